@@ -1,0 +1,61 @@
+// The one layer through which the programs reach the operating system: files, the console,
+// the keyboard break and the translation of system error codes into DOS error numbers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace platform {
+
+// An open file. The handle is the system's own (a descriptor here).
+struct File {
+    std::intptr_t handle = -1;
+};
+
+// The value of an operation together with the system error code it ended with (0: none).
+// Some operations carry a meaningful value even on failure (the bytes moved before it).
+template <class T>
+struct [[nodiscard]] Result {
+    T value{};
+    int error = 0;
+    [[nodiscard]] bool ok() const { return error == 0; }
+};
+
+// Opens an existing file for reading only. A directory is refused as "access denied".
+Result<File> open_read(const char* name);
+
+// Creates a file for writing, or empties an existing one of that name.
+Result<File> create_write(const char* name);
+
+// The length of an open file in bytes.
+Result<std::uint64_t> file_length(File file);
+
+// Reads until `size` bytes have come or the file has ended; the value is the count that came.
+Result<std::size_t> read(File file, void* buffer, std::size_t size);
+
+// Writes all `size` bytes; the value is the count stored. A write that stores nothing without
+// an error code is a full disk and reported as one.
+Result<std::size_t> write(File file, const void* buffer, std::size_t size);
+
+// Closes the file; the value is the system error code (0: closed).
+[[nodiscard]] int close(File file);
+
+// Whether `name` designates the file that is already open as `file` (the same device and
+// inode, through any name or link). A name that designates no file is not the same file.
+[[nodiscard]] bool same_file(File file, const char* name);
+
+// Writes the bytes to standard output or standard error; the value is the system error code.
+[[nodiscard]] int write_stdout(const void* buffer, std::size_t size);
+[[nodiscard]] int write_stderr(const void* buffer, std::size_t size);
+
+// From now on a keyboard break ends the process at once with `status` and no message.
+void end_on_interrupt(int status);
+
+// The file operation in which an error happened; the DOS error number depends on it.
+enum class Operation { open, create, measure, read, write, close_input, close_output, console };
+
+// The DOS error number (1 to 255) for the system error `error` met in `operation` on the file
+// called `name` as typed.
+[[nodiscard]] int dos_error_number(int error, Operation operation, const char* name);
+
+}  // namespace platform

@@ -1,0 +1,170 @@
+// The POSIX implementation of the platform layer.
+#include "platform/platform.hpp"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+int descriptor(File file) { return static_cast<int>(file.handle); }
+
+int write_all(int fd, const void* buffer, std::size_t size, std::size_t& stored) {
+    const auto* bytes = static_cast<const unsigned char*>(buffer);
+    stored = 0;
+    while (stored < size) {
+        const ssize_t n = ::write(fd, bytes + stored, size - stored);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (n == 0) return ENOSPC;
+        stored += static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
+// Whether the directory that would hold `name` exists, to tell a missing file from a missing
+// directory on its path (both are ENOENT here, two different numbers under DOS).
+bool parent_directory_exists(const char* name) {
+    const char* slash = std::strrchr(name, '/');
+    if (slash == nullptr) return true;
+    char parent[4096];
+    std::size_t length = static_cast<std::size_t>(slash - name);
+    if (length == 0) length = 1;  // the root directory
+    if (length >= sizeof parent) return false;
+    std::memcpy(parent, name, length);
+    parent[length] = '\0';
+    struct stat info {};
+    return ::stat(parent, &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+volatile std::sig_atomic_t interrupt_status = 255;
+
+extern "C" void on_interrupt(int) { ::_exit(interrupt_status); }
+
+}  // namespace
+
+Result<File> open_read(const char* name) {
+    int fd;
+    do {
+        fd = ::open(name, O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return {File{}, errno};
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        ::close(fd);
+        return {File{}, EISDIR};
+    }
+    return {File{fd}, 0};
+}
+
+Result<File> create_write(const char* name) {
+    int fd;
+    do {
+        fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return {File{}, errno};
+    return {File{fd}, 0};
+}
+
+Result<std::uint64_t> file_length(File file) {
+    struct stat info {};
+    if (::fstat(descriptor(file), &info) != 0) return {0, errno};
+    return {static_cast<std::uint64_t>(info.st_size), 0};
+}
+
+Result<std::size_t> read(File file, void* buffer, std::size_t size) {
+    auto* bytes = static_cast<unsigned char*>(buffer);
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::read(descriptor(file), bytes + got, size - got);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return {got, errno};
+        }
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    return {got, 0};
+}
+
+Result<std::size_t> write(File file, const void* buffer, std::size_t size) {
+    std::size_t stored = 0;
+    const int error = write_all(descriptor(file), buffer, size, stored);
+    return {stored, error};
+}
+
+int close(File file) {
+    // Linux releases the descriptor even when close is interrupted, so EINTR is no failure.
+    if (::close(descriptor(file)) != 0 && errno != EINTR) return errno;
+    return 0;
+}
+
+bool same_file(File file, const char* name) {
+    struct stat opened {};
+    struct stat named {};
+    if (::fstat(descriptor(file), &opened) != 0 || ::stat(name, &named) != 0) return false;
+    return opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+int write_stdout(const void* buffer, std::size_t size) {
+    std::size_t stored = 0;
+    return write_all(STDOUT_FILENO, buffer, size, stored);
+}
+
+int write_stderr(const void* buffer, std::size_t size) {
+    std::size_t stored = 0;
+    return write_all(STDERR_FILENO, buffer, size, stored);
+}
+
+void end_on_interrupt(int status) {
+    interrupt_status = status;
+    struct sigaction action {};
+    action.sa_handler = on_interrupt;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGINT, &action, nullptr);
+}
+
+int dos_error_number(int error, Operation operation, const char* name) {
+    switch (error) {
+        case ENOENT:
+            return parent_directory_exists(name) ? 2 : 3;
+        case ENOTDIR:
+        case ENAMETOOLONG:
+        case ELOOP:
+            return 3;
+        case EMFILE:
+        case ENFILE:
+            return 4;
+        case EACCES:
+        case EPERM:
+        case EISDIR:
+        case ETXTBSY:
+            return 5;
+        case ENOSPC:
+        case EDQUOT:
+        case EFBIG:
+            return 101;
+        case EROFS:
+            return 150;
+        case ENXIO:
+        case ENODEV:
+#ifdef ENOMEDIUM
+        case ENOMEDIUM:
+#endif
+            return 152;
+        case EIO:
+            if (operation == Operation::write || operation == Operation::close_output) return 160;
+            if (operation == Operation::read) return 161;
+            return 162;
+        default:
+            return 162;
+    }
+}
+
+}  // namespace platform

@@ -1,0 +1,248 @@
+// DISKWRAP end to end: the real program in a fresh folder, its console bytes, its exit status
+// and every file it leaves behind.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <numeric>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+#include "tests/support/process.hpp"
+
+namespace {
+
+using namespace testing_support;
+
+const std::string banner_start = " PC to BETA file transformer, ";
+const std::string usage =
+    " Usage: DISKWRAP  sourcefile  destfile  [betafilename] [ext] [startadr]\r\n";
+
+// The console text after the banner line and its empty line, which every run writes first.
+std::string after_banner(const std::string& out) {
+    EXPECT_EQ(out.rfind(banner_start, 0), 0u) << out;
+    const auto end = out.find("\r\n\r\n");
+    EXPECT_NE(end, std::string::npos) << out;
+    EXPECT_EQ(out.find('\n'), end + 1) << "the banner is one line";
+    return end == std::string::npos ? out : out.substr(end + 4);
+}
+
+// Source bytes that differ from their neighbours, so a misplaced byte shows.
+Bytes pattern(std::size_t size) {
+    Bytes bytes(size);
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + i / 256);
+    return bytes;
+}
+
+Bytes slice(const Bytes& bytes, std::size_t from, std::size_t to) {
+    return Bytes(bytes.begin() + static_cast<long>(from), bytes.begin() + static_cast<long>(to));
+}
+
+Bytes concat(std::initializer_list<Bytes> parts) {
+    Bytes all;
+    for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
+// The header as a user would compute it by hand: the fields, then (257 * sum + 105) mod 65536.
+Bytes expected_header(const std::string& name, std::uint8_t ext, unsigned start, unsigned size) {
+    Bytes h(8, 0x20);
+    std::copy(name.begin(), name.end(), h.begin());
+    const unsigned sectors = (size + 255) / 256;
+    for (unsigned b : {unsigned{ext}, start & 0xFF, start >> 8, size & 0xFF, size >> 8, 0u, sectors}) {
+        h.push_back(static_cast<std::uint8_t>(b));
+    }
+    const unsigned sum = std::accumulate(h.begin(), h.end(), 0u);
+    const unsigned a = (257 * sum + 105) % 65536;
+    h.push_back(static_cast<std::uint8_t>(a & 0xFF));
+    h.push_back(static_cast<std::uint8_t>(a >> 8));
+    return h;
+}
+
+class Diskwrap : public ::testing::Test {
+protected:
+    Outcome diskwrap(const std::vector<std::string>& args, const RunOptions& options = {}) {
+        return run(DISKWRAP_EXE, args, dir.path(), options);
+    }
+    TempDir dir;
+};
+
+struct Refusal {
+    const char* label;
+    std::vector<std::string> args;
+    std::string console;  // after the banner
+    int status;
+};
+
+// Every refusal leaves every file as it was and creates none.
+TEST_F(Diskwrap, RefusalsTouchNoFile) {
+    const Bytes source = pattern(300);
+    const Bytes old = bytes_of("an earlier destination");
+    const Refusal cases[] = {
+        {"no parameter", {}, usage, 0},
+        {"only the source", {"src.bin"}, " error destfile\r\n", 1},
+        {"only a missing source", {"missing.bin"}, " error destfile\r\n", 1},
+        {"ext of two characters", {"src.bin", "old.hbt", "name", "CC"}, " error ext\r\n", 1},
+        {"empty ext", {"src.bin", "old.hbt", "name", ""}, " error ext\r\n", 1},
+        {"ext refused, no new file", {"src.bin", "new.hbt", "name", "CC"}, " error ext\r\n", 1},
+        {"startadr 12x", {"src.bin", "old.hbt", "n", "C", "12x"}, " error startadr\r\n", 1},
+        {"startadr $", {"src.bin", "old.hbt", "n", "C", "$"}, " error startadr\r\n", 1},
+        {"startadr +", {"src.bin", "old.hbt", "n", "C", "+"}, " error startadr\r\n", 1},
+        {"startadr -", {"src.bin", "new.hbt", "n", "C", "-"}, " error startadr\r\n", 1},
+        {"startadr too big", {"src.bin", "old.hbt", "n", "C", "2147483648"}, " error startadr\r\n", 1},
+        {"ext and startadr bad", {"src.bin", "old.hbt", "n", "CC", "12x"}, " error ext\r\n", 1},
+        {"too long", {"big.bin", "old.hbt"}, " error sourcefile longer than 65280 bytes\r\n", 1},
+        {"same name", {"src.bin", "src.bin"}, " error destfile is the sourcefile\r\n", 1},
+        {"same file by path", {"src.bin", "./src.bin"}, " error destfile is the sourcefile\r\n", 1},
+        {"symbolic link", {"src.bin", "soft.lnk"}, " error destfile is the sourcefile\r\n", 1},
+        {"hard link", {"src.bin", "hard.lnk"}, " error destfile is the sourcefile\r\n", 1},
+    };
+    for (const auto& c : cases) {
+        TempDir fresh;
+        write_file(fresh / "src.bin", source);
+        write_file(fresh / "old.hbt", old);
+        write_file(fresh / "big.bin", pattern(65281));
+        ASSERT_EQ(::symlink("src.bin", (fresh / "soft.lnk").c_str()), 0);
+        ASSERT_EQ(::link((fresh / "src.bin").c_str(), (fresh / "hard.lnk").c_str()), 0);
+        const auto names = fresh.names();
+
+        const Outcome result = run(DISKWRAP_EXE, c.args, fresh.path());
+        EXPECT_EQ(after_banner(result.out), c.console) << c.label;
+        EXPECT_EQ(result.status, c.status) << c.label;
+        EXPECT_EQ(result.err, "") << c.label;
+        EXPECT_EQ(fresh.names(), names) << c.label;
+        EXPECT_EQ(read_file(fresh / "src.bin"), source) << c.label;
+        EXPECT_EQ(read_file(fresh / "old.hbt"), old) << c.label;
+    }
+}
+
+struct IoError {
+    const char* label;
+    std::vector<std::string> args;
+    std::string console;
+    int status;
+};
+
+TEST_F(Diskwrap, IoErrorsStopWithTheDosErrorNumber) {
+    const IoError cases[] = {
+        {"missing source", {"missing.bin", "new.hbt"},
+         "Runtime error 002 at open sourcefile missing.bin\r\n", 2},
+        {"source in a missing folder", {"nodir/x.bin", "new.hbt"},
+         "Runtime error 003 at open sourcefile nodir/x.bin\r\n", 3},
+        {"source is a folder", {"sub", "new.hbt"}, "Runtime error 005 at open sourcefile sub\r\n", 5},
+        {"destination is a folder", {"src.bin", "sub"}, "Runtime error 005 at create destfile sub\r\n", 5},
+        {"destination in a missing folder", {"src.bin", "nodir/new.hbt"},
+         "Runtime error 003 at create destfile nodir/new.hbt\r\n", 3},
+        {"destination below a file", {"src.bin", "src.bin/new.hbt"},
+         "Runtime error 003 at create destfile src.bin/new.hbt\r\n", 3},
+        {"full disk", {"src.bin", "/dev/full"}, "Runtime error 101 at write destfile /dev/full\r\n", 101},
+    };
+    const Bytes source = pattern(300);
+    for (const auto& c : cases) {
+        TempDir fresh;
+        write_file(fresh / "src.bin", source);
+        ASSERT_EQ(::mkdir((fresh / "sub").c_str(), 0755), 0);
+        const Outcome result = run(DISKWRAP_EXE, c.args, fresh.path());
+        EXPECT_EQ(after_banner(result.out), c.console) << c.label;
+        EXPECT_EQ(result.status, c.status) << c.label;
+        EXPECT_EQ(fresh.names(), (std::vector<std::string>{"src.bin", "sub"})) << c.label;
+        EXPECT_EQ(read_file(fresh / "src.bin"), source) << c.label;
+    }
+}
+
+TEST_F(Diskwrap, ConsoleOnFullDiskEndsWithItsErrorNumber) {
+    write_file(dir / "src.bin", pattern(10));
+    RunOptions to_full_disk;
+    to_full_disk.stdout_path = "/dev/full";
+    const Outcome result = diskwrap({"src.bin", "new.hbt"}, to_full_disk);
+    EXPECT_EQ(result.status, 101);
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"src.bin"});
+}
+
+TEST_F(Diskwrap, WrapsWholeSectorsForEverySize) {
+    for (const std::size_t size : {0u, 1u, 255u, 256u, 257u, 300u, 65280u}) {
+        const Bytes source = pattern(size);
+        write_file(dir / "src.bin", source);
+        const Outcome result = diskwrap({"src.bin", "out.hbt"});
+        EXPECT_EQ(after_banner(result.out), "") << size;
+        EXPECT_EQ(result.status, 0) << size;
+
+        const Bytes out = read_file(dir / "out.hbt");
+        const std::size_t sectors = (size + 255) / 256;
+        ASSERT_EQ(out.size(), 17 + 256 * sectors) << size;
+        EXPECT_EQ(slice(out, 0, 17), expected_header("noname", 'C', 0, static_cast<unsigned>(size)))
+            << size;
+        EXPECT_EQ(slice(out, 17, 17 + size), source) << size;
+        if (size > 0 && size < 256) {
+            EXPECT_EQ(slice(out, 17 + size, out.size()), Bytes(256 - size, 0)) << size;
+        }
+    }
+}
+
+// The buffer is never cleared, so the rest of the last sector repeats the sector before it.
+TEST_F(Diskwrap, FillerRepeatsThePreviousSector) {
+    const Bytes s257 = pattern(257);
+    write_file(dir / "a.bin", s257);
+    ASSERT_EQ(diskwrap({"a.bin", "a.hbt"}).status, 0);
+    EXPECT_EQ(slice(read_file(dir / "a.hbt"), 17 + 256, 17 + 512),
+              concat({slice(s257, 256, 257), slice(s257, 1, 256)}));
+
+    const Bytes s300 = pattern(300);
+    write_file(dir / "b.bin", s300);
+    ASSERT_EQ(diskwrap({"b.bin", "b.hbt"}).status, 0);
+    EXPECT_EQ(slice(read_file(dir / "b.hbt"), 17 + 256, 17 + 512),
+              concat({slice(s300, 256, 300), slice(s300, 44, 256)}));
+}
+
+struct HeaderOptions {
+    std::vector<std::string> extra;
+    std::string name;
+    std::uint8_t ext;
+    unsigned start;
+};
+
+TEST_F(Diskwrap, ParametersFillTheHeader) {
+    const HeaderOptions cases[] = {
+        {{"LONGNAME12"}, "LONGNAME", 'C', 0},
+        {{"abc"}, "abc", 'C', 0},
+        {{"game", "z"}, "game", 'z', 0},
+        {{"game", "7", "$c000"}, "game", '7', 0xC000},
+        {{"game", "B", "-$10"}, "game", 'B', 0xFFF0},
+        {{"game", "B", "70000", "sixth", "seventh"}, "game", 'B', 4464},
+    };
+    write_file(dir / "src.bin", pattern(300));
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"src.bin", "out.hbt"};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        const Outcome result = diskwrap(args);
+        EXPECT_EQ(after_banner(result.out), "") << c.extra[0];
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(slice(read_file(dir / "out.hbt"), 0, 17),
+                  expected_header(c.name, c.ext, c.start, 300));
+    }
+}
+
+TEST_F(Diskwrap, ReplacesAnEarlierDestination) {
+    write_file(dir / "out.hbt", pattern(4000));
+    write_file(dir / "src.bin", pattern(10));
+    ASSERT_EQ(diskwrap({"src.bin", "out.hbt"}).status, 0);
+    EXPECT_EQ(read_file(dir / "out.hbt").size(), 17u + 256u);
+}
+
+// A keyboard break ends the run at once: here while the open of a FIFO waits for a writer.
+TEST_F(Diskwrap, InterruptEndsWithStatus255AndNoMessage) {
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0644), 0);
+    const Started started = start(DISKWRAP_EXE, {"pipe", "new.hbt"}, dir.path());
+    for (int i = 0; i < 500; ++i) {
+        if (exists(started.out_path) && read_file(started.out_path).size() > banner_start.size()) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_EQ(::kill(started.pid, SIGINT), 0);
+    const Outcome result = finish(started);
+    EXPECT_EQ(result.status, 255);
+    EXPECT_EQ(after_banner(result.out), "");
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"pipe"});
+}
+
+}  // namespace

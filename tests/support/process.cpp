@@ -1,0 +1,138 @@
+// End-to-end test helpers over POSIX processes and files.
+#include "tests/support/process.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <ftw.h>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace testing_support {
+
+Bytes bytes_of(const std::string& text) { return Bytes(text.begin(), text.end()); }
+std::string text_of(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+TempDir::TempDir() {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
+                          "/betabridge-test-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+}
+
+TempDir::~TempDir() {
+    ::nftw(
+        path_.c_str(),
+        [](const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); },
+        16, FTW_DEPTH | FTW_PHYS);
+}
+
+std::vector<std::string> TempDir::names() const {
+    std::vector<std::string> result;
+    DIR* dir = ::opendir(path_.c_str());
+    if (dir == nullptr) return result;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") result.push_back(name);
+    }
+    ::closedir(dir);
+    std::sort(result.begin(), result.end());
+    return result;
+}
+
+void write_file(const std::string& path, const Bytes& bytes) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) throw std::runtime_error("cannot create " + path);
+    if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+}
+
+Bytes read_file(const std::string& path) {
+    Bytes bytes;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) throw std::runtime_error("cannot open " + path);
+    unsigned char chunk[65536];
+    std::size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
+    std::fclose(f);
+    return bytes;
+}
+
+bool exists(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+namespace {
+
+std::string capture_path(const char* what) {
+    static int counter = 0;
+    const char* base = std::getenv("TMPDIR");
+    return std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/betabridge-" +
+           std::to_string(::getpid()) + "-" + std::to_string(counter++) + "." + what;
+}
+
+void redirect(const std::string& path, int fd, int flags) {
+    const int opened = ::open(path.c_str(), flags, 0644);
+    if (opened < 0 || ::dup2(opened, fd) < 0) ::_exit(127);
+    ::close(opened);
+}
+
+std::string slurp_and_remove(const std::string& path) {
+    std::string text;
+    if (exists(path)) {
+        text = text_of(read_file(path));
+        ::unlink(path.c_str());
+    }
+    return text;
+}
+
+}  // namespace
+
+Started start(const std::string& program, const std::vector<std::string>& args,
+              const std::string& cwd, const RunOptions& options) {
+    Started started;
+    started.out_path = options.stdout_path.empty() ? capture_path("out") : "";
+    started.err_path = capture_path("err");
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+
+    started.pid = ::fork();
+    if (started.pid < 0) throw std::runtime_error("fork failed");
+    if (started.pid == 0) {
+        if (::chdir(cwd.c_str()) != 0) ::_exit(127);
+        redirect("/dev/null", STDIN_FILENO, O_RDONLY);
+        redirect(options.stdout_path.empty() ? started.out_path : options.stdout_path,
+                 STDOUT_FILENO, O_WRONLY | O_CREAT | O_TRUNC);
+        redirect(started.err_path, STDERR_FILENO, O_WRONLY | O_CREAT | O_TRUNC);
+        ::execv(program.c_str(), argv.data());
+        ::_exit(127);
+    }
+    return started;
+}
+
+Outcome finish(const Started& started) {
+    int raw = 0;
+    while (::waitpid(started.pid, &raw, 0) < 0 && errno == EINTR) {
+    }
+    Outcome outcome;
+    outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+    if (!started.out_path.empty()) outcome.out = slurp_and_remove(started.out_path);
+    outcome.err = slurp_and_remove(started.err_path);
+    return outcome;
+}
+
+Outcome run(const std::string& program, const std::vector<std::string>& args,
+            const std::string& cwd, const RunOptions& options) {
+    return finish(start(program, args, cwd, options));
+}
+
+}  // namespace testing_support

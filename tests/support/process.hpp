@@ -1,0 +1,62 @@
+// Helpers for end-to-end tests: a fresh working folder, file access by bytes, and one runner
+// that starts a built program there and returns its exit status, stdout and stderr.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace testing_support {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes bytes_of(const std::string& text);
+std::string text_of(const Bytes& bytes);
+
+// A fresh temporary folder, removed with everything in it when the object goes.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    [[nodiscard]] const std::string& path() const { return path_; }
+    [[nodiscard]] std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+    // The names in the folder, sorted, without "." and "..".
+    [[nodiscard]] std::vector<std::string> names() const;
+
+private:
+    std::string path_;
+};
+
+void write_file(const std::string& path, const Bytes& bytes);
+Bytes read_file(const std::string& path);
+bool exists(const std::string& path);
+
+struct Outcome {
+    int status = -1;  // the exit status, or 128 + the signal that ended the process
+    std::string out;
+    std::string err;
+};
+
+struct RunOptions {
+    std::string stdout_path;  // empty: captured into Outcome::out
+};
+
+// Runs `program` with `args` in the folder `cwd` and waits for it to end.
+Outcome run(const std::string& program, const std::vector<std::string>& args,
+            const std::string& cwd, const RunOptions& options = {});
+
+// Starts the program like run() but returns at once; finish() waits and collects.
+struct Started {
+    pid_t pid = -1;
+    std::string out_path;
+    std::string err_path;
+};
+Started start(const std::string& program, const std::vector<std::string>& args,
+              const std::string& cwd, const RunOptions& options = {});
+Outcome finish(const Started& started);
+
+}  // namespace testing_support
