@@ -103,6 +103,7 @@ int copy_sectors(Run& run, const char* source, const char* dest) {
 
 int diskwrap(int argc, const char* const* argv) {
     platform::end_on_interrupt(255);
+    platform::report_oversize_writes();
     if (const int n = say(banner)) return io_stop(n, "write console", "");
     if (argc < 2) {
         if (const int n = say(usage)) return io_stop(n, "write console", "");

@@ -51,6 +51,10 @@ Result<std::size_t> write(File file, const void* buffer, std::size_t size);
 // From now on a keyboard break ends the process at once with `status` and no message.
 void end_on_interrupt(int status);
 
+// A write beyond the process's file-size limit fails as a full disk instead of ending the
+// process by a signal, so that it is reported like any other write error.
+void report_oversize_writes();
+
 // The file operation in which an error happened; the DOS error number depends on it.
 enum class Operation { open, create, measure, read, write, close_input, close_output, console };
 

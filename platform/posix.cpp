@@ -130,6 +130,8 @@ void end_on_interrupt(int status) {
     ::sigaction(SIGINT, &action, nullptr);
 }
 
+void report_oversize_writes() { ::signal(SIGXFSZ, SIG_IGN); }
+
 int dos_error_number(int error, Operation operation, const char* name) {
     switch (error) {
         case ENOENT:

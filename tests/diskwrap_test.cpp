@@ -159,6 +159,30 @@ TEST_F(Diskwrap, ConsoleOnFullDiskEndsWithItsErrorNumber) {
     EXPECT_EQ(dir.names(), std::vector<std::string>{"src.bin"});
 }
 
+// A write that stores only part of a sector (the file-size limit is reached inside it) is a
+// full disk; what was stored stays.
+TEST_F(Diskwrap, ShortWriteIsAFullDisk) {
+    write_file(dir / "src.bin", pattern(2000));
+    RunOptions limited;
+    limited.file_size_limit = 1000;
+    const Outcome result = diskwrap({"src.bin", "out.hbt"}, limited);
+    EXPECT_EQ(after_banner(result.out), "Runtime error 101 at write destfile out.hbt\r\n");
+    EXPECT_EQ(result.status, 101);
+    EXPECT_EQ(read_file(dir / "out.hbt").size(), 1000u);
+}
+
+TEST_F(Diskwrap, NoFreeFileHandleIsError4) {
+    write_file(dir / "src.bin", pattern(10));
+    RunOptions limited;
+    limited.open_files_limit = 4;  // the three console streams and the source
+    // The leak check at exit needs a descriptor of its own; it has nothing to do with the run.
+    limited.environment = {"ASAN_OPTIONS=detect_leaks=0"};
+    const Outcome result = diskwrap({"src.bin", "out.hbt"}, limited);
+    EXPECT_EQ(after_banner(result.out), "Runtime error 004 at create destfile out.hbt\r\n");
+    EXPECT_EQ(result.status, 4);
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"src.bin"});
+}
+
 TEST_F(Diskwrap, WrapsWholeSectorsForEverySize) {
     for (const std::size_t size : {0u, 1u, 255u, 256u, 257u, 300u, 65280u}) {
         const Bytes source = pattern(size);

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <ftw.h>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -84,6 +85,12 @@ void redirect(const std::string& path, int fd, int flags) {
     ::close(opened);
 }
 
+void limit(int resource, long value) {
+    if (value < 0) return;
+    const struct rlimit bound = {static_cast<rlim_t>(value), static_cast<rlim_t>(value)};
+    if (::setrlimit(resource, &bound) != 0) ::_exit(127);
+}
+
 std::string slurp_and_remove(const std::string& path) {
     std::string text;
     if (exists(path)) {
@@ -113,6 +120,12 @@ Started start(const std::string& program, const std::vector<std::string>& args,
         redirect(options.stdout_path.empty() ? started.out_path : options.stdout_path,
                  STDOUT_FILENO, O_WRONLY | O_CREAT | O_TRUNC);
         redirect(started.err_path, STDERR_FILENO, O_WRONLY | O_CREAT | O_TRUNC);
+        // The program starts with the three console streams alone, whatever the test runner
+        // left open.
+        for (int fd = STDERR_FILENO + 1; fd < 1024; ++fd) ::close(fd);
+        limit(RLIMIT_FSIZE, options.file_size_limit);
+        limit(RLIMIT_NOFILE, options.open_files_limit);
+        for (const auto& setting : options.environment) ::putenv(const_cast<char*>(setting.c_str()));
         ::execv(program.c_str(), argv.data());
         ::_exit(127);
     }

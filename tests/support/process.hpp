@@ -43,6 +43,9 @@ struct Outcome {
 
 struct RunOptions {
     std::string stdout_path;  // empty: captured into Outcome::out
+    long file_size_limit = -1;   // bytes a file may grow to; -1: no limit
+    long open_files_limit = -1;  // file descriptors the program may hold; -1: as inherited
+    std::vector<std::string> environment;  // NAME=value settings added for the program
 };
 
 // Runs `program` with `args` in the folder `cwd` and waits for it to end.
