@@ -1,0 +1,134 @@
+// The byte reader and byte writer that every conversion works over, with the text-mode rules
+// applied by the reader and writer themselves, so that they hold on every platform.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace converters {
+
+enum class Mode { binary, text };
+
+// Where a reader's bytes come from: a file, or memory in the tests.
+class ByteSource {
+public:
+    struct Chunk {
+        std::size_t count = 0;  // bytes placed in the buffer; 0 with !failed: the end
+        bool failed = false;    // a read error came after those bytes
+    };
+    virtual Chunk fill(std::uint8_t* buffer, std::size_t capacity) = 0;
+
+protected:
+    ~ByteSource() = default;
+};
+
+// Where a writer's bytes go. Returns false when not all of them could be stored.
+class ByteSink {
+public:
+    virtual bool store(const std::uint8_t* bytes, std::size_t count) = 0;
+
+protected:
+    ~ByteSink() = default;
+};
+
+inline constexpr std::size_t io_buffer_size = 64 * 1024;
+
+// Delivers the input one byte at a time from a 64 KiB buffer: 0 to 255, or -1 at the end of
+// the input and on every read after it. A read error ends the input like the end of the file.
+// In text mode every CR is dropped and the first Ctrl-Z (0x1A) ends the input for good.
+class ByteReader {
+public:
+    ByteReader(ByteSource& source, Mode mode) : source_(source), mode_(mode) {}
+    ByteReader(const ByteReader&) = delete;
+    ByteReader& operator=(const ByteReader&) = delete;
+
+    int get() {
+        if (next_ != end_) return *next_++;
+        return refill() ? *next_++ : -1;
+    }
+
+    // The byte as the converters hold it, in 8 bits: a data byte 0xFF and the end of the
+    // input are the same value, -1.
+    int get8() {
+        const int c = get();
+        return c == 0xFF ? -1 : c;
+    }
+
+    // Reads and drops `count` bytes (fewer when the input ends first).
+    void skip(std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i) (void)get();
+    }
+
+    [[nodiscard]] bool read_failed() const { return failed_; }
+
+private:
+    bool refill();
+
+    ByteSource& source_;
+    Mode mode_;
+    bool ended_ = false;
+    bool failed_ = false;
+    const std::uint8_t* next_ = nullptr;
+    const std::uint8_t* end_ = nullptr;
+    std::array<std::uint8_t, io_buffer_size> buffer_;
+};
+
+// Collects bytes in a 64 KiB buffer and hands them to the sink when it is full and at flush().
+// In text mode every LF reaches the sink as CR LF, with no look at the byte before it. After a
+// failed store the writer drops what it is given and reports the failure at flush().
+class ByteWriter {
+public:
+    ByteWriter(ByteSink& sink, Mode mode) : sink_(sink), mode_(mode) {}
+    ByteWriter(const ByteWriter&) = delete;
+    ByteWriter& operator=(const ByteWriter&) = delete;
+
+    // Writes the low 8 bits of `value`.
+    void put(int value) {
+        if (next_ == buffer_.end()) drain();
+        *next_++ = static_cast<std::uint8_t>(value);
+    }
+
+    // Hands everything buffered to the sink; false when any store so far has failed.
+    [[nodiscard]] bool flush();
+
+private:
+    void drain();
+
+    ByteSink& sink_;
+    Mode mode_;
+    bool failed_ = false;
+    std::array<std::uint8_t, io_buffer_size> buffer_;
+    std::uint8_t* next_ = buffer_.data();
+    // Text mode doubles an all-LF buffer at most.
+    std::array<std::uint8_t, 2 * io_buffer_size> expanded_;
+};
+
+// A source over bytes in memory, delivered in chunks of at most `chunk` bytes, optionally
+// followed by a read error instead of the end.
+class MemorySource final : public ByteSource {
+public:
+    explicit MemorySource(const std::vector<std::uint8_t>& bytes, std::size_t chunk = io_buffer_size,
+                          bool fail_at_end = false)
+        : bytes_(bytes), chunk_(chunk), fail_at_end_(fail_at_end) {}
+    Chunk fill(std::uint8_t* buffer, std::size_t capacity) override;
+
+private:
+    const std::vector<std::uint8_t>& bytes_;
+    std::size_t chunk_;
+    bool fail_at_end_;
+    std::size_t position_ = 0;
+};
+
+// A sink that appends to a byte vector.
+class MemorySink final : public ByteSink {
+public:
+    explicit MemorySink(std::vector<std::uint8_t>& bytes) : bytes_(bytes) {}
+    bool store(const std::uint8_t* bytes, std::size_t count) override;
+
+private:
+    std::vector<std::uint8_t>& bytes_;
+};
+
+}  // namespace converters

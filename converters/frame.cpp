@@ -1,0 +1,104 @@
+// The console frame over the platform layer. The order of its steps decides which files a
+// failed run touches: nothing before the input is open, and the output is never opened when
+// it is the input itself.
+#include "converters/frame.hpp"
+
+#include "platform/platform.hpp"
+
+namespace converters {
+namespace {
+
+// Writes `text` with every '\n' as CR LF, through `write` (standard output or error).
+// Console failures are not the conversion's: they change neither the files nor the status.
+void write_console(int (*write)(const void*, std::size_t), std::string_view text) {
+    char chunk[512];
+    std::size_t used = 0;
+    for (const char c : text) {
+        if (used + 2 > sizeof chunk) {
+            (void)write(chunk, used);
+            used = 0;
+        }
+        if (c == '\n') chunk[used++] = '\r';
+        chunk[used++] = c;
+    }
+    if (used > 0) (void)write(chunk, used);
+}
+
+class FileSource final : public ByteSource {
+public:
+    explicit FileSource(platform::File file) : file_(file) {}
+    Chunk fill(std::uint8_t* buffer, std::size_t capacity) override {
+        const auto got = platform::read(file_, buffer, capacity);
+        return {got.value, !got.ok()};
+    }
+
+private:
+    platform::File file_;
+};
+
+class FileSink final : public ByteSink {
+public:
+    explicit FileSink(platform::File file) : file_(file) {}
+    bool store(const std::uint8_t* bytes, std::size_t count) override {
+        return platform::write(file_, bytes, count).ok();
+    }
+
+private:
+    platform::File file_;
+};
+
+// One line on standard error: "Error in opening file NAME", and so on.
+void report(Console& console, std::string_view what, const char* name) {
+    console.err("Error in ");
+    console.err(what);
+    console.err(" file ");
+    console.err(name);
+    console.err("\n");
+}
+
+int open_failure(Console& console, const char* name) {
+    report(console, "opening", name);
+    return exit_failure;
+}
+
+}  // namespace
+
+void Console::out(std::string_view text) { write_console(platform::write_stdout, text); }
+void Console::err(std::string_view text) { write_console(platform::write_stderr, text); }
+
+int run_frame(const Profile& profile, Conversion convert, int argc, const char* const* argv) {
+    platform::report_oversize_writes();
+    Console console;
+    console.out(profile.banner);
+    if (argc < 3) {
+        console.out(profile.usage);
+        return profile.usage_status;
+    }
+    const char* input_name = argv[1];
+    const char* output_name = argv[2];
+
+    const auto input = platform::open_read(input_name);
+    if (!input.ok()) return open_failure(console, input_name);
+    // Opening the input itself for writing would empty it before it is read.
+    if (platform::same_file(input.value, output_name)) return open_failure(console, output_name);
+    const auto output = platform::create_write(output_name);
+    if (!output.ok()) return open_failure(console, output_name);
+
+    FileSource source(input.value);
+    FileSink sink(output.value);
+    ByteReader in(source, profile.input_mode);
+    ByteWriter out(sink, profile.output_mode);
+    RunContext context{std::span<const char* const>(argv + 3, static_cast<std::size_t>(argc - 3)),
+                       console};
+    convert(in, out, context);
+
+    bool write_failed = !out.flush();
+    write_failed = platform::close(output.value) != 0 || write_failed;
+    (void)platform::close(input.value);
+
+    if (in.read_failed()) report(console, "reading", input_name);
+    if (write_failed) report(console, "writing", output_name);
+    return in.read_failed() || write_failed ? exit_failure : 0;
+}
+
+}  // namespace converters

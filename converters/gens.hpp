@@ -1,0 +1,20 @@
+// The GENS source format: line records of a 16-bit little-endian line number, the text and a
+// CR. ASMIN writes it from PC text, ASMOUT reads it back from inside a Beta-disk file.
+#pragma once
+
+#include "converters/byte_io.hpp"
+
+namespace converters {
+
+inline constexpr int gens_record_end = 0x0D;
+inline constexpr int gens_blank_run = 0x09;
+
+// ASMIN: PC text, read in text mode, into numbered records. Up to the first double quote or
+// semicolon of a line every run of blanks becomes one TAB; every line ends with CR.
+void text_to_gens(ByteReader& in, ByteWriter& out);
+
+// ASMOUT: drops the 17-byte Beta file header and every line number, writes each record's text
+// with CR LF, up to the end of the input or the first byte 0xFF.
+void gens_to_text(ByteReader& in, ByteWriter& out);
+
+}  // namespace converters

@@ -1,0 +1,38 @@
+// The HiSoft Pascal and HiSoft C source extractors.
+#include "converters/hisoft.hpp"
+
+namespace converters {
+namespace {
+
+constexpr int end_of_input = -1;
+constexpr int line_end = 0x0D;
+constexpr int prefix_size = 3;
+
+}  // namespace
+
+void pascal_to_text(ByteReader& in, ByteWriter& out) {
+    // The header and the first two prefix bytes go unexamined; the third may end the text.
+    in.skip(17 + prefix_size - 1);
+    if (in.get8() == end_of_input) return;
+    for (;;) {
+        const int c = in.get8();
+        if (c == end_of_input) return;
+        if (c != line_end) {
+            out.put(c);
+            continue;
+        }
+        out.put(0x0D);
+        out.put(0x0A);
+        // Every byte of the next line's prefix is tested: a 0xFF there ends the text.
+        for (int i = 0; i < prefix_size; ++i) {
+            if (in.get8() == end_of_input) return;
+        }
+    }
+}
+
+void c_to_text(ByteReader& in, ByteWriter& out) {
+    in.skip(17);
+    for (int c = in.get8(); c != end_of_input; c = in.get8()) out.put(c);
+}
+
+}  // namespace converters
