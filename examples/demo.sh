@@ -1,15 +1,20 @@
 #!/bin/sh
-# Shows the suite at work: wraps the sample assembler text into a Beta-disk file with DISKWRAP
-# and shows the 17-byte header it wrote.
+# Shows the suite at work on the sample assembler text: ASMIN turns it into GENS line records,
+# DISKWRAP wraps them into a Beta-disk file (its header is shown field by field), and ASMOUT
+# brings the text back as the Spectrum would return it.
 # Usage: demo.sh BINDIR EXAMPLESDIR OUTDIR
 set -eu
 bin=$1 examples=$2 out=$3
 mkdir -p "$out"
+cp "$examples/hello.asm" "$out/hello.asm"
+cd "$out"
 
-echo "== diskwrap hello.asm hello.hbt hello C 32768"
-"$bin/diskwrap" "$examples/hello.asm" "$out/hello.hbt" hello C 32768
-echo "== the 17-byte Beta file header of hello.hbt"
-field() { printf '   %-9s%s\n' "$1" "$(od -A n -v -t x1 -j "$2" -N "$3" "$out/hello.hbt")"; }
+echo "== asmin hello.asm hello.gens"
+"$bin/asmin" hello.asm hello.gens
+echo "== diskwrap hello.gens hello.hbt hello C 32768"
+"$bin/diskwrap" hello.gens hello.hbt hello C 32768
+echo "== the 17-byte Beta file header of hello.hbt ($(wc -c < hello.hbt) bytes in all)"
+field() { printf '   %-9s%s\n' "$1" "$(od -A n -v -t x1 -j "$2" -N "$3" hello.hbt)"; }
 field name 0 8
 field type 8 1
 field start 9 2
@@ -17,4 +22,9 @@ field length 11 2
 field zero 13 1
 field sectors 14 1
 field checksum 15 2
-echo "== hello.hbt is $(wc -c < "$out/hello.hbt") bytes: the header and whole 256-byte sectors"
+echo "== asmout hello.hbt hello.back"
+"$bin/asmout" hello.hbt hello.back
+echo "== hello.back, TAB shown as ^I and CR as ^M: the blanks came back as TABs"
+lines=$(wc -l < hello.asm)
+head -n $((lines + 1)) hello.back | cat -vT
+echo "== then $(($(wc -c < hello.back) - $(head -n $((lines + 1)) hello.back | wc -c))) bytes converted from the zero fill of the last sector"

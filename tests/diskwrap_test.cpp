@@ -38,12 +38,6 @@ Bytes slice(const Bytes& bytes, std::size_t from, std::size_t to) {
     return Bytes(bytes.begin() + static_cast<long>(from), bytes.begin() + static_cast<long>(to));
 }
 
-Bytes concat(std::initializer_list<Bytes> parts) {
-    Bytes all;
-    for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
-    return all;
-}
-
 // The header as a user would compute it by hand: the fields, then (257 * sum + 105) mod 65536.
 Bytes expected_header(const std::string& name, std::uint8_t ext, unsigned start, unsigned size) {
     Bytes h(8, 0x20);
@@ -209,13 +203,13 @@ TEST_F(Diskwrap, FillerRepeatsThePreviousSector) {
     write_file(dir / "a.bin", s257);
     ASSERT_EQ(diskwrap({"a.bin", "a.hbt"}).status, 0);
     EXPECT_EQ(slice(read_file(dir / "a.hbt"), 17 + 256, 17 + 512),
-              concat({slice(s257, 256, 257), slice(s257, 1, 256)}));
+              slice(s257, 256, 257) + slice(s257, 1, 256));
 
     const Bytes s300 = pattern(300);
     write_file(dir / "b.bin", s300);
     ASSERT_EQ(diskwrap({"b.bin", "b.hbt"}).status, 0);
     EXPECT_EQ(slice(read_file(dir / "b.hbt"), 17 + 256, 17 + 512),
-              concat({slice(s300, 256, 300), slice(s300, 44, 256)}));
+              slice(s300, 256, 300) + slice(s300, 44, 256));
 }
 
 struct HeaderOptions {

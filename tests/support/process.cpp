@@ -17,6 +17,11 @@
 namespace testing_support {
 
 Bytes bytes_of(const std::string& text) { return Bytes(text.begin(), text.end()); }
+Bytes operator+(Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
 std::string text_of(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 TempDir::TempDir() {

@@ -12,6 +12,7 @@ namespace testing_support {
 using Bytes = std::vector<std::uint8_t>;
 
 Bytes bytes_of(const std::string& text);
+Bytes operator+(Bytes a, const Bytes& b);
 std::string text_of(const Bytes& bytes);
 
 // A fresh temporary folder, removed with everything in it when the object goes.

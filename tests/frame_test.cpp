@@ -1,0 +1,171 @@
+// The console frame end to end, for every program built on it: usage, open failures, the
+// same-file refusal, read and write errors, and a clean conversion.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "tests/support/process.hpp"
+
+namespace {
+
+using namespace testing_support;
+
+struct Program {
+    const char* exe;
+    std::string banner;  // the descriptive part, before the credit
+    std::string line_ends;
+    std::string usage;
+    int usage_status;
+    Bytes sample;            // an input that converts to something
+    Bytes sample_converted;  // what it converts to
+    Bytes empty_converted;   // what an empty input converts to
+};
+
+// The bytes of a literal, NULs included.
+template <std::size_t N>
+Bytes raw(const char (&text)[N]) {
+    return Bytes(text, text + N - 1);
+}
+
+const Bytes header17 = raw("noname  C\x00\x80\x2c\x01\x00\x02\x19\xb4");
+
+const Program programs[] = {
+    {ASMIN_EXE, "PC text to HiSoft GENS files converter V1.0", "\r\n\r\n",
+     "Syntax: ASMIN pcfile gensfile\r\n", 0, raw("LD A,B\r\n"), raw("\x01\x00LD\tA,B\r\x02\x00\r"),
+     raw("\x01\x00\r")},
+    {ASMOUT_EXE, "HiSoft GENS files converter V1.0", "\r\n\r\n", "Syntax: ASMOUT gensfile pcfile\r\n",
+     0, header17 + raw("\x01\x00LD\tA\r\x02\x00\r"), raw("LD\tA\r\n\r\n"), {}},
+    {HPOUT_EXE, "HiSoft Pascal ASCII files converter V1.0", "\r\n\r\n", "Syntax: HPOUT zxfile pcfile\r\n",
+     0, header17 + raw("\x01\x00\x00" "BEGIN\r"), raw("BEGIN\r\n"), {}},
+    {HCOUT_EXE, "HiSoft C files converter V1.0", "\r\n\r\n", "Syntax: HCOUT zxfile pcfile\r\n", 0,
+     header17 + raw("main()\n{}\xff"), raw("main()\r\n{}"), {}},
+};
+
+void PrintTo(const Program& p, std::ostream* os) { *os << p.exe; }
+
+// The console text after the banner, which must be the descriptive part, a credit and the
+// program's line ends, with no other line end in it.
+std::string after_banner(const Program& p, const std::string& out) {
+    EXPECT_EQ(out.rfind(p.banner + ", ", 0), 0u) << out;
+    const auto end = out.find(p.line_ends);
+    EXPECT_NE(end, std::string::npos) << out;
+    EXPECT_EQ(out.find('\r'), end) << "the banner is one line: " << out;
+    return end == std::string::npos ? out : out.substr(end + p.line_ends.size());
+}
+
+struct Frame : ::testing::TestWithParam<Program> {
+    Outcome run_in(const TempDir& dir, const std::vector<std::string>& args) {
+        return run(GetParam().exe, args, dir.path());
+    }
+};
+
+TEST_P(Frame, UsageWithTooFewArguments) {
+    const Program& p = GetParam();
+    for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"input.txt"}}) {
+        TempDir dir;
+        write_file(dir / "input.txt", p.sample);
+        const Outcome result = run_in(dir, args);
+        EXPECT_EQ(after_banner(p, result.out), p.usage);
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.status, p.usage_status);
+        EXPECT_EQ(dir.names(), std::vector<std::string>{"input.txt"});
+    }
+}
+
+TEST_P(Frame, ConvertsAndIgnoresExtraArguments) {
+    const Program& p = GetParam();
+    for (const std::vector<std::string>& extra : {std::vector<std::string>{}, {"more", "words"}}) {
+        TempDir dir;
+        write_file(dir / "input", p.sample);
+        write_file(dir / "output", bytes_of("an earlier, longer output file"));
+        std::vector<std::string> args = {"input", "output"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        const Outcome result = run_in(dir, args);
+        EXPECT_EQ(after_banner(p, result.out), "");
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(read_file(dir / "output"), p.sample_converted);
+        EXPECT_EQ(read_file(dir / "input"), p.sample);
+    }
+}
+
+TEST_P(Frame, EmptyInput) {
+    const Program& p = GetParam();
+    TempDir dir;
+    write_file(dir / "input", {});
+    const Outcome result = run_in(dir, {"input", "output"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(read_file(dir / "output"), p.empty_converted);
+}
+
+struct Refused {
+    const char* label;
+    std::vector<std::string> args;
+    std::string err;
+};
+
+// A file that cannot be opened: its name on standard error, exit 1, and no other file touched.
+TEST_P(Frame, OpenFailuresTouchNoFile) {
+    const Program& p = GetParam();
+    const Refused cases[] = {
+        {"missing input", {"missing.txt", "output"}, "Error in opening file missing.txt\r\n"},
+        {"input is a folder", {"sub", "output"}, "Error in opening file sub\r\n"},
+        {"output in a missing folder", {"input", "nodir/output"}, "Error in opening file nodir/output\r\n"},
+        {"output is a folder", {"input", "sub"}, "Error in opening file sub\r\n"},
+        {"output is the input", {"input", "input"}, "Error in opening file input\r\n"},
+        {"output links to the input", {"input", "soft.lnk"}, "Error in opening file soft.lnk\r\n"},
+        {"output is a hard link", {"input", "hard.lnk"}, "Error in opening file hard.lnk\r\n"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        write_file(dir / "input", p.sample);
+        ASSERT_EQ(::mkdir((dir / "sub").c_str(), 0755), 0);
+        ASSERT_EQ(::symlink("input", (dir / "soft.lnk").c_str()), 0);
+        ASSERT_EQ(::link((dir / "input").c_str(), (dir / "hard.lnk").c_str()), 0);
+        const auto names = dir.names();
+        const Outcome result = run_in(dir, c.args);
+        EXPECT_EQ(after_banner(p, result.out), "") << c.label;
+        EXPECT_EQ(result.err, c.err) << c.label;
+        EXPECT_EQ(result.status, 1) << c.label;
+        EXPECT_EQ(dir.names(), names) << c.label;
+        EXPECT_EQ(read_file(dir / "input"), p.sample) << c.label;
+    }
+}
+
+// A read error ends the input like its end; the output is closed holding what was converted.
+TEST_P(Frame, ReadErrorIsReportedAfterTheConversion) {
+    const Program& p = GetParam();
+    TempDir dir;
+    const Outcome result = run_in(dir, {"/proc/self/mem", "output"});
+    EXPECT_EQ(after_banner(p, result.out), "");
+    EXPECT_EQ(result.err, "Error in reading file /proc/self/mem\r\n");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(read_file(dir / "output"), p.empty_converted);
+}
+
+TEST_P(Frame, WriteErrorIsReported) {
+    const Program& p = GetParam();
+    TempDir dir;
+    write_file(dir / "input", p.sample);
+    const Outcome result = run_in(dir, {"input", "/dev/full"});
+    EXPECT_EQ(result.err, "Error in writing file /dev/full\r\n");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(read_file(dir / "input"), p.sample);
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, Frame, ::testing::ValuesIn(programs),
+                         [](const auto& info) {
+                             std::string name = info.param.exe;
+                             return name.substr(name.rfind('/') + 1);
+                         });
+
+// Both failures at once: the reading line first.
+TEST(FrameBothErrors, ReadThenWrite) {
+    TempDir dir;
+    const Outcome result = run(ASMIN_EXE, {"/proc/self/mem", "/dev/full"}, dir.path());
+    EXPECT_EQ(result.err, "Error in reading file /proc/self/mem\r\nError in writing file /dev/full\r\n");
+    EXPECT_EQ(result.status, 1);
+}
+
+}  // namespace
