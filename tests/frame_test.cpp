@@ -20,6 +20,7 @@ struct Program {
     Bytes sample;            // an input that converts to something
     Bytes sample_converted;  // what it converts to
     Bytes empty_converted;   // what an empty input converts to
+    bool ignores_third_argument = true;
 };
 
 // The bytes of a literal, NULs included.
@@ -29,6 +30,17 @@ Bytes raw(const char (&text)[N]) {
 }
 
 const Bytes header17 = raw("noname  C\x00\x80\x2c\x01\x00\x02\x19\xb4");
+
+// A catalogue of one game, and its listing.
+const Bytes bankview_catalogue =
+    header17 + Bytes(5, 0) + raw("1") + Bytes(16, ' ') + raw("ABCDEFGHIJ12x345T");
+const Bytes bankview_head = raw(
+    "\xDA\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC2\xC4\xC4\xC4\xC4\xC2"
+    "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC2\xC4\xC4\xC4\xC4\xBF\r\n"
+    "\xB3    GAME    \xB3YEAR\xB3+LEVELS\xB3" "DISK\xB3\r\n"
+    "\xC3\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC5\xC4\xC4\xC4\xC4\xC5"
+    "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC5\xC4\xC4\xC4\xC4\xB4\r\n");
+const Bytes bankview_row = raw("\xB3 ABCDEFGHIJ \xB3 45 \xB3   3   \xB3 12 \xB3\r\n");
 
 const Program programs[] = {
     {ASMIN_EXE, "PC text to HiSoft GENS files converter V1.0", "\r\n\r\n",
@@ -40,6 +52,9 @@ const Program programs[] = {
      0, header17 + raw("\x01\x00\x00" "BEGIN\r"), raw("BEGIN\r\n"), {}},
     {HCOUT_EXE, "HiSoft C files converter V1.0", "\r\n\r\n", "Syntax: HCOUT zxfile pcfile\r\n", 0,
      header17 + raw("main()\n{}\xff"), raw("main()\r\n{}"), {}},
+    {BANKVIEW_EXE, "Ostrana program bank converter V1.0", "\r\n",
+     "Syntax: BANKVIEW ostranafile pcfile [/t]\r\n                 /t - Show game type.\r\n", 255,
+     bankview_catalogue, bankview_head + bankview_row, bankview_head, false},
 };
 
 void PrintTo(const Program& p, std::ostream* os) { *os << p.exe; }
@@ -75,7 +90,9 @@ TEST_P(Frame, UsageWithTooFewArguments) {
 
 TEST_P(Frame, ConvertsAndIgnoresExtraArguments) {
     const Program& p = GetParam();
-    for (const std::vector<std::string>& extra : {std::vector<std::string>{}, {"more", "words"}}) {
+    std::vector<std::vector<std::string>> extras = {{}};
+    if (p.ignores_third_argument) extras.push_back({"more", "words"});
+    for (const auto& extra : extras) {
         TempDir dir;
         write_file(dir / "input", p.sample);
         write_file(dir / "output", bytes_of("an earlier, longer output file"));
@@ -159,6 +176,50 @@ INSTANTIATE_TEST_SUITE_P(Programs, Frame, ::testing::ValuesIn(programs),
                              std::string name = info.param.exe;
                              return name.substr(name.rfind('/') + 1);
                          });
+
+struct Option {
+    std::vector<std::string> extra;
+    std::string err;
+    bool type_column;
+};
+
+// The third argument turns the TYPE column on; one that is not /t or /T is warned about on
+// standard error, with no line end, and the run goes on. A fourth is ignored.
+TEST(Bankview, ThirdArgument) {
+    const Bytes head5_top = raw("\xDA\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC2");
+    const Bytes row5 = raw("\xB3 ABCDEFGHIJ \xB3 45 \xB3   3   \xB3 12 \xB3  T \xB3\r\n");
+    const Option cases[] = {
+        {{}, "", false},
+        {{"/t"}, "", true},
+        {{"/T"}, "", true},
+        {{"/type"}, "", true},
+        {{"/TX"}, "", true},
+        {{"/t", "/x"}, "", true},
+        {{"/x"}, "Invalid parameter /x", true},
+        {{"-t"}, "Invalid parameter -t", true},
+        {{"t"}, "Invalid parameter t", true},
+        {{"/"}, "Invalid parameter /", true},
+        {{"/x", "/t"}, "Invalid parameter /x", true},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        write_file(dir / "cat.hbt", bankview_catalogue);
+        std::vector<std::string> args = {"cat.hbt", "list.txt"};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        const Outcome result = run(BANKVIEW_EXE, args, dir.path());
+        const std::string label = c.extra.empty() ? "none" : c.extra[0];
+        EXPECT_EQ(result.err, c.err) << label;
+        EXPECT_EQ(result.status, 0) << label;
+        const Bytes listing = read_file(dir / "list.txt");
+        if (c.type_column) {
+            EXPECT_EQ(listing.size(), 117u + 39u) << label;
+            EXPECT_EQ(Bytes(listing.begin(), listing.begin() + 14), head5_top) << label;
+            EXPECT_EQ(Bytes(listing.end() - 39, listing.end()), row5) << label;
+        } else {
+            EXPECT_EQ(listing, bankview_head + bankview_row) << label;
+        }
+    }
+}
 
 // Both failures at once: the reading line first.
 TEST(FrameBothErrors, ReadThenWrite) {
