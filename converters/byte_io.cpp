@@ -6,6 +6,36 @@
 #include <cstring>
 
 namespace converters {
+namespace {
+
+// Closes up the buffer over every CR; returns the new end. CRs stand at every line end of a
+// PC text, so a branch-free pass beats looking for each of them.
+std::uint8_t* remove_carriage_returns(std::uint8_t* begin, std::uint8_t* end) {
+    std::uint8_t* out = begin;
+    for (const std::uint8_t* in = begin; in != end; ++in) {
+        *out = *in;
+        out += *in != 0x0D;
+    }
+    return out;
+}
+
+// Copies the bytes to `out` with every LF as CR LF; returns the end of what was written.
+std::uint8_t* expand_line_feeds(const std::uint8_t* begin, const std::uint8_t* end, std::uint8_t* out) {
+    while (begin < end) {
+        const auto* lf = static_cast<const std::uint8_t*>(std::memchr(begin, 0x0A, static_cast<std::size_t>(end - begin)));
+        const std::uint8_t* run_end = lf != nullptr ? lf : end;
+        const auto length = static_cast<std::size_t>(run_end - begin);
+        std::memcpy(out, begin, length);
+        out += length;
+        if (lf == nullptr) break;
+        *out++ = 0x0D;
+        *out++ = 0x0A;
+        begin = lf + 1;
+    }
+    return out;
+}
+
+}  // namespace
 
 bool ByteReader::refill() {
     while (!ended_) {
@@ -19,7 +49,7 @@ bool ByteReader::refill() {
                 end = ctrl_z;
                 ended_ = true;
             }
-            end = std::remove(begin, end, std::uint8_t{0x0D});
+            end = remove_carriage_returns(begin, end);
         }
         if (begin != end) {
             next_ = begin;
@@ -40,12 +70,44 @@ void ByteWriter::drain() {
         failed_ = !sink_.store(begin, count);
         return;
     }
-    std::uint8_t* out = expanded_.data();
-    for (std::size_t i = 0; i < count; ++i) {
-        if (begin[i] == 0x0A) *out++ = 0x0D;
-        *out++ = begin[i];
+    const std::uint8_t* end = expand_line_feeds(begin, begin + count, expanded_.data());
+    failed_ = !sink_.store(expanded_.data(), static_cast<std::size_t>(end - expanded_.data()));
+}
+
+void ByteWriter::put_bytes(const std::uint8_t* bytes, std::size_t count) {
+    while (count > 0) {
+        if (next_ == buffer_.end()) drain();
+        const std::size_t room = static_cast<std::size_t>(buffer_.end() - next_);
+        const std::size_t length = std::min(room, count);
+        std::memcpy(next_, bytes, length);
+        next_ += length;
+        bytes += length;
+        count -= length;
     }
-    failed_ = !sink_.store(expanded_.data(), static_cast<std::size_t>(out - expanded_.data()));
+}
+
+void copy_until(ByteReader& in, ByteWriter& out, const std::array<bool, 256>& stops) {
+    for (;;) {
+        const auto run = in.buffered();
+        if (run.empty()) return;
+        std::size_t length = 0;
+        while (length < run.size() && !stops[run[length]]) ++length;
+        out.put_bytes(run.data(), length);
+        in.advance(length);
+        if (length < run.size()) return;
+    }
+}
+
+void copy_until(ByteReader& in, ByteWriter& out, std::uint8_t stop) {
+    for (;;) {
+        const auto run = in.buffered();
+        if (run.empty()) return;
+        const auto* found = static_cast<const std::uint8_t*>(std::memchr(run.data(), stop, run.size()));
+        const auto length = found != nullptr ? static_cast<std::size_t>(found - run.data()) : run.size();
+        out.put_bytes(run.data(), length);
+        in.advance(length);
+        if (found != nullptr) return;
+    }
 }
 
 bool ByteWriter::flush() {

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace converters {
@@ -61,6 +62,14 @@ public:
         for (std::size_t i = 0; i < count; ++i) (void)get();
     }
 
+    // The bytes buffered and not yet read, refilling first when there are none; an empty
+    // span at the end of the input. advance() consumes them; get() may continue after it.
+    [[nodiscard]] std::span<const std::uint8_t> buffered() {
+        if (next_ == end_ && !refill()) return {};
+        return {next_, end_};
+    }
+    void advance(std::size_t count) { next_ += count; }
+
     [[nodiscard]] bool read_failed() const { return failed_; }
 
 private:
@@ -90,6 +99,9 @@ public:
         *next_++ = static_cast<std::uint8_t>(value);
     }
 
+    // Writes `count` bytes as put() would write each of them.
+    void put_bytes(const std::uint8_t* bytes, std::size_t count);
+
     // Hands everything buffered to the sink; false when any store so far has failed.
     [[nodiscard]] bool flush();
 
@@ -104,6 +116,22 @@ private:
     // Text mode doubles an all-LF buffer at most.
     std::array<std::uint8_t, 2 * io_buffer_size> expanded_;
 };
+
+// Moves input bytes to the output up to the first byte that `stops` marks (which stays
+// unread), or to the end of the input: the same bytes a get()/put() loop would move, in runs.
+// `stops` is a table of 256 flags.
+void copy_until(ByteReader& in, ByteWriter& out, const std::array<bool, 256>& stops);
+
+// The same for a single stop byte, found with the library's memchr.
+void copy_until(ByteReader& in, ByteWriter& out, std::uint8_t stop);
+
+// The table of flags for `copy_until` with the given stop bytes.
+template <class... Bytes>
+constexpr std::array<bool, 256> stop_table(Bytes... stops) {
+    std::array<bool, 256> table{};
+    ((table[static_cast<std::uint8_t>(stops)] = true), ...);
+    return table;
+}
 
 // A source over bytes in memory, delivered in chunks of at most `chunk` bytes, optionally
 // followed by a read error instead of the end.

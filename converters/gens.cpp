@@ -10,6 +10,10 @@ constexpr int end_of_input = -1;
 constexpr int blank = 0x20;
 constexpr int line_feed = 0x0A;
 
+constexpr auto compressing_stops = stop_table(blank, line_feed, '"', ';', 0xFF);
+constexpr auto plain_stops = stop_table(line_feed, 0xFF);
+constexpr auto record_stops = stop_table(gens_record_end, 0xFF);
+
 // A double quote or a semicolon starts a string or a comment, whose blanks are kept.
 bool ends_compression(int c) { return c == '"' || c == ';'; }
 
@@ -25,7 +29,11 @@ void text_to_gens(ByteReader& in, ByteWriter& out) {
     std::uint16_t line = 1;
     put_line_number(out, line);
     bool compress = true;
-    for (int c = in.get8(); c != end_of_input; c = in.get8()) {
+    for (;;) {
+        // Bytes that are none of these are copied as they are, so they move in runs.
+        copy_until(in, out, compress ? compressing_stops : plain_stops);
+        int c = in.get8();
+        if (c == end_of_input) break;
         if (ends_compression(c)) compress = false;
         if (c == blank && compress) {
             do {
@@ -50,7 +58,10 @@ void text_to_gens(ByteReader& in, ByteWriter& out) {
 void gens_to_text(ByteReader& in, ByteWriter& out) {
     // The Beta file header and the first record's line number, unexamined.
     in.skip(17 + 2);
-    for (int c = in.get8(); c != end_of_input; c = in.get8()) {
+    for (;;) {
+        copy_until(in, out, record_stops);
+        const int c = in.get8();
+        if (c == end_of_input) break;
         if (c == gens_record_end) {
             in.skip(2);  // the next record's line number, whatever its bytes
             out.put(0x0D);

@@ -7,6 +7,7 @@ namespace {
 constexpr int end_of_input = -1;
 constexpr int line_end = 0x0D;
 constexpr int prefix_size = 3;
+constexpr auto text_stops = stop_table(line_end, 0xFF);
 
 }  // namespace
 
@@ -15,6 +16,7 @@ void pascal_to_text(ByteReader& in, ByteWriter& out) {
     in.skip(17 + prefix_size - 1);
     if (in.get8() == end_of_input) return;
     for (;;) {
+        copy_until(in, out, text_stops);
         const int c = in.get8();
         if (c == end_of_input) return;
         if (c != line_end) {
@@ -32,7 +34,8 @@ void pascal_to_text(ByteReader& in, ByteWriter& out) {
 
 void c_to_text(ByteReader& in, ByteWriter& out) {
     in.skip(17);
-    for (int c = in.get8(); c != end_of_input; c = in.get8()) out.put(c);
+    // Everything up to the first 0xFF, which ends the text like the end of the input.
+    copy_until(in, out, std::uint8_t{0xFF});
 }
 
 }  // namespace converters

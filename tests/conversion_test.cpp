@@ -155,3 +155,29 @@ TEST(Hcout, CToText) {
 }
 
 }  // namespace
+
+namespace {
+
+// Texts of several buffers, so that runs are cut at every refill and every drain.
+TEST(LargeInputs, RunsCrossBufferBoundaries) {
+    std::string c_text;
+    std::string c_expected;
+    Bytes gens = binary_header + "\x01\x00"_b;
+    std::string gens_expected;
+    for (int i = 0; c_text.size() < 3 * io_buffer_size; ++i) {
+        const std::string line = "line " + std::to_string(i) + std::string(static_cast<std::size_t>(i % 97), 'x');
+        c_text += line + "\r\n";
+        c_expected += line + "\r\n";
+        gens = gens + Bytes(line.begin(), line.end()) + "\r\x0d\x00"_b;
+        gens_expected += line + "\r\n";
+    }
+    for (std::size_t chunk : {std::size_t{4093}, io_buffer_size}) {
+        const Bytes c_input = text_header + Bytes(c_text.begin(), c_text.end());
+        EXPECT_EQ(convert(c_to_text, Mode::text, Mode::text, c_input, chunk),
+                  Bytes(c_expected.begin(), c_expected.end()));
+        EXPECT_EQ(convert(gens_to_text, Mode::binary, Mode::binary, gens, chunk),
+                  Bytes(gens_expected.begin(), gens_expected.end()));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,107 @@
+// In-memory throughput of each conversion over its reader and writer, beside a memcpy of the
+// same bytes measured in the same run.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "banklist/catalogue.hpp"
+#include "converters/gens.hpp"
+#include "converters/hisoft.hpp"
+
+namespace {
+
+using namespace converters;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::size_t input_size = 16 << 20;
+
+Bytes assembler_text(const std::string& line_end, std::size_t line_number_bytes) {
+    const char* const lines[] = {"LOOP    LD      A,(HL)", "        DJNZ    LOOP   ; count  down",
+                                 "TEXT    DEFM    \"Hi  there\"", "        CALL    PRINT"};
+    Bytes bytes(17, 0);
+    std::uint16_t line = 1;
+    for (std::size_t i = 0; bytes.size() < input_size; ++i, ++line) {
+        for (std::size_t b = 0; b < line_number_bytes; ++b) bytes.push_back(static_cast<std::uint8_t>(1 + line % 200));
+        const std::string text = std::string(lines[i % 4]) + line_end;
+        bytes.insert(bytes.end(), text.begin(), text.end());
+    }
+    return bytes;
+}
+
+template <void (*Convert)(ByteReader&, ByteWriter&)>
+void run(benchmark::State& state, const Bytes& input, Mode in_mode, Mode out_mode) {
+    Bytes output;
+    output.reserve(2 * input.size());
+    for (auto _ : state) {
+        output.clear();
+        MemorySource source(input);
+        MemorySink sink(output);
+        ByteReader in(source, in_mode);
+        ByteWriter out(sink, out_mode);
+        Convert(in, out);
+        benchmark::DoNotOptimize(out.flush());
+        benchmark::DoNotOptimize(output.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.size()));
+}
+
+void Memcpy(benchmark::State& state) {
+    const Bytes input = assembler_text("\r\n", 0);
+    Bytes output(input.size());
+    for (auto _ : state) {
+        std::memcpy(output.data(), input.data(), input.size());
+        benchmark::DoNotOptimize(output.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.size()));
+}
+
+void Asmin(benchmark::State& state) {
+    static const Bytes input = assembler_text("\r\n", 0);
+    run<text_to_gens>(state, input, Mode::text, Mode::binary);
+}
+
+void Asmout(benchmark::State& state) {
+    static const Bytes input = assembler_text("\r", 2);
+    run<gens_to_text>(state, input, Mode::binary, Mode::binary);
+}
+
+void Hpout(benchmark::State& state) {
+    static const Bytes input = assembler_text("\r", 3);
+    run<pascal_to_text>(state, input, Mode::binary, Mode::binary);
+}
+
+void Hcout(benchmark::State& state) {
+    static const Bytes input = assembler_text("\r\n", 0);
+    run<c_to_text>(state, input, Mode::text, Mode::text);
+}
+
+void list_with_type(ByteReader& in, ByteWriter& out) { banklist::list_catalogue(in, out, true); }
+
+void Bankview(benchmark::State& state) {
+    static const Bytes input = [] {
+        Bytes bytes(22, 0);
+        const std::string count = "32767           ";
+        bytes.insert(bytes.end(), count.begin(), count.end());
+        bytes.push_back(' ');
+        for (int i = 0; i < 32767; ++i) {
+            const std::string record = "GAME NAME 01x385A";
+            bytes.insert(bytes.end(), record.begin(), record.end());
+        }
+        return bytes;
+    }();
+    run<list_with_type>(state, input, Mode::binary, Mode::binary);
+}
+
+BENCHMARK(Memcpy);
+BENCHMARK(Asmin);
+BENCHMARK(Asmout);
+BENCHMARK(Hpout);
+BENCHMARK(Hcout);
+BENCHMARK(Bankview);
+
+}  // namespace
+
+BENCHMARK_MAIN();
