@@ -8,13 +8,17 @@
 namespace converters {
 namespace {
 
-// Closes up the buffer over every CR; returns the new end. CRs stand at every line end of a
-// PC text, so a branch-free pass beats looking for each of them.
+// Closes up the buffer over every CR, moving the runs between them; returns the new end.
 std::uint8_t* remove_carriage_returns(std::uint8_t* begin, std::uint8_t* end) {
-    std::uint8_t* out = begin;
-    for (const std::uint8_t* in = begin; in != end; ++in) {
-        *out = *in;
-        out += *in != 0x0D;
+    auto* out = static_cast<std::uint8_t*>(std::memchr(begin, 0x0D, static_cast<std::size_t>(end - begin)));
+    if (out == nullptr) return end;
+    for (std::uint8_t* run = out + 1; run < end;) {
+        auto* cr = static_cast<std::uint8_t*>(std::memchr(run, 0x0D, static_cast<std::size_t>(end - run)));
+        std::uint8_t* run_end = cr != nullptr ? cr : end;
+        const auto length = static_cast<std::size_t>(run_end - run);
+        std::memmove(out, run, length);
+        out += length;
+        run = run_end + 1;
     }
     return out;
 }
@@ -86,24 +90,29 @@ void ByteWriter::put_bytes(const std::uint8_t* bytes, std::size_t count) {
     }
 }
 
-void copy_until(ByteReader& in, ByteWriter& out, const std::array<bool, 256>& stops) {
-    for (;;) {
-        const auto run = in.buffered();
-        if (run.empty()) return;
-        std::size_t length = 0;
-        while (length < run.size() && !stops[run[length]]) ++length;
-        out.put_bytes(run.data(), length);
-        in.advance(length);
-        if (length < run.size()) return;
-    }
-}
-
 void copy_until(ByteReader& in, ByteWriter& out, std::uint8_t stop) {
     for (;;) {
         const auto run = in.buffered();
         if (run.empty()) return;
         const auto* found = static_cast<const std::uint8_t*>(std::memchr(run.data(), stop, run.size()));
         const auto length = found != nullptr ? static_cast<std::size_t>(found - run.data()) : run.size();
+        out.put_bytes(run.data(), length);
+        in.advance(length);
+        if (found != nullptr) return;
+    }
+}
+
+void copy_until(ByteReader& in, ByteWriter& out, std::uint8_t stop, std::uint8_t other_stop) {
+    for (;;) {
+        const auto run = in.buffered();
+        if (run.empty()) return;
+        // The library's memchr is the fastest scan there is; a run ends at the nearer stop.
+        const auto* found = static_cast<const std::uint8_t*>(std::memchr(run.data(), stop, run.size()));
+        auto length = found != nullptr ? static_cast<std::size_t>(found - run.data()) : run.size();
+        if (const auto* other = static_cast<const std::uint8_t*>(std::memchr(run.data(), other_stop, length))) {
+            found = other;
+            length = static_cast<std::size_t>(other - run.data());
+        }
         out.put_bytes(run.data(), length);
         in.advance(length);
         if (found != nullptr) return;

@@ -99,6 +99,14 @@ public:
         *next_++ = static_cast<std::uint8_t>(value);
     }
 
+    // For a conversion's own loop over the buffer: a position with room for `count` bytes (at
+    // most io_buffer_size), to be written directly and handed back with commit().
+    [[nodiscard]] std::uint8_t* reserve(std::size_t count) {
+        if (static_cast<std::size_t>(buffer_.end() - next_) < count) drain();
+        return next_;
+    }
+    void commit(std::uint8_t* position) { next_ = position; }
+
     // Writes `count` bytes as put() would write each of them.
     void put_bytes(const std::uint8_t* bytes, std::size_t count);
 
@@ -117,21 +125,12 @@ private:
     std::array<std::uint8_t, 2 * io_buffer_size> expanded_;
 };
 
-// Moves input bytes to the output up to the first byte that `stops` marks (which stays
-// unread), or to the end of the input: the same bytes a get()/put() loop would move, in runs.
-// `stops` is a table of 256 flags.
-void copy_until(ByteReader& in, ByteWriter& out, const std::array<bool, 256>& stops);
-
-// The same for a single stop byte, found with the library's memchr.
+// Moves input bytes to the output up to the first `stop` byte (which stays unread), or to the
+// end of the input: the same bytes a get()/put() loop would move, in runs found by memchr.
 void copy_until(ByteReader& in, ByteWriter& out, std::uint8_t stop);
 
-// The table of flags for `copy_until` with the given stop bytes.
-template <class... Bytes>
-constexpr std::array<bool, 256> stop_table(Bytes... stops) {
-    std::array<bool, 256> table{};
-    ((table[static_cast<std::uint8_t>(stops)] = true), ...);
-    return table;
-}
+// The same for two stop bytes, the first of them frequent, the other rare.
+void copy_until(ByteReader& in, ByteWriter& out, std::uint8_t stop, std::uint8_t other_stop);
 
 // A source over bytes in memory, delivered in chunks of at most `chunk` bytes, optionally
 // followed by a read error instead of the end.

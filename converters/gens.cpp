@@ -1,6 +1,8 @@
 // Converting PC assembler text to GENS line records and back.
 #include "converters/gens.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 
 namespace converters {
@@ -10,9 +12,15 @@ constexpr int end_of_input = -1;
 constexpr int blank = 0x20;
 constexpr int line_feed = 0x0A;
 
+// The bytes that need a decision, while blanks are compressed and after that on the line.
+template <class... Bytes>
+constexpr std::array<bool, 256> stop_table(Bytes... stops) {
+    std::array<bool, 256> table{};
+    ((table[static_cast<std::uint8_t>(stops)] = true), ...);
+    return table;
+}
 constexpr auto compressing_stops = stop_table(blank, line_feed, '"', ';', 0xFF);
 constexpr auto plain_stops = stop_table(line_feed, 0xFF);
-constexpr auto record_stops = stop_table(gens_record_end, 0xFF);
 
 // A double quote or a semicolon starts a string or a comment, whose blanks are kept.
 bool ends_compression(int c) { return c == '"' || c == ';'; }
@@ -24,34 +32,61 @@ void put_line_number(ByteWriter& out, std::uint16_t line) {
 
 }  // namespace
 
+// Works on the reader's and writer's buffers directly: most bytes are copied as they are, and
+// only blanks, quotes, semicolons, LF and 0xFF need a decision.
 void text_to_gens(ByteReader& in, ByteWriter& out) {
     // The line number wraps from 65535 to 0, as the record field has 16 bits.
     std::uint16_t line = 1;
     put_line_number(out, line);
     bool compress = true;
-    for (;;) {
-        // Bytes that are none of these are copied as they are, so they move in runs.
-        copy_until(in, out, compress ? compressing_stops : plain_stops);
-        int c = in.get8();
-        if (c == end_of_input) break;
-        if (ends_compression(c)) compress = false;
-        if (c == blank && compress) {
-            do {
-                c = in.get8();
-            } while (c == blank);
-            out.put(gens_blank_run);
-            if (c == end_of_input) break;
-            if (ends_compression(c)) compress = false;
+    bool in_blanks = false;  // inside a run of blanks, which becomes one TAB where it ends
+    bool ended = false;      // a 0xFF was read
+    while (!ended) {
+        const auto run = in.buffered();
+        if (run.empty()) break;
+        // One input byte writes four bytes at most: a pending TAB, CR and a line number.
+        const std::size_t count = std::min(run.size(), io_buffer_size / 4);
+        std::uint8_t* o = out.reserve(4 * count);
+        const bool* stops = compress ? compressing_stops.data() : plain_stops.data();
+        std::size_t i = 0;
+        for (; i < count; ++i) {
+            const std::uint8_t c = run[i];
+            if (!stops[c] && !in_blanks) {
+                *o++ = c;
+                continue;
+            }
+            if (in_blanks) {
+                if (c == blank) continue;
+                *o++ = gens_blank_run;
+                in_blanks = false;
+            }
+            if (c == 0xFF) {
+                ended = true;
+                ++i;
+                break;
+            }
+            if (ends_compression(c)) {
+                compress = false;
+                stops = plain_stops.data();
+            } else if (c == blank && compress) {
+                in_blanks = true;
+                continue;
+            } else if (c == line_feed) {
+                *o++ = gens_record_end;
+                ++line;
+                *o++ = static_cast<std::uint8_t>(line & 0xFF);
+                *o++ = static_cast<std::uint8_t>(line >> 8);
+                compress = true;
+                stops = compressing_stops.data();
+                continue;
+            }
+            *o++ = c;
         }
-        if (c == line_feed) {
-            out.put(gens_record_end);
-            ++line;
-            put_line_number(out, line);
-            compress = true;
-        } else {
-            out.put(c);
-        }
+        out.commit(o);
+        in.advance(i);
     }
+    // Blanks up to the end of the input still give their TAB.
+    if (in_blanks) out.put(gens_blank_run);
     out.put(gens_record_end);
 }
 
@@ -59,7 +94,7 @@ void gens_to_text(ByteReader& in, ByteWriter& out) {
     // The Beta file header and the first record's line number, unexamined.
     in.skip(17 + 2);
     for (;;) {
-        copy_until(in, out, record_stops);
+        copy_until(in, out, gens_record_end, 0xFF);
         const int c = in.get8();
         if (c == end_of_input) break;
         if (c == gens_record_end) {

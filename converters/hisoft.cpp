@@ -7,7 +7,6 @@ namespace {
 constexpr int end_of_input = -1;
 constexpr int line_end = 0x0D;
 constexpr int prefix_size = 3;
-constexpr auto text_stops = stop_table(line_end, 0xFF);
 
 }  // namespace
 
@@ -16,7 +15,7 @@ void pascal_to_text(ByteReader& in, ByteWriter& out) {
     in.skip(17 + prefix_size - 1);
     if (in.get8() == end_of_input) return;
     for (;;) {
-        copy_until(in, out, text_stops);
+        copy_until(in, out, line_end, 0xFF);
         const int c = in.get8();
         if (c == end_of_input) return;
         if (c != line_end) {
