@@ -1,0 +1,68 @@
+// What the fuzz targets share: running a conversion over bytes in chunks of a given size, and
+// stopping the process loudly when a property fails.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "converters/byte_io.hpp"
+
+namespace fuzz {
+
+using Bytes = std::vector<std::uint8_t>;
+using Convert = void (*)(converters::ByteReader&, converters::ByteWriter&);
+
+inline Bytes convert(Convert f, converters::Mode in_mode, converters::Mode out_mode, const Bytes& input,
+                     std::size_t chunk = converters::io_buffer_size) {
+    Bytes output;
+    converters::MemorySource source(input, chunk);
+    converters::MemorySink sink(output);
+    converters::ByteReader in(source, in_mode);
+    converters::ByteWriter out(sink, out_mode);
+    f(in, out);
+    if (!out.flush()) std::abort();
+    return output;
+}
+
+#define FUZZ_CHECK(condition)                                                        \
+    do {                                                                             \
+        if (!(condition)) {                                                          \
+            std::fprintf(stderr, "property failed: %s (%s:%d)\n", #condition, __FILE__, \
+                         __LINE__);                                                  \
+            std::abort();                                                            \
+        }                                                                            \
+    } while (0)
+
+// Every CR in `bytes` is followed by LF: CR is written only as part of a line end.
+inline bool cr_only_in_line_ends(const Bytes& bytes) {
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == 0x0D && (i + 1 == bytes.size() || bytes[i + 1] != 0x0A)) return false;
+    }
+    return true;
+}
+
+inline bool holds(const Bytes& bytes, std::uint8_t value) {
+    for (const auto b : bytes) {
+        if (b == value) return true;
+    }
+    return false;
+}
+
+// The input with an end byte and more after it: if the conversion had already ended, or ends
+// at that 0xFF, nothing after it may change the output. Three 0xFF, because a line number or a
+// line prefix left open at the end of the input takes up to three bytes unexamined or tested.
+inline Bytes with_tail(const Bytes& input) {
+    Bytes longer = input;
+    longer.insert(longer.end(), {0xFF, 0xFF, 0xFF, 'T', 'A', 'I', 'L', 0x0D, 0x0A, 0x20});
+    return longer;
+}
+
+// A chunk size from 1 to 64 KiB taken from the input, to move the refills around.
+inline std::size_t chunk_for(const Bytes& input) {
+    if (input.empty()) return 1;
+    return 1 + (input[0] * 131u + input.size()) % 97u;
+}
+
+}  // namespace fuzz
