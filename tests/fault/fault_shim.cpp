@@ -1,0 +1,134 @@
+// A preloaded library that makes one chosen file operation of a program fail, to test what
+// the program does about it. Set in the environment:
+//   FAULT_CALL=open|read|write|fstat|close  FAULT_N=n  FAULT_ERRNO=e
+//     the n-th call of that kind fails with errno e (read, write, fstat and close count only
+//     descriptors above the console's three);
+//   FAULT_REPORT=path   on the failure, "CALL PATH" of the file concerned is written there;
+//   FAULT_COUNT=path    at exit, the number of calls of each kind is written there.
+#include <array>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace {
+
+enum Call { call_open, call_read, call_write, call_fstat, call_close, call_kinds };
+const char* const call_names[] = {"open", "read", "write", "fstat", "close"};
+
+std::array<long, call_kinds> counts{};
+
+// Writes a small file with raw system calls, which this library does not count.
+void save(const char* path, const char* text) {
+    const long fd = syscall(SYS_openat, AT_FDCWD, path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) return;
+    syscall(SYS_write, fd, text, std::strlen(text));
+    syscall(SYS_close, fd);
+}
+
+// Whether this call is the one to fail; on the failure, errno is set and the file reported.
+bool inject(Call call, const char* path, int fd) {
+    if (call != call_open && fd <= STDERR_FILENO) return false;
+    const long n = ++counts[call];
+    const char* chosen = std::getenv("FAULT_CALL");
+    const char* nth = std::getenv("FAULT_N");
+    const char* error = std::getenv("FAULT_ERRNO");
+    if (chosen == nullptr || nth == nullptr || error == nullptr) return false;
+    if (std::strcmp(chosen, call_names[call]) != 0 || std::atol(nth) != n) return false;
+    char target[4096] = "";
+    if (path != nullptr) {
+        std::snprintf(target, sizeof target, "%s", path);
+    } else {
+        char link[64];
+        std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+        const long length = syscall(SYS_readlinkat, AT_FDCWD, link, target, sizeof target - 1);
+        target[length > 0 ? length : 0] = '\0';
+    }
+    if (const char* report = std::getenv("FAULT_REPORT")) {
+        char line[4200];
+        std::snprintf(line, sizeof line, "%s %s", call_names[call], target);
+        save(report, line);
+    }
+    errno = std::atoi(error);
+    return true;
+}
+
+template <class F>
+F next(const char* name) {
+    return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+
+struct Counter {
+    ~Counter() {
+        if (const char* path = std::getenv("FAULT_COUNT")) {
+            char text[256];
+            std::snprintf(text, sizeof text, "%ld %ld %ld %ld %ld", counts[0], counts[1], counts[2],
+                          counts[3], counts[4]);
+            save(path, text);
+        }
+    }
+} counter;
+
+int open_with(const char* name, const char* path, int flags, va_list args) {
+    const mode_t mode = (flags & O_CREAT) != 0 ? static_cast<mode_t>(va_arg(args, int)) : 0;
+    if (inject(call_open, path, -1)) return -1;
+    return next<int (*)(const char*, int, ...)>(name)(path, flags, mode);
+}
+
+}  // namespace
+
+extern "C" {
+
+int open(const char* path, int flags, ...) {
+    va_list args;
+    va_start(args, flags);
+    const int fd = open_with("open", path, flags, args);
+    va_end(args);
+    return fd;
+}
+
+int open64(const char* path, int flags, ...) {
+    va_list args;
+    va_start(args, flags);
+    const int fd = open_with("open64", path, flags, args);
+    va_end(args);
+    return fd;
+}
+
+ssize_t read(int fd, void* buffer, size_t size) {
+    if (inject(call_read, nullptr, fd)) return -1;
+    return next<ssize_t (*)(int, void*, size_t)>("read")(fd, buffer, size);
+}
+
+ssize_t write(int fd, const void* buffer, size_t size) {
+    if (inject(call_write, nullptr, fd)) return -1;
+    return next<ssize_t (*)(int, const void*, size_t)>("write")(fd, buffer, size);
+}
+
+int fstat(int fd, struct stat* info) {
+    if (inject(call_fstat, nullptr, fd)) return -1;
+    return next<int (*)(int, struct stat*)>("fstat")(fd, info);
+}
+
+int fstat64(int fd, struct stat64* info) {
+    if (inject(call_fstat, nullptr, fd)) return -1;
+    return next<int (*)(int, struct stat64*)>("fstat64")(fd, info);
+}
+
+int close(int fd) {
+    if (inject(call_close, nullptr, fd)) {
+        // The descriptor is released all the same, as a failed close does on Linux.
+        next<int (*)(int)>("close")(fd);
+        errno = std::atoi(std::getenv("FAULT_ERRNO"));
+        return -1;
+    }
+    return next<int (*)(int)>("close")(fd);
+}
+
+}  // extern "C"

@@ -1,0 +1,191 @@
+// Every program with each of its file operations made to fail in turn (every open, read,
+// write, fstat and close the run reaches, with EIO, ENOSPC, EACCES and EMFILE): the run must
+// end with its documented message and status, leave the input as it was, create no other
+// file, and leave in the output a prefix of what a clean run writes; after a failed read, the
+// converters' output is exactly the conversion of what was read before it.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <algorithm>
+#include <cstdio>
+#include <sstream>
+
+#include "tests/support/process.hpp"
+
+namespace {
+
+using namespace testing_support;
+
+struct Scenario {
+    const char* name;
+    const char* exe;
+    bool diskwrap;
+    Bytes input;
+    std::vector<std::string> extra_args;
+};
+
+Bytes text_lines(std::size_t bytes, const std::string& prefix, const std::string& line_end) {
+    Bytes all = bytes_of(prefix);
+    for (int i = 0; all.size() < bytes; ++i) {
+        all = all + bytes_of("LOOP    LD  A,(HL)   ; line " + std::to_string(i) + line_end);
+    }
+    return all;
+}
+
+const std::string header = std::string("noname  C\0\0\0\0\0\0\0\0", 17);
+
+std::vector<Scenario> scenarios() {
+    Bytes catalogue = bytes_of(header + std::string(5, '\0') + "5000" + std::string(13, ' '));
+    for (int i = 0; i < 5000; ++i) catalogue = catalogue + bytes_of("GAME NAME 01x385A");
+    Bytes source(600);
+    for (std::size_t i = 0; i < source.size(); ++i) source[i] = static_cast<std::uint8_t>(i * 7);
+    return {
+        {"diskwrap", DISKWRAP_EXE, true, source, {}},
+        {"asmin", ASMIN_EXE, false, text_lines(200000, "", "\r\n"), {}},
+        {"asmout", ASMOUT_EXE, false, text_lines(200000, header + "\x01", "\r\x01"), {}},
+        {"hpout", HPOUT_EXE, false, text_lines(200000, header + "\x01\x01", "\r\x01\x01\x01"), {}},
+        {"hcout", HCOUT_EXE, false, text_lines(200000, header, "\r\n"), {}},
+        {"bankview", BANKVIEW_EXE, false, catalogue, {"/t"}},
+    };
+}
+
+const char* const calls[] = {"open", "read", "write", "fstat", "close"};
+const int errors[] = {EIO, ENOSPC, EACCES, EMFILE};
+
+// DISKWRAP's documented error numbers for the errors injected here.
+int dos_number(int error, const std::string& place) {
+    switch (error) {
+        case EACCES: return 5;
+        case EMFILE: return 4;
+        case ENOSPC: return 101;
+        default:
+            if (place == "write destfile" || place == "close destfile") return 160;
+            if (place == "read sourcefile") return 161;
+            return 162;
+    }
+}
+
+std::string base_name(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+bool is_prefix(const Bytes& part, const Bytes& whole) {
+    return part.size() <= whole.size() && std::equal(part.begin(), part.end(), whole.begin());
+}
+
+// The banner line with the empty lines after it.
+std::string banner_of(const std::string& out) {
+    auto end = out.find("\r\n");
+    if (end == std::string::npos) return out;
+    for (end += 2; out.compare(end, 2, "\r\n") == 0;) end += 2;
+    return out.substr(0, end);
+}
+
+struct Expected {
+    std::string out_after_banner;  // DISKWRAP's report
+    std::string err;
+    int status;
+    bool harmless;  // the failure may also pass unnoticed, leaving a complete output
+};
+
+// What the documentation says for a failed CALL on FILE ("input" or "output").
+Expected expected_for(const Scenario& s, const std::string& call, const std::string& file, int error) {
+    if (s.diskwrap) {
+        std::string place;
+        if (call == "open") place = file == "input" ? "open sourcefile" : "create destfile";
+        if (call == "read") place = "read sourcefile";
+        if (call == "write") place = "write destfile";
+        if (call == "fstat") place = "measure sourcefile";
+        if (call == "close") place = file == "input" ? "close sourcefile" : "close destfile";
+        const int n = dos_number(error, place);
+        char report[128];
+        std::snprintf(report, sizeof report, "Runtime error %03d at %s %s\r\n", n, place.c_str(), file.c_str());
+        // An fstat that only looks whether a name is a folder or the same file changes nothing.
+        return {report, "", n, call == "fstat"};
+    }
+    if (call == "open") return {"", "Error in opening file " + file + "\r\n", 1, false};
+    if (call == "read") return {"", "Error in reading file input\r\n", 1, false};
+    if (call == "write" || (call == "close" && file == "output")) {
+        return {"", "Error in writing file output\r\n", 1, false};
+    }
+    // The input's close and the fstat of the folder and same-file tests lose nothing.
+    return {"", "", 0, true};
+}
+
+TEST(FaultInjection, EveryFailedFileOperationIsReportedTruthfully) {
+    std::size_t injected = 0;
+    for (const Scenario& s : scenarios()) {
+        std::vector<std::string> args = {"input", "output"};
+        args.insert(args.end(), s.extra_args.begin(), s.extra_args.end());
+
+        TempDir clean_dir;
+        write_file(clean_dir / "input", s.input);
+        RunOptions counting;
+        counting.environment = {"LD_PRELOAD=" FAULT_SHIM, "FAULT_COUNT=" + (clean_dir / "counts"),
+                                "ASAN_OPTIONS=verify_asan_link_order=0"};
+        const Outcome clean = run(s.exe, args, clean_dir.path(), counting);
+        ASSERT_EQ(clean.status, 0) << s.name;
+        const Bytes clean_output = read_file(clean_dir / "output");
+        std::istringstream counts(text_of(read_file(clean_dir / "counts")));
+
+        for (const char* call : calls) {
+            long reached = 0;
+            counts >> reached;
+            EXPECT_GT(reached, 0) << s.name << " " << call;
+            for (long n = 1; n <= reached; ++n) {
+                for (const int error : errors) {
+                    ++injected;
+                    const std::string label = std::string(s.name) + " " + call + " #" +
+                                              std::to_string(n) + " errno " + std::to_string(error);
+                    TempDir dir;
+                    TempDir side;  // for the shim's report, apart from the files the run may touch
+                    write_file(dir / "input", s.input);
+                    RunOptions faulty;
+                    faulty.environment = {"LD_PRELOAD=" FAULT_SHIM, std::string("FAULT_CALL=") + call,
+                                          "FAULT_N=" + std::to_string(n), "FAULT_ERRNO=" + std::to_string(error),
+                                          "FAULT_REPORT=" + (side / "report"),
+                                          "ASAN_OPTIONS=verify_asan_link_order=0"};
+                    const Outcome result = run(s.exe, args, dir.path(), faulty);
+                    ASSERT_TRUE(exists(side / "report")) << label;
+                    std::istringstream report(text_of(read_file(side / "report")));
+                    std::string reported_call, path;
+                    report >> reported_call >> path;
+                    const std::string file = base_name(path);
+                    ASSERT_TRUE(file == "input" || file == "output") << label << ": " << path;
+
+                    const Expected expected = expected_for(s, call, file, error);
+                    const bool passed_unnoticed = expected.harmless && result.status == 0;
+                    const std::string after_banner = result.out.substr(banner_of(result.out).size());
+                    if (passed_unnoticed) {
+                        EXPECT_EQ(after_banner, "") << label;
+                        EXPECT_EQ(result.err, "") << label;
+                        EXPECT_EQ(read_file(dir / "output"), clean_output) << label;
+                    } else {
+                        EXPECT_EQ(result.status, expected.status) << label;
+                        EXPECT_EQ(after_banner, expected.out_after_banner) << label;
+                        EXPECT_EQ(result.err, expected.err) << label;
+                    }
+                    EXPECT_EQ(banner_of(result.out), banner_of(clean.out)) << label;
+                    EXPECT_EQ(read_file(dir / "input"), s.input) << label;
+                    const auto names = dir.names();
+                    for (const auto& name : names) EXPECT_TRUE(name == "input" || name == "output") << label << ": " << name;
+                    if (call == std::string("read") && !s.diskwrap) {
+                        // A failed read ends the input: the output is the whole conversion of
+                        // the bytes read before it, 64 KiB a read.
+                        const std::size_t read_before = std::min(s.input.size(), static_cast<std::size_t>(n - 1) * 65536);
+                        TempDir cut;
+                        write_file(cut / "input", Bytes(s.input.begin(), s.input.begin() + static_cast<long>(read_before)));
+                        ASSERT_EQ(run(s.exe, args, cut.path()).status, 0) << label;
+                        EXPECT_EQ(read_file(dir / "output"), read_file(cut / "output")) << label;
+                    } else if (exists(dir / "output")) {
+                        EXPECT_TRUE(is_prefix(read_file(dir / "output"), clean_output)) << label;
+                    }
+                    if (call == std::string("open") && file == "output") {
+                        EXPECT_FALSE(exists(dir / "output")) << label;
+                    }
+                }
+            }
+        }
+    }
+    std::printf("faults injected and survived: %zu\n", injected);
+}
+
+}  // namespace
