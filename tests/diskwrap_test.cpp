@@ -156,6 +156,7 @@ TEST_F(Diskwrap, ConsoleOnFullDiskEndsWithItsErrorNumber) {
 // A write that stores only part of a sector (the file-size limit is reached inside it) is a
 // full disk; what was stored stays.
 TEST_F(Diskwrap, ShortWriteIsAFullDisk) {
+    if (running_under_wrapper()) GTEST_SKIP() << "needs the program's own process limits and signals";
     write_file(dir / "src.bin", pattern(2000));
     RunOptions limited;
     limited.file_size_limit = 1000;
@@ -166,6 +167,7 @@ TEST_F(Diskwrap, ShortWriteIsAFullDisk) {
 }
 
 TEST_F(Diskwrap, NoFreeFileHandleIsError4) {
+    if (running_under_wrapper()) GTEST_SKIP() << "needs the program's own process limits and signals";
     write_file(dir / "src.bin", pattern(10));
     RunOptions limited;
     limited.open_files_limit = 4;  // the three console streams and the source
@@ -249,6 +251,7 @@ TEST_F(Diskwrap, ReplacesAnEarlierDestination) {
 
 // A keyboard break ends the run at once: here while the open of a FIFO waits for a writer.
 TEST_F(Diskwrap, InterruptEndsWithStatus255AndNoMessage) {
+    if (running_under_wrapper()) GTEST_SKIP() << "needs the program's own process limits and signals";
     ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0644), 0);
     const Started started = start(DISKWRAP_EXE, {"pipe", "new.hbt"}, dir.path());
     for (int i = 0; i < 500; ++i) {

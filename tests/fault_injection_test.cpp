@@ -111,6 +111,7 @@ Expected expected_for(const Scenario& s, const std::string& call, const std::str
 }
 
 TEST(FaultInjection, EveryFailedFileOperationIsReportedTruthfully) {
+    if (running_under_wrapper()) GTEST_SKIP() << "the shim is preloaded into the program itself";
     std::size_t injected = 0;
     for (const Scenario& s : scenarios()) {
         std::vector<std::string> args = {"input", "output"};

@@ -150,6 +150,21 @@ TEST_P(Frame, OpenFailuresTouchNoFile) {
     }
 }
 
+// With no file handle left for the output, the output is refused like any other open failure.
+TEST_P(Frame, NoFreeFileHandle) {
+    const Program& p = GetParam();
+    if (running_under_wrapper()) GTEST_SKIP() << "a wrapper needs descriptors of its own";
+    TempDir dir;
+    write_file(dir / "input", p.sample);
+    RunOptions limited;
+    limited.open_files_limit = 4;  // the three console streams and the input
+    limited.environment = {"ASAN_OPTIONS=detect_leaks=0"};
+    const Outcome result = run(p.exe, {"input", "output"}, dir.path(), limited);
+    EXPECT_EQ(result.err, "Error in opening file output\r\n");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"input"});
+}
+
 // A read error ends the input like its end; the output is closed holding what was converted.
 TEST_P(Frame, ReadErrorIsReportedAfterTheConversion) {
     const Program& p = GetParam();

@@ -107,14 +107,33 @@ std::string slurp_and_remove(const std::string& path) {
 
 }  // namespace
 
+bool running_under_wrapper() {
+    const char* wrapper = std::getenv("BETABRIDGE_RUN_WRAPPER");
+    return wrapper != nullptr && *wrapper != '\0';
+}
+
 Started start(const std::string& program, const std::vector<std::string>& args,
               const std::string& cwd, const RunOptions& options) {
     Started started;
+    std::vector<std::string> words;
+    if (running_under_wrapper()) {
+        std::string word;
+        for (const char* c = std::getenv("BETABRIDGE_RUN_WRAPPER");; ++c) {
+            if (*c == ' ' || *c == '\0') {
+                if (!word.empty()) words.push_back(word);
+                word.clear();
+                if (*c == '\0') break;
+            } else {
+                word += *c;
+            }
+        }
+    }
+    words.push_back(program);
+    words.insert(words.end(), args.begin(), args.end());
     started.out_path = options.stdout_path.empty() ? capture_path("out") : "";
     started.err_path = capture_path("err");
     std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    for (const auto& word : words) argv.push_back(const_cast<char*>(word.c_str()));
     argv.push_back(nullptr);
 
     started.pid = ::fork();
@@ -131,7 +150,7 @@ Started start(const std::string& program, const std::vector<std::string>& args,
         limit(RLIMIT_FSIZE, options.file_size_limit);
         limit(RLIMIT_NOFILE, options.open_files_limit);
         for (const auto& setting : options.environment) ::putenv(const_cast<char*>(setting.c_str()));
-        ::execv(program.c_str(), argv.data());
+        ::execvp(argv[0], argv.data());
         ::_exit(127);
     }
     return started;

@@ -49,7 +49,11 @@ struct RunOptions {
     std::vector<std::string> environment;  // NAME=value settings added for the program
 };
 
-// Runs `program` with `args` in the folder `cwd` and waits for it to end.
+// Whether BETABRIDGE_RUN_WRAPPER names a command (valgrind, say) that every run goes through.
+bool running_under_wrapper();
+
+// Runs `program` with `args` in the folder `cwd` and waits for it to end. When the
+// environment variable BETABRIDGE_RUN_WRAPPER holds a command, the program runs under it.
 Outcome run(const std::string& program, const std::vector<std::string>& args,
             const std::string& cwd, const RunOptions& options = {});
 
