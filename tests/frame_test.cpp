@@ -189,7 +189,8 @@ TEST_P(Frame, WriteErrorIsReported) {
 INSTANTIATE_TEST_SUITE_P(Programs, Frame, ::testing::ValuesIn(programs),
                          [](const auto& info) {
                              std::string name = info.param.exe;
-                             return name.substr(name.rfind('/') + 1);
+                             name = name.substr(name.rfind('/') + 1);
+                             return name.substr(0, name.find('.'));
                          });
 
 struct Option {

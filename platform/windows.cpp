@@ -1,0 +1,156 @@
+// The Windows implementation of the platform layer, over the Win32 file API. Files are opened
+// as raw bytes: the programs apply their own text rules, so nothing is translated here.
+#include "platform/platform.hpp"
+
+#include <windows.h>
+
+namespace platform {
+namespace {
+
+HANDLE handle_of(File file) { return reinterpret_cast<HANDLE>(file.handle); }
+File file_of(HANDLE handle) { return File{reinterpret_cast<std::intptr_t>(handle)}; }
+
+int write_all(HANDLE handle, const void* buffer, std::size_t size, std::size_t& stored) {
+    const auto* bytes = static_cast<const unsigned char*>(buffer);
+    stored = 0;
+    while (stored < size) {
+        const std::size_t left = size - stored;
+        const DWORD chunk = left > 0x40000000 ? 0x40000000 : static_cast<DWORD>(left);
+        DWORD written = 0;
+        if (!WriteFile(handle, bytes + stored, chunk, &written, nullptr)) return static_cast<int>(GetLastError());
+        if (written == 0) return ERROR_DISK_FULL;
+        stored += written;
+    }
+    return 0;
+}
+
+volatile LONG interrupt_status = 255;
+
+BOOL WINAPI on_interrupt(DWORD event) {
+    if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) ExitProcess(static_cast<UINT>(interrupt_status));
+    return FALSE;
+}
+
+bool identify(HANDLE handle, BY_HANDLE_FILE_INFORMATION& info) {
+    return GetFileInformationByHandle(handle, &info) != 0;
+}
+
+}  // namespace
+
+Result<File> open_read(const char* name) {
+    // A folder cannot be opened this way: Windows refuses it as access denied.
+    const HANDLE handle = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return {File{}, static_cast<int>(GetLastError())};
+    return {file_of(handle), 0};
+}
+
+Result<File> create_write(const char* name) {
+    const HANDLE handle = CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return {File{}, static_cast<int>(GetLastError())};
+    return {file_of(handle), 0};
+}
+
+Result<std::uint64_t> file_length(File file) {
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(handle_of(file), &size)) return {0, static_cast<int>(GetLastError())};
+    return {static_cast<std::uint64_t>(size.QuadPart), 0};
+}
+
+Result<std::size_t> read(File file, void* buffer, std::size_t size) {
+    auto* bytes = static_cast<unsigned char*>(buffer);
+    std::size_t got = 0;
+    while (got < size) {
+        const std::size_t left = size - got;
+        const DWORD chunk = left > 0x40000000 ? 0x40000000 : static_cast<DWORD>(left);
+        DWORD n = 0;
+        if (!ReadFile(handle_of(file), bytes + got, chunk, &n, nullptr)) {
+            const DWORD error = GetLastError();
+            if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) break;  // the end of a pipe
+            return {got, static_cast<int>(error)};
+        }
+        if (n == 0) break;
+        got += n;
+    }
+    return {got, 0};
+}
+
+Result<std::size_t> write(File file, const void* buffer, std::size_t size) {
+    std::size_t stored = 0;
+    const int error = write_all(handle_of(file), buffer, size, stored);
+    return {stored, error};
+}
+
+int close(File file) { return CloseHandle(handle_of(file)) ? 0 : static_cast<int>(GetLastError()); }
+
+bool same_file(File file, const char* name) {
+    const HANDLE named = CreateFileA(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (named == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION a{};
+    BY_HANDLE_FILE_INFORMATION b{};
+    const bool same = identify(handle_of(file), a) && identify(named, b) &&
+                      a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
+                      a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
+    CloseHandle(named);
+    return same;
+}
+
+int write_stdout(const void* buffer, std::size_t size) {
+    std::size_t stored = 0;
+    return write_all(GetStdHandle(STD_OUTPUT_HANDLE), buffer, size, stored);
+}
+
+int write_stderr(const void* buffer, std::size_t size) {
+    std::size_t stored = 0;
+    return write_all(GetStdHandle(STD_ERROR_HANDLE), buffer, size, stored);
+}
+
+void end_on_interrupt(int status) {
+    interrupt_status = status;
+    SetConsoleCtrlHandler(on_interrupt, TRUE);
+}
+
+// Windows has no file-size signal: such a write fails with an error code of its own.
+void report_oversize_writes() {}
+
+int dos_error_number(int error, Operation operation, const char*) {
+    switch (error) {
+        case ERROR_FILE_NOT_FOUND:
+            return 2;
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_INVALID_NAME:
+        case ERROR_DIRECTORY:
+        case ERROR_FILENAME_EXCED_RANGE:
+        case ERROR_BAD_PATHNAME:
+            return 3;
+        case ERROR_TOO_MANY_OPEN_FILES:
+            return 4;
+        case ERROR_ACCESS_DENIED:
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION:
+            return 5;
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL:
+        case ERROR_FILE_TOO_LARGE:
+            return 101;
+        case ERROR_WRITE_PROTECT:
+            return 150;
+        case ERROR_NOT_READY:
+        case ERROR_DEV_NOT_EXIST:
+            return 152;
+        case ERROR_CRC:
+        case ERROR_READ_FAULT:
+        case ERROR_WRITE_FAULT:
+        case ERROR_GEN_FAILURE:
+        case ERROR_IO_DEVICE:
+            if (operation == Operation::write || operation == Operation::close_output) return 160;
+            if (operation == Operation::read) return 161;
+            return 162;
+        default:
+            return 162;
+    }
+}
+
+}  // namespace platform
