@@ -65,4 +65,22 @@ inline std::size_t chunk_for(const Bytes& input) {
     return 1 + (input[0] * 131u + input.size()) % 97u;
 }
 
+// The properties of ASMOUT and HPOUT, which skip `skip` bytes and then write each record's
+// text with CR LF: CR only in CR LF, no 0xFF, no more output than input (each record end takes
+// at least three bytes and writes two; only the last may lack what follows its CR), and
+// nothing converted after the end.
+inline void check_record_conversion(Convert f, std::size_t skip, const Bytes& input) {
+    using converters::Mode;
+    const Bytes out = convert(f, Mode::binary, Mode::binary, input);
+    FUZZ_CHECK(out == convert(f, Mode::binary, Mode::binary, input, chunk_for(input)));
+    FUZZ_CHECK(cr_only_in_line_ends(out));
+    FUZZ_CHECK(!holds(out, 0xFF));
+    if (input.size() <= skip) {
+        FUZZ_CHECK(out.empty());
+    } else {
+        FUZZ_CHECK(out.size() <= input.size() - skip + 1);
+        FUZZ_CHECK(out == convert(f, Mode::binary, Mode::binary, with_tail(input)));
+    }
+}
+
 }  // namespace fuzz

@@ -62,4 +62,12 @@ enum class Operation { open, create, measure, read, write, close_input, close_ou
 // called `name` as typed.
 [[nodiscard]] int dos_error_number(int error, Operation operation, const char* name);
 
+// The DOS error number of a device fault, which depends on what the program was doing: 160
+// writing or closing the output, 161 reading, 162 anything else.
+[[nodiscard]] constexpr int device_fault_number(Operation operation) {
+    if (operation == Operation::write || operation == Operation::close_output) return 160;
+    if (operation == Operation::read) return 161;
+    return 162;
+}
+
 }  // namespace platform

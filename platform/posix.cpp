@@ -161,9 +161,7 @@ int dos_error_number(int error, Operation operation, const char* name) {
 #endif
             return 152;
         case EIO:
-            if (operation == Operation::write || operation == Operation::close_output) return 160;
-            if (operation == Operation::read) return 161;
-            return 162;
+            return device_fault_number(operation);
         default:
             return 162;
     }

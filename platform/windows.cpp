@@ -145,9 +145,7 @@ int dos_error_number(int error, Operation operation, const char*) {
         case ERROR_WRITE_FAULT:
         case ERROR_GEN_FAILURE:
         case ERROR_IO_DEVICE:
-            if (operation == Operation::write || operation == Operation::close_output) return 160;
-            if (operation == Operation::read) return 161;
-            return 162;
+            return device_fault_number(operation);
         default:
             return 162;
     }
