@@ -43,7 +43,12 @@ void check(const Bytes& input) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const Bytes input(data, data + size);
-    check<false>(input);
-    check<true>(input);
+    // One layout a run: a listing of 32767 rows is large, and the header byte it is chosen by
+    // is dropped unread by the lister anyway.
+    if (size > 0 && (data[0] & 1) != 0) {
+        check<true>(input);
+    } else {
+        check<false>(input);
+    }
     return 0;
 }
