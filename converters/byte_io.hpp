@@ -81,7 +81,10 @@ private:
     bool failed_ = false;
     const std::uint8_t* next_ = nullptr;
     const std::uint8_t* end_ = nullptr;
-    std::array<std::uint8_t, io_buffer_size> buffer_;
+    // The bytes delivered, with room behind them for the 16-byte stores of the text filter.
+    std::array<std::uint8_t, io_buffer_size + 16> buffer_;
+    // Text mode: the bytes as read, before the filter, which reads 16-byte blocks.
+    std::array<std::uint8_t, io_buffer_size + 16> raw_;
 };
 
 // Collects bytes in a 64 KiB buffer and hands them to the sink when it is full and at flush().
@@ -95,14 +98,14 @@ public:
 
     // Writes the low 8 bits of `value`.
     void put(int value) {
-        if (next_ == buffer_.end()) drain();
+        if (next_ == full()) drain();
         *next_++ = static_cast<std::uint8_t>(value);
     }
 
     // For a conversion's own loop over the buffer: a position with room for `count` bytes (at
     // most io_buffer_size), to be written directly and handed back with commit().
     [[nodiscard]] std::uint8_t* reserve(std::size_t count) {
-        if (static_cast<std::size_t>(buffer_.end() - next_) < count) drain();
+        if (static_cast<std::size_t>(full() - next_) < count) drain();
         return next_;
     }
     void commit(std::uint8_t* position) { next_ = position; }
@@ -115,14 +118,16 @@ public:
 
 private:
     void drain();
+    std::uint8_t* full() { return buffer_.data() + io_buffer_size; }
 
     ByteSink& sink_;
     Mode mode_;
     bool failed_ = false;
-    std::array<std::uint8_t, io_buffer_size> buffer_;
+    // The bytes to write, with room behind them for the 16-byte loads of the text filter.
+    std::array<std::uint8_t, io_buffer_size + 16> buffer_;
     std::uint8_t* next_ = buffer_.data();
-    // Text mode doubles an all-LF buffer at most.
-    std::array<std::uint8_t, 2 * io_buffer_size> expanded_;
+    // Text mode doubles an all-LF buffer at most; 16 more bytes for its 16-byte stores.
+    std::array<std::uint8_t, 2 * io_buffer_size + 16> expanded_;
 };
 
 // Moves input bytes to the output up to the first `stop` byte (which stays unread), or to the

@@ -95,6 +95,38 @@ TEST(ByteWriter, ModesAndBufferBoundaries) {
     EXPECT_EQ(write_all(big, Mode::binary), big);
 }
 
+// Texts of every length up to a few blocks with CRs, LFs and Ctrl-Z at every density, against
+// the plain rules: drop each CR and stop at Ctrl-Z when reading, put CR before each LF when
+// writing.
+TEST(TextMode, FiltersMatchThePlainRules) {
+    std::uint32_t state = 7;
+    const auto next = [&state](std::uint32_t bound) {
+        state = state * 1103515245u + 12345u;
+        return (state >> 8) % bound;
+    };
+    for (int round = 0; round < 2000; ++round) {
+        const std::size_t length = next(120);
+        const std::uint32_t density = 1 + next(8);  // one special byte in `density`
+        Bytes text(length);
+        for (auto& b : text) {
+            const std::uint32_t r = next(density * 3);
+            b = r == 0 ? 0x0D : r == 1 ? 0x0A : r == 2 && next(20) == 0 ? 0x1A : static_cast<std::uint8_t>('a' + next(26));
+        }
+        Bytes read_expected;
+        for (const auto b : text) {
+            if (b == 0x1A) break;
+            if (b != 0x0D) read_expected.push_back(b);
+        }
+        Bytes write_expected;
+        for (const auto b : text) {
+            if (b == 0x0A) write_expected.push_back(0x0D);
+            write_expected.push_back(b);
+        }
+        EXPECT_EQ(read_all(text, Mode::text, 1 + next(40)), read_expected) << round;
+        EXPECT_EQ(write_all(text, Mode::text), write_expected) << round;
+    }
+}
+
 class FailingSink final : public ByteSink {
 public:
     bool store(const std::uint8_t*, std::size_t count) override {
