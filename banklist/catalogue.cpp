@@ -2,6 +2,7 @@
 // it every byte reads as 0xFF, and the count alone decides how many rows are written.
 #include "banklist/catalogue.hpp"
 
+#include <cstring>
 #include <string_view>
 
 namespace banklist {
@@ -36,14 +37,16 @@ void put_border(ByteWriter& out, std::size_t columns, std::uint8_t left, std::ui
     put_line_end(out);
 }
 
-// One cell of a row: the record bytes at `offsets`, after `lead` blanks and before `trail`.
+// One cell of a row: the record bytes at `offsets`, after `lead` blanks and before `trail`,
+// then a bar; returns the position after it.
 template <std::size_t N>
-void put_cell(ByteWriter& out, const GameRecord& game, int lead, const std::size_t (&offsets)[N],
-              int trail) {
-    for (int i = 0; i < lead; ++i) out.put(blank);
-    for (const std::size_t offset : offsets) out.put(game.bytes[offset]);
-    for (int i = 0; i < trail; ++i) out.put(blank);
-    out.put(vertical);
+std::uint8_t* put_cell(std::uint8_t* row, const GameRecord& game, int lead,
+                       const std::size_t (&offsets)[N], int trail) {
+    for (int i = 0; i < lead; ++i) *row++ = blank;
+    for (const std::size_t offset : offsets) *row++ = game.bytes[offset];
+    for (int i = 0; i < trail; ++i) *row++ = blank;
+    *row++ = vertical;
+    return row;
 }
 
 }  // namespace
@@ -64,6 +67,13 @@ CountRecord read_count_record(ByteReader& in) {
 
 GameRecord read_game_record(ByteReader& in) {
     GameRecord game;
+    // Mostly the whole record is in the buffer; across a refill and past the end, byte by byte.
+    const auto run = in.buffered();
+    if (run.size() >= game.bytes.size()) {
+        std::memcpy(game.bytes.data(), run.data(), game.bytes.size());
+        in.advance(game.bytes.size());
+        return game;
+    }
     for (auto& byte : game.bytes) byte = byte_read(in);
     return game;
 }
@@ -81,13 +91,18 @@ void write_head(ByteWriter& out, bool show_type) {
 }
 
 void write_row(ByteWriter& out, const GameRecord& game, bool show_type) {
-    out.put(vertical);
-    put_cell(out, game, 1, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, 1);  // GAME
-    put_cell(out, game, 1, {14, 15}, 1);                        // YEAR
-    put_cell(out, game, 3, {13}, 3);                            // +LEVELS
-    put_cell(out, game, 1, {10, 11}, 1);                        // DISK
-    if (show_type) put_cell(out, game, 2, {16}, 1);             // TYPE
-    put_line_end(out);
+    // The row is put together first and written in one go: a catalogue has up to 32767 rows.
+    std::array<std::uint8_t, 39> row;
+    std::uint8_t* end = row.data();
+    *end++ = vertical;
+    end = put_cell(end, game, 1, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, 1);  // GAME
+    end = put_cell(end, game, 1, {14, 15}, 1);                        // YEAR
+    end = put_cell(end, game, 3, {13}, 3);                            // +LEVELS
+    end = put_cell(end, game, 1, {10, 11}, 1);                        // DISK
+    if (show_type) end = put_cell(end, game, 2, {16}, 1);             // TYPE
+    *end++ = 0x0D;
+    *end++ = 0x0A;
+    out.put_bytes(row.data(), static_cast<std::size_t>(end - row.data()));
 }
 
 void list_catalogue(ByteReader& in, ByteWriter& out, bool show_type) {
