@@ -22,9 +22,6 @@ constexpr std::array<bool, 256> stop_table(Bytes... stops) {
 constexpr auto compressing_stops = stop_table(blank, line_feed, '"', ';', 0xFF);
 constexpr auto plain_stops = stop_table(line_feed, 0xFF);
 
-// A double quote or a semicolon starts a string or a comment, whose blanks are kept.
-bool ends_compression(int c) { return c == '"' || c == ';'; }
-
 void put_line_number(ByteWriter& out, std::uint16_t line) {
     out.put(line & 0xFF);
     out.put(line >> 8);
@@ -49,29 +46,38 @@ void text_to_gens(ByteReader& in, ByteWriter& out) {
         std::uint8_t* o = out.reserve(4 * count);
         const bool* stops = compress ? compressing_stops.data() : plain_stops.data();
         std::size_t i = 0;
-        for (; i < count; ++i) {
-            const std::uint8_t c = run[i];
-            if (!stops[c] && !in_blanks) {
-                *o++ = c;
-                continue;
-            }
-            if (in_blanks) {
-                if (c == blank) continue;
+        // A run of blanks may go on from the buffer before.
+        if (in_blanks) {
+            while (i < count && run[i] == blank) ++i;
+            if (i < count) {
                 *o++ = gens_blank_run;
                 in_blanks = false;
+            }
+        }
+        for (; i < count; ++i) {
+            const std::uint8_t c = run[i];
+            if (!stops[c]) {
+                *o++ = c;
+                continue;
             }
             if (c == 0xFF) {
                 ended = true;
                 ++i;
                 break;
             }
-            if (ends_compression(c)) {
-                compress = false;
-                stops = plain_stops.data();
-            } else if (c == blank && compress) {
-                in_blanks = true;
+            if (c == blank) {  // a stop only while compressing: the run becomes one TAB
+                std::size_t after = i + 1;
+                while (after < count && run[after] == blank) ++after;
+                if (after == count) {  // the run may go on in the next buffer
+                    in_blanks = true;
+                    i = after;
+                    break;
+                }
+                *o++ = gens_blank_run;
+                i = after - 1;  // the byte that ended the run comes next
                 continue;
-            } else if (c == line_feed) {
+            }
+            if (c == line_feed) {
                 *o++ = gens_record_end;
                 ++line;
                 *o++ = static_cast<std::uint8_t>(line & 0xFF);
@@ -80,6 +86,9 @@ void text_to_gens(ByteReader& in, ByteWriter& out) {
                 stops = compressing_stops.data();
                 continue;
             }
+            // A double quote or a semicolon: its blanks and those after it on the line stay.
+            compress = false;
+            stops = plain_stops.data();
             *o++ = c;
         }
         out.commit(o);
