@@ -11,31 +11,12 @@
 #include <cstring>
 #include <string>
 
+#include "bench/assembler_text.hpp"
+
+using bench::assembler_line;
+using bench::Random;
+
 namespace {
-
-// A small linear congruential generator, so that every run writes the same bytes.
-struct Random {
-    std::uint32_t state = 12345;
-    std::uint32_t next(std::uint32_t bound) {
-        state = state * 1103515245u + 12345u;
-        return (state >> 8) % bound;
-    }
-};
-
-const char* const labels[] = {"", "", "", "LOOP", "START", "NEXT1", "PRINT"};
-const char* const mnemonics[] = {"LD", "JR", "CALL", "PUSH", "POP", "INC", "DJNZ", "RET", "DEFM"};
-const char* const operands[] = {"A,B", "HL,(IX+5)", "NZ,LOOP", "BC", "\"Hi  there\"", "16", "(HL),A"};
-const char* const comments[] = {"", "", "", "   ; next  byte", " ; count down"};
-
-std::string assembler_line(Random& r) {
-    std::string line = labels[r.next(7)];
-    line.append(1 + r.next(8), ' ');
-    line += mnemonics[r.next(9)];
-    line.append(1 + r.next(3), ' ');
-    line += operands[r.next(7)];
-    line += comments[r.next(5)];
-    return line;
-}
 
 void put(FILE* f, const std::string& s) { std::fwrite(s.data(), 1, s.size(), f); }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "banklist/catalogue.hpp"
+#include "bench/assembler_text.hpp"
 #include "converters/gens.hpp"
 #include "converters/hisoft.hpp"
 
@@ -17,15 +18,17 @@ using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::size_t input_size = 16 << 20;
 
+// The same kind of text as bench/run's inputs, behind room for a 17-byte header, each line
+// after `line_number_bytes` bytes of line number or prefix.
 Bytes assembler_text(const std::string& line_end, std::size_t line_number_bytes) {
-    const char* const lines[] = {"LOOP    LD      A,(HL)", "        DJNZ    LOOP   ; count  down",
-                                 "TEXT    DEFM    \"Hi  there\"", "        CALL    PRINT"};
+    bench::Random random;
     Bytes bytes(17, 0);
     std::uint16_t line = 1;
-    for (std::size_t i = 0; bytes.size() < input_size; ++i, ++line) {
+    while (bytes.size() < input_size) {
         for (std::size_t b = 0; b < line_number_bytes; ++b) bytes.push_back(static_cast<std::uint8_t>(1 + line % 200));
-        const std::string text = std::string(lines[i % 4]) + line_end;
+        const std::string text = bench::assembler_line(random) + line_end;
         bytes.insert(bytes.end(), text.begin(), text.end());
+        ++line;
     }
     return bytes;
 }
