@@ -26,7 +26,10 @@ install(FILES ${changelog_gz} DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 set(CPACK_PACKAGE_NAME betabridge)
 set(CPACK_PACKAGE_VENDOR "the betabridge developers")
-set(CPACK_PACKAGE_CONTACT "betabridge developers <betabridge@users.noreply.github.com>")
+# The maintainer field of the .deb; set it to the real maintainer when the package is published.
+set(BETABRIDGE_MAINTAINER "betabridge developers <betabridge@users.noreply.github.com>"
+    CACHE STRING "Maintainer of the Debian package")
+set(CPACK_PACKAGE_CONTACT "${BETABRIDGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "move files between a PC and a ZX Spectrum with a Beta disk")
 set(CPACK_GENERATOR "DEB;TGZ")
 set(CPACK_STRIP_FILES ON)
@@ -35,7 +38,6 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://github.com/betabridge/betabridge")
 # The long description; CPack puts the summary line in front of it.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "Six command-line programs for TR-DOS users: diskwrap wraps any PC file into
