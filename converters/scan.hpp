@@ -33,17 +33,27 @@ inline std::size_t find_either(const std::uint8_t* p, std::size_t n, std::uint8_
     return n;
 }
 
-// Copies [in, end) to `out` without its `drop` bytes; returns the end of what was written.
-// `out` must not overlap the input; both need 16 bytes of room beyond their end (the input is
-// read, and the output written, in whole 16-byte blocks).
-inline std::uint8_t* copy_without(std::uint8_t drop, const std::uint8_t* in, const std::uint8_t* end,
-                                  std::uint8_t* out) {
+// Copies [in, end) to `out`, writing in place of every `mark` byte what `replace(out)` writes
+// (and advances `out` past); returns the end of what was written. `out` must not overlap the
+// input; both need 16 bytes of room beyond their end, as they are read and written in whole
+// 16-byte blocks.
+template <class Replace>
+std::uint8_t* copy_replacing(std::uint8_t mark, const std::uint8_t* in, const std::uint8_t* end,
+                             std::uint8_t* out, Replace replace) {
+    const auto step = [&](std::uint8_t byte) {
+        if (byte == mark) {
+            replace(out);
+        } else {
+            *out++ = byte;
+        }
+    };
 #ifdef BETABRIDGE_SSE2
     // The blocks follow each other at a fixed stride, so that no load waits for the last one.
-    const __m128i dropped = _mm_set1_epi8(static_cast<char>(drop));
+    const __m128i marked = _mm_set1_epi8(static_cast<char>(mark));
     for (; end - in >= 16; in += 16) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-        auto hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, dropped)));
+        auto hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, marked)));
+        // The whole block goes out; only the bytes before the first mark count.
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out), block);
         if (hits == 0) {
             out += 16;
@@ -51,6 +61,7 @@ inline std::uint8_t* copy_without(std::uint8_t drop, const std::uint8_t* in, con
         }
         const int first = std::countr_zero(hits);
         out += first;
+        replace(out);
         hits &= hits - 1;
         if (hits == 0) {  // the usual case: one line end in the block
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
@@ -58,55 +69,27 @@ inline std::uint8_t* copy_without(std::uint8_t drop, const std::uint8_t* in, con
             out += 15 - first;
             continue;
         }
-        for (int i = first + 1; i < 16; ++i) {
-            *out = in[i];
-            out += in[i] != drop ? 1 : 0;
-        }
+        for (int i = first + 1; i < 16; ++i) step(in[i]);
     }
 #endif
-    for (; in != end; ++in) {
-        *out = *in;
-        out += *in != drop ? 1 : 0;
-    }
+    for (; in != end; ++in) step(*in);
     return out;
 }
 
-// Copies [in, end) to `out` with `before` written in front of every `mark` byte; returns the
-// end of what was written. `out` must not overlap the input and needs 16 bytes of room beyond
-// what is written; the input is read in whole 16-byte blocks.
+// Copies [in, end) to `out` without its `drop` bytes; see copy_replacing.
+inline std::uint8_t* copy_without(std::uint8_t drop, const std::uint8_t* in, const std::uint8_t* end,
+                                  std::uint8_t* out) {
+    return copy_replacing(drop, in, end, out, [](std::uint8_t*&) {});
+}
+
+// Copies [in, end) to `out` with `before` written in front of every `mark` byte; see
+// copy_replacing.
 inline std::uint8_t* copy_inserting(std::uint8_t mark, std::uint8_t before, const std::uint8_t* in,
                                     const std::uint8_t* end, std::uint8_t* out) {
-#ifdef BETABRIDGE_SSE2
-    const __m128i marked = _mm_set1_epi8(static_cast<char>(mark));
-    for (; end - in >= 16; in += 16) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-        auto hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, marked)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), block);
-        if (hits == 0) {
-            out += 16;
-            continue;
-        }
-        const int first = std::countr_zero(hits);
-        out += first;
-        *out++ = before;
-        hits &= hits - 1;
-        if (hits == 0) {  // the usual case: one line end in the block
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
-                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + first)));
-            out += 16 - first;
-            continue;
-        }
-        for (int i = first; i < 16; ++i) {
-            if (in[i] == mark && i != first) *out++ = before;
-            *out++ = in[i];
-        }
-    }
-#endif
-    for (; in != end; ++in) {
-        if (*in == mark) *out++ = before;
-        *out++ = *in;
-    }
-    return out;
+    return copy_replacing(mark, in, end, out, [mark, before](std::uint8_t*& o) {
+        *o++ = before;
+        *o++ = mark;
+    });
 }
 
 }  // namespace converters::scan
