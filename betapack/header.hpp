@@ -8,7 +8,6 @@
 namespace betapack {
 
 inline constexpr std::size_t header_info_size = 15;
-inline constexpr std::size_t header_size = header_info_size + 2;
 inline constexpr std::size_t sector_size = 256;
 // The largest data length the header can describe: 255 sectors, since SECT is one byte.
 inline constexpr std::uint32_t max_data_length = 255 * sector_size;

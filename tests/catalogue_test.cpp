@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "banklist/catalogue.hpp"
+#include "tests/support/process.hpp"
 
 #include <string>
 
@@ -10,15 +11,8 @@ namespace {
 using namespace converters;
 using Bytes = std::vector<std::uint8_t>;
 
-template <std::size_t N>
-Bytes raw(const char (&text)[N]) {
-    return Bytes(text, text + N - 1);
-}
-
-Bytes operator+(Bytes a, const Bytes& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
+using testing_support::raw;
+using testing_support::operator+;
 
 Bytes repeat(const Bytes& b, std::size_t times) {
     Bytes all;

@@ -4,6 +4,7 @@
 
 #include "converters/gens.hpp"
 #include "converters/hisoft.hpp"
+#include "tests/support/process.hpp"
 
 #include <string>
 
@@ -18,10 +19,7 @@ Bytes operator""_b(const char* text, std::size_t size) {
                  reinterpret_cast<const std::uint8_t*>(text) + size);
 }
 
-Bytes operator+(Bytes a, const Bytes& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
+using testing_support::operator+;
 
 // A 17-byte Beta file header full of bytes that would mean something in the data (CR, 0xFF),
 // to show the readers skip it unexamined.

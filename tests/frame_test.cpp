@@ -23,12 +23,6 @@ struct Program {
     bool ignores_third_argument = true;
 };
 
-// The bytes of a literal, NULs included.
-template <std::size_t N>
-Bytes raw(const char (&text)[N]) {
-    return Bytes(text, text + N - 1);
-}
-
 const Bytes header17 = raw("noname  C\x00\x80\x2c\x01\x00\x02\x19\xb4");
 
 // A catalogue of one game, and its listing.

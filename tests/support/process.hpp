@@ -13,6 +13,12 @@ using Bytes = std::vector<std::uint8_t>;
 
 Bytes bytes_of(const std::string& text);
 Bytes operator+(Bytes a, const Bytes& b);
+
+// The bytes of a string literal, NULs included, without its terminator.
+template <std::size_t N>
+Bytes raw(const char (&text)[N]) {
+    return Bytes(text, text + N - 1);
+}
 std::string text_of(const Bytes& bytes);
 
 // A fresh temporary folder, removed with everything in it when the object goes.
