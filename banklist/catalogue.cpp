@@ -118,7 +118,7 @@ bool is_type_option(const char* argument) {
     return argument[0] == '/' && (argument[1] & ~0x20) == 'T';
 }
 
-void bankview(ByteReader& in, ByteWriter& out, converters::RunContext& context) {
+converters::ConversionResult bankview(ByteReader& in, ByteWriter& out, converters::RunContext& context) {
     bool show_type = false;
     if (!context.extra_arguments.empty()) {
         const char* option = context.extra_arguments.front();
@@ -130,6 +130,7 @@ void bankview(ByteReader& in, ByteWriter& out, converters::RunContext& context) 
         show_type = true;
     }
     list_catalogue(in, out, show_type);
+    return {};
 }
 
 }  // namespace banklist

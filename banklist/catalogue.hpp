@@ -43,6 +43,6 @@ void list_catalogue(ByteReader& in, ByteWriter& out, bool show_type);
 [[nodiscard]] bool is_type_option(const char* argument);
 
 // BANKVIEW's step within the console frame: the third argument, then the listing.
-void bankview(ByteReader& in, ByteWriter& out, converters::RunContext& context);
+converters::ConversionResult bankview(ByteReader& in, ByteWriter& out, converters::RunContext& context);
 
 }  // namespace banklist

@@ -61,9 +61,11 @@ void Memcpy(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.size()));
 }
 
+void asmin(ByteReader& in, ByteWriter& out) { (void)text_to_gens(in, out); }
+
 void Asmin(benchmark::State& state) {
     static const Bytes input = assembler_text("\r\n", 0);
-    run<text_to_gens>(state, input, Mode::text, Mode::binary);
+    run<asmin>(state, input, Mode::text, Mode::binary);
 }
 
 void Asmout(benchmark::State& state) {

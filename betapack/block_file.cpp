@@ -25,12 +25,6 @@ int BlockFile::create(const char* name) {
     return failure(created.error, Operation::create);
 }
 
-int BlockFile::length(std::uint64_t& bytes) const {
-    const auto measured = platform::file_length(file_);
-    bytes = measured.value;
-    return failure(measured.error, Operation::measure);
-}
-
 int BlockFile::read(std::uint8_t* buffer, std::uint16_t count, std::uint16_t& numread) {
     const auto got = platform::read(file_, buffer, count);
     numread = static_cast<std::uint16_t>(got.value);
@@ -49,6 +43,18 @@ int BlockFile::close() {
                    output_ ? Operation::close_output : Operation::close_input);
 }
 
-bool BlockFile::is(const char* name) const { return platform::same_file(file_, name); }
+int BlockFile::identity(platform::FileIdentity& identity) const {
+    const auto identified = platform::identity(file_);
+    identity = identified.value;
+    return failure(identified.error, Operation::open);
+}
+
+int BlockFile::names(const char* name, const platform::FileIdentity& identity, bool& same) {
+    name_ = name;
+    output_ = true;
+    const auto looked = platform::names_file(name, identity);
+    same = looked.value;
+    return failure(looked.error, Operation::create);
+}
 
 }  // namespace betapack

@@ -33,6 +33,10 @@ struct Run {
     BlockFile FROMF;
     BlockFile TOF;
     BETAHEADER OUT;
+    // The whole source, read before the destination is created: reading is the one way to
+    // learn the length of a pipe or a device. One byte more than a header can describe tells
+    // a source that is too long.
+    std::array<std::uint8_t, max_data_length + 1> source_bytes{};
     // Zeroed once and never cleared again: the filler of the last sector is what the buffer
     // still holds from the sector before it (zeros for a single sector).
     std::array<std::uint8_t, sector_size> BUF{};
@@ -43,23 +47,15 @@ struct Run {
 // The run-time error report, "Runtime error NNN at PLACE", then the number as exit status.
 // The report itself may fail to reach a broken console; the status tells all the same.
 int io_stop(int number, std::string_view operation, const char* name) {
-    char line[64 + 4096];
-    std::size_t length = 0;
-    const auto append = [&](std::string_view text) {
-        const std::size_t n = std::min(text.size(), sizeof line - length);
-        std::memcpy(line + length, text.data(), n);
-        length += n;
-    };
     const char digits[3] = {static_cast<char>('0' + number / 100 % 10),
                             static_cast<char>('0' + number / 10 % 10),
                             static_cast<char>('0' + number % 10)};
-    append("Runtime error ");
-    append(std::string_view(digits, 3));
-    append(" at ");
-    append(operation);
-    append(name);
-    append("\r\n");
-    (void)platform::write_stdout(line, length);
+    // The name goes out whole, however long, in a write of its own.
+    for (const std::string_view piece : {std::string_view("Runtime error "), std::string_view(digits, 3),
+                                         std::string_view(" at "), operation, std::string_view(name),
+                                         std::string_view("\r\n")}) {
+        (void)platform::write_stdout(piece.data(), piece.size());
+    }
     return number;
 }
 
@@ -75,7 +71,7 @@ int refuse(std::string_view message) {
     return exit_refused;
 }
 
-int copy_sectors(Run& run, const char* source, const char* dest) {
+int copy_sectors(Run& run, const char* dest) {
     const auto info = run.OUT.CONT();
     const auto A = run.OUT.A_bytes();
     run.NUMREAD = static_cast<std::uint16_t>(info.size());
@@ -86,11 +82,11 @@ int copy_sectors(Run& run, const char* source, const char* dest) {
     if (const int n = run.TOF.write(A.data(), run.NUMREAD, run.NUMWRITTEN)) {
         return io_stop(n, "write destfile ", dest);
     }
-    for (unsigned I = 0; I < run.OUT.INFO.SECT; ++I) {
-        if (const int n = run.FROMF.read(run.BUF.data(), sector_size, run.NUMREAD)) {
-            return io_stop(n, "read sourcefile ", source);
-        }
-        // Every sector goes out whole, whatever the read delivered.
+    const std::size_t length = run.OUT.INFO.SIZE;
+    for (std::size_t I = 0; I < run.OUT.INFO.SECT; ++I) {
+        const std::size_t start = I * sector_size;
+        std::memcpy(run.BUF.data(), run.source_bytes.data() + start, std::min(sector_size, length - start));
+        // Every sector goes out whole, whatever the source had left for it.
         run.NUMREAD = sector_size;
         if (const int n = run.TOF.write(run.BUF.data(), run.NUMREAD, run.NUMWRITTEN)) {
             return io_stop(n, "write destfile ", dest);
@@ -102,6 +98,7 @@ int copy_sectors(Run& run, const char* source, const char* dest) {
 }  // namespace
 
 int diskwrap(int argc, const char* const* argv) {
+    platform::start_up();
     platform::end_on_interrupt(255);
     platform::report_oversize_writes();
     if (const int n = say(banner)) return io_stop(n, "write console", "");
@@ -132,15 +129,23 @@ int diskwrap(int argc, const char* const* argv) {
         STADR = static_cast<std::uint16_t>(static_cast<std::uint32_t>(converted.value));
     }
 
-    std::uint64_t length = 0;
-    if (const int n = run.FROMF.length(length)) return io_stop(n, "measure sourcefile ", source);
+    if (const int n = run.FROMF.read(run.source_bytes.data(), static_cast<std::uint16_t>(run.source_bytes.size()),
+                                     run.NUMREAD)) {
+        return io_stop(n, "read sourcefile ", source);
+    }
+    const std::uint16_t length = run.NUMREAD;
     if (length > max_data_length) return refuse(error_too_long);
-    // Creating the destination would empty the source before it is read.
-    if (run.FROMF.is(dest)) return refuse(error_same_file);
+    // Creating the destination would empty the source; a name that cannot be examined might
+    // be the source, so it is not created either.
+    platform::FileIdentity source_identity;
+    if (const int n = run.FROMF.identity(source_identity)) return io_stop(n, "open sourcefile ", source);
+    bool same = false;
+    if (const int n = run.TOF.names(dest, source_identity, same)) return io_stop(n, "create destfile ", dest);
+    if (same) return refuse(error_same_file);
 
     if (const int n = run.TOF.create(dest)) return io_stop(n, "create destfile ", dest);
-    run.OUT = build_header(FN, CH, STADR, static_cast<std::uint16_t>(length));
-    if (const int status = copy_sectors(run, source, dest)) return status;
+    run.OUT = build_header(FN, CH, STADR, length);
+    if (const int status = copy_sectors(run, dest)) return status;
 
     if (const int n = run.FROMF.close()) return io_stop(n, "close sourcefile ", source);
     if (const int n = run.TOF.close()) return io_stop(n, "close destfile ", dest);

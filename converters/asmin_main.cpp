@@ -5,6 +5,9 @@
 int main(int argc, char** argv) {
     using namespace converters;
     return run_frame(
-        asmin_profile, [](ByteReader& in, ByteWriter& out, RunContext&) { text_to_gens(in, out); },
+        asmin_profile,
+        [](ByteReader& in, ByteWriter& out, RunContext&) {
+            return ConversionResult{text_to_gens(in, out)};
+        },
         argc, argv);
 }

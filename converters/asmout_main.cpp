@@ -5,6 +5,9 @@
 int main(int argc, char** argv) {
     using namespace converters;
     return run_frame(
-        asmout_profile, [](ByteReader& in, ByteWriter& out, RunContext&) { gens_to_text(in, out); },
+        asmout_profile, [](ByteReader& in, ByteWriter& out, RunContext&) {
+            gens_to_text(in, out);
+            return ConversionResult{};
+        },
         argc, argv);
 }

@@ -2,6 +2,7 @@
 // whole buffer at a time.
 #include "converters/byte_io.hpp"
 
+#include "betapack/header.hpp"
 #include "converters/scan.hpp"
 
 #include <algorithm>
@@ -9,22 +10,71 @@
 
 namespace converters {
 
+namespace {
+
+// Whether the 17 bytes hold a valid Beta file header: the 16-bit value at offsets 15 and 16
+// (low byte first) is the checksum of bytes 0 to 14 that DISKWRAP writes there.
+bool valid_beta_header(const std::uint8_t* header) {
+    betapack::HeaderBytes info{};
+    std::memcpy(info.data(), header, info.size());
+    return betapack::checksum(info) == (header[15] | header[16] << 8);
+}
+
+}  // namespace
+
+// Reads one chunk into `target` and returns the count of its bytes that belong to the input.
+// The first chunk of a framed input is read on until it holds the whole header (or the input
+// ends), and `header_bytes` tells how many of its bytes are header.
+std::size_t ByteReader::read_chunk(std::uint8_t* target, std::size_t& header_bytes) {
+    header_bytes = 0;
+    const std::size_t capacity = static_cast<std::size_t>(std::min<std::uint64_t>(io_buffer_size, left_));
+    std::size_t count = 0;
+    do {
+        const ByteSource::Chunk chunk = source_.fill(target + count, capacity - count);
+        count += chunk.count;
+        if (chunk.failed) failed_ = true;
+        if (chunk.failed || chunk.count == 0) {
+            ended_ = true;
+            break;
+        }
+    } while (header_pending_ && count < beta_header_size);
+    if (header_pending_) {
+        header_pending_ = false;
+        header_bytes = std::min(count, beta_header_size);
+        if (count >= beta_header_size && valid_beta_header(target)) {
+            const std::uint64_t size = target[11] | target[12] << 8;
+            left_ = beta_header_size + size;
+        }
+    }
+    if (count >= left_) {
+        // The data end here; whatever the source holds after them is no part of the input,
+        // nor is a failure to read it.
+        count = static_cast<std::size_t>(left_);
+        ended_ = true;
+        failed_ = false;
+    }
+    left_ -= count;
+    return count;
+}
+
 bool ByteReader::refill() {
     while (!ended_) {
         // Text is read into a buffer of its own and copied over without its CRs.
         std::uint8_t* const target = mode_ == Mode::text ? raw_.data() : buffer_.data();
-        const ByteSource::Chunk chunk = source_.fill(target, io_buffer_size);
-        if (chunk.failed) failed_ = true;
-        if (chunk.failed || chunk.count == 0) ended_ = true;
+        std::size_t header_bytes = 0;
+        const std::size_t count = read_chunk(target, header_bytes);
         std::uint8_t* begin = buffer_.data();
-        std::uint8_t* end = begin + chunk.count;
+        std::uint8_t* end = begin + count;
         if (mode_ == Mode::text) {
-            const std::uint8_t* raw_end = raw_.data() + chunk.count;
-            if (const auto* ctrl_z = static_cast<const std::uint8_t*>(std::memchr(raw_.data(), 0x1A, chunk.count))) {
+            std::memcpy(begin, raw_.data(), header_bytes);
+            const std::uint8_t* raw_begin = raw_.data() + header_bytes;
+            const std::uint8_t* raw_end = raw_.data() + count;
+            const auto data = static_cast<std::size_t>(raw_end - raw_begin);
+            if (const auto* ctrl_z = static_cast<const std::uint8_t*>(std::memchr(raw_begin, 0x1A, data))) {
                 raw_end = ctrl_z;
                 ended_ = true;
             }
-            end = scan::copy_without(0x0D, raw_.data(), raw_end, begin);
+            end = scan::copy_without(0x0D, raw_begin, raw_end, begin + header_bytes);
         }
         if (begin != end) {
             next_ = begin;

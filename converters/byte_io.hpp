@@ -12,6 +12,13 @@ namespace converters {
 
 enum class Mode { binary, text };
 
+// What stands in front of the data. A Beta-disk file's 17-byte header is delivered as it is,
+// outside the text-mode rules, since its bytes are numbers and not text; when its checksum
+// holds, its length field tells where the data end, and the input ends there.
+enum class Framing { none, beta_file };
+
+inline constexpr std::size_t beta_header_size = 17;
+
 // Where a reader's bytes come from: a file, or memory in the tests.
 class ByteSource {
 public:
@@ -41,7 +48,8 @@ inline constexpr std::size_t io_buffer_size = 64 * 1024;
 // In text mode every CR is dropped and the first Ctrl-Z (0x1A) ends the input for good.
 class ByteReader {
 public:
-    ByteReader(ByteSource& source, Mode mode) : source_(source), mode_(mode) {}
+    ByteReader(ByteSource& source, Mode mode, Framing framing = Framing::none)
+        : source_(source), mode_(mode), header_pending_(framing == Framing::beta_file) {}
     ByteReader(const ByteReader&) = delete;
     ByteReader& operator=(const ByteReader&) = delete;
 
@@ -74,11 +82,15 @@ public:
 
 private:
     bool refill();
+    std::size_t read_chunk(std::uint8_t* target, std::size_t& header_bytes);
 
     ByteSource& source_;
     Mode mode_;
+    bool header_pending_;  // the first chunk still has to bring the header
     bool ended_ = false;
     bool failed_ = false;
+    // Source bytes still part of the input: all of them, until a valid header says otherwise.
+    std::uint64_t left_ = UINT64_MAX;
     const std::uint8_t* next_ = nullptr;
     const std::uint8_t* end_ = nullptr;
     // The bytes delivered, with room behind them for the 16-byte stores of the text filter.

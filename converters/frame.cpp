@@ -61,12 +61,23 @@ int open_failure(Console& console, const char* name) {
     return exit_failure;
 }
 
+// The decimal digits of `value`.
+std::string_view decimal(std::uint64_t value, char (&digits)[20]) {
+    std::size_t first = sizeof digits;
+    do {
+        digits[--first] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    return {digits + first, sizeof digits - first};
+}
+
 }  // namespace
 
 void Console::out(std::string_view text) { write_console(platform::write_stdout, text); }
 void Console::err(std::string_view text) { write_console(platform::write_stderr, text); }
 
 int run_frame(const Profile& profile, Conversion convert, int argc, const char* const* argv) {
+    platform::start_up();
     platform::report_oversize_writes();
     Console console;
     console.out(profile.banner);
@@ -79,26 +90,38 @@ int run_frame(const Profile& profile, Conversion convert, int argc, const char* 
 
     const auto input = platform::open_read(input_name);
     if (!input.ok()) return open_failure(console, input_name);
-    // Opening the input itself for writing would empty it before it is read.
-    if (platform::same_file(input.value, output_name)) return open_failure(console, output_name);
+    // Opening the input itself for writing would empty it before it is read. When either side
+    // cannot be examined, the output is not opened at all rather than risk that.
+    const auto input_identity = platform::identity(input.value);
+    if (!input_identity.ok()) return open_failure(console, input_name);
+    const auto same = platform::names_file(output_name, input_identity.value);
+    if (!same.ok() || same.value) return open_failure(console, output_name);
     const auto output = platform::create_write(output_name);
     if (!output.ok()) return open_failure(console, output_name);
 
     FileSource source(input.value);
     FileSink sink(output.value);
-    ByteReader in(source, profile.input_mode);
+    ByteReader in(source, profile.input_mode, profile.input_framing);
     ByteWriter out(sink, profile.output_mode);
     RunContext context{std::span<const char* const>(argv + 3, static_cast<std::size_t>(argc - 3)),
                        console};
-    convert(in, out, context);
+    const ConversionResult result = convert(in, out, context);
 
     bool write_failed = !out.flush();
     write_failed = platform::close(output.value) != 0 || write_failed;
     (void)platform::close(input.value);
 
+    if (result.cut_at_line != 0) {
+        char digits[20];
+        console.err("Byte 0xFF ends the text in line ");
+        console.err(decimal(result.cut_at_line, digits));
+        console.err(" of file ");
+        console.err(input_name);
+        console.err("\n");
+    }
     if (in.read_failed()) report(console, "reading", input_name);
     if (write_failed) report(console, "writing", output_name);
-    return in.read_failed() || write_failed ? exit_failure : 0;
+    return result.cut_at_line != 0 || in.read_failed() || write_failed ? exit_failure : 0;
 }
 
 }  // namespace converters

@@ -2,6 +2,7 @@
 // the input and the output, running the conversion, closing, messages and exit status.
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string_view>
 
@@ -17,6 +18,7 @@ struct Profile {
     Mode input_mode;
     Mode output_mode;
     int usage_status;
+    Framing input_framing = Framing::none;
 };
 
 // Standard output and standard error as text streams. Standard error is written at once;
@@ -34,7 +36,14 @@ struct RunContext {
     Console& console;
 };
 
-using Conversion = void (*)(ByteReader& in, ByteWriter& out, RunContext& context);
+// What a conversion reports besides its output: the line of the input text that holds a byte
+// 0xFF which ended the conversion while more text followed it (1-based; 0 when the text was
+// converted to its end).
+struct ConversionResult {
+    std::uint64_t cut_at_line = 0;
+};
+
+using Conversion = ConversionResult (*)(ByteReader& in, ByteWriter& out, RunContext& context);
 
 inline constexpr int exit_failure = 1;
 

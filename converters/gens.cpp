@@ -31,9 +31,11 @@ void put_line_number(ByteWriter& out, std::uint16_t line) {
 
 // Works on the reader's and writer's buffers directly: most bytes are copied as they are, and
 // only blanks, quotes, semicolons, LF and 0xFF need a decision.
-void text_to_gens(ByteReader& in, ByteWriter& out) {
-    // The line number wraps from 65535 to 0, as the record field has 16 bits.
+std::uint64_t text_to_gens(ByteReader& in, ByteWriter& out) {
+    // The line number wraps from 65535 to 0, as the record field has 16 bits; the line of the
+    // text is counted apart, in full, for the report of a text cut short.
     std::uint16_t line = 1;
+    std::uint64_t text_line = 1;
     put_line_number(out, line);
     bool compress = true;
     bool in_blanks = false;  // inside a run of blanks, which becomes one TAB where it ends
@@ -80,6 +82,7 @@ void text_to_gens(ByteReader& in, ByteWriter& out) {
             if (c == line_feed) {
                 *o++ = gens_record_end;
                 ++line;
+                ++text_line;
                 *o++ = static_cast<std::uint8_t>(line & 0xFF);
                 *o++ = static_cast<std::uint8_t>(line >> 8);
                 compress = true;
@@ -97,6 +100,8 @@ void text_to_gens(ByteReader& in, ByteWriter& out) {
     // Blanks up to the end of the input still give their TAB.
     if (in_blanks) out.put(gens_blank_run);
     out.put(gens_record_end);
+    // A 0xFF is a letter in some code pages: text after it would be lost without a word.
+    return ended && in.get() != end_of_input ? text_line : 0;
 }
 
 void gens_to_text(ByteReader& in, ByteWriter& out) {

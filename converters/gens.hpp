@@ -2,6 +2,8 @@
 // CR. ASMIN writes it from PC text, ASMOUT reads it back from inside a Beta-disk file.
 #pragma once
 
+#include <cstdint>
+
 #include "converters/byte_io.hpp"
 
 namespace converters {
@@ -10,8 +12,10 @@ inline constexpr int gens_record_end = 0x0D;
 inline constexpr int gens_blank_run = 0x09;
 
 // ASMIN: PC text, read in text mode, into numbered records. Up to the first double quote or
-// semicolon of a line every run of blanks becomes one TAB; every line ends with CR.
-void text_to_gens(ByteReader& in, ByteWriter& out);
+// semicolon of a line every run of blanks becomes one TAB; every line ends with CR. A byte
+// 0xFF ends the text; when more text follows it, the 1-based line of the text that holds it
+// is returned (0 otherwise), so that the cut does not pass unnoticed.
+[[nodiscard]] std::uint64_t text_to_gens(ByteReader& in, ByteWriter& out);
 
 // ASMOUT: drops the 17-byte Beta file header and every line number, writes each record's text
 // with CR LF, up to the end of the input or the first byte 0xFF.

@@ -5,6 +5,9 @@
 int main(int argc, char** argv) {
     using namespace converters;
     return run_frame(
-        hcout_profile, [](ByteReader& in, ByteWriter& out, RunContext&) { c_to_text(in, out); },
+        hcout_profile, [](ByteReader& in, ByteWriter& out, RunContext&) {
+            c_to_text(in, out);
+            return ConversionResult{};
+        },
         argc, argv);
 }

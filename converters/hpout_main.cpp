@@ -5,6 +5,9 @@
 int main(int argc, char** argv) {
     using namespace converters;
     return run_frame(
-        hpout_profile, [](ByteReader& in, ByteWriter& out, RunContext&) { pascal_to_text(in, out); },
+        hpout_profile, [](ByteReader& in, ByteWriter& out, RunContext&) {
+            pascal_to_text(in, out);
+            return ConversionResult{};
+        },
         argc, argv);
 }

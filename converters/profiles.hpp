@@ -17,14 +17,14 @@ inline constexpr Profile asmin_profile{
 
 inline constexpr Profile hpout_profile{
     "HiSoft Pascal ASCII files converter V1.0, (c) 2026 the betabridge developers\n\n",
-    "Syntax: HPOUT zxfile pcfile\n", Mode::binary, Mode::binary, 0};
+    "Syntax: HPOUT zxfile pcfile\n", Mode::binary, Mode::binary, 0, Framing::beta_file};
 
 inline constexpr Profile asmout_profile{
     "HiSoft GENS files converter V1.0, (c) 2026 the betabridge developers\n\n",
-    "Syntax: ASMOUT gensfile pcfile\n", Mode::binary, Mode::binary, 0};
+    "Syntax: ASMOUT gensfile pcfile\n", Mode::binary, Mode::binary, 0, Framing::beta_file};
 
 inline constexpr Profile hcout_profile{
     "HiSoft C files converter V1.0, (c) 2026 the betabridge developers\n\n",
-    "Syntax: HCOUT zxfile pcfile\n", Mode::text, Mode::text, 0};
+    "Syntax: HCOUT zxfile pcfile\n", Mode::text, Mode::text, 0, Framing::beta_file};
 
 }  // namespace converters

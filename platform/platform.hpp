@@ -27,9 +27,6 @@ Result<File> open_read(const char* name);
 // Creates a file for writing, or empties an existing one of that name.
 Result<File> create_write(const char* name);
 
-// The length of an open file in bytes.
-Result<std::uint64_t> file_length(File file);
-
 // Reads until `size` bytes have come or the file has ended; the value is the count that came.
 Result<std::size_t> read(File file, void* buffer, std::size_t size);
 
@@ -40,13 +37,29 @@ Result<std::size_t> write(File file, const void* buffer, std::size_t size);
 // Closes the file; the value is the system error code (0: closed).
 [[nodiscard]] int close(File file);
 
-// Whether `name` designates the file that is already open as `file` (the same device and
-// inode, through any name or link). A name that designates no file is not the same file.
-[[nodiscard]] bool same_file(File file, const char* name);
+// What tells one file from another, whatever name or link leads to it.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t index = 0;
+};
+
+// The identity of an open file.
+Result<FileIdentity> identity(File file);
+
+// Whether `name` designates the file of `identity`. A name that designates no file (it does
+// not exist, or a part of its path is not a folder) is not that file; any other failure to
+// look at the name is an error, so that a caller can refuse rather than guess.
+Result<bool> names_file(const char* name, const FileIdentity& identity);
 
 // Writes the bytes to standard output or standard error; the value is the system error code.
 [[nodiscard]] int write_stdout(const void* buffer, std::size_t size);
 [[nodiscard]] int write_stderr(const void* buffer, std::size_t size);
+
+// Run first in every program: a standard descriptor that the process was started without is
+// opened on the null device, so that no file opened later takes its number and receives
+// console text; and a write to a pipe without a reader fails with an error code instead of
+// ending the process by a signal.
+void start_up();
 
 // From now on a keyboard break ends the process at once with `status` and no message.
 void end_on_interrupt(int status);
@@ -56,7 +69,7 @@ void end_on_interrupt(int status);
 void report_oversize_writes();
 
 // The file operation in which an error happened; the DOS error number depends on it.
-enum class Operation { open, create, measure, read, write, close_input, close_output, console };
+enum class Operation { open, create, read, write, close_input, close_output, console };
 
 // The DOS error number (1 to 255) for the system error `error` met in `operation` on the file
 // called `name` as typed.

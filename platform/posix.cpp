@@ -55,10 +55,17 @@ Result<File> open_read(const char* name) {
         fd = ::open(name, O_RDONLY | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return {File{}, errno};
+    // A file that cannot be examined is not taken on trust: it might be a folder.
     struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    int error = 0;
+    if (::fstat(fd, &info) != 0) {
+        error = errno;
+    } else if (S_ISDIR(info.st_mode)) {
+        error = EISDIR;
+    }
+    if (error != 0) {
         ::close(fd);
-        return {File{}, EISDIR};
+        return {File{}, error};
     }
     return {File{fd}, 0};
 }
@@ -70,12 +77,6 @@ Result<File> create_write(const char* name) {
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return {File{}, errno};
     return {File{fd}, 0};
-}
-
-Result<std::uint64_t> file_length(File file) {
-    struct stat info {};
-    if (::fstat(descriptor(file), &info) != 0) return {0, errno};
-    return {static_cast<std::uint64_t>(info.st_size), 0};
 }
 
 Result<std::size_t> read(File file, void* buffer, std::size_t size) {
@@ -105,11 +106,21 @@ int close(File file) {
     return 0;
 }
 
-bool same_file(File file, const char* name) {
-    struct stat opened {};
-    struct stat named {};
-    if (::fstat(descriptor(file), &opened) != 0 || ::stat(name, &named) != 0) return false;
-    return opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+Result<FileIdentity> identity(File file) {
+    struct stat info {};
+    if (::fstat(descriptor(file), &info) != 0) return {{}, errno};
+    return {{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)}, 0};
+}
+
+Result<bool> names_file(const char* name, const FileIdentity& identity) {
+    struct stat info {};
+    if (::stat(name, &info) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return {false, 0};
+        return {false, errno};
+    }
+    return {static_cast<std::uint64_t>(info.st_dev) == identity.device &&
+                static_cast<std::uint64_t>(info.st_ino) == identity.index,
+            0};
 }
 
 int write_stdout(const void* buffer, std::size_t size) {
@@ -120,6 +131,19 @@ int write_stdout(const void* buffer, std::size_t size) {
 int write_stderr(const void* buffer, std::size_t size) {
     std::size_t stored = 0;
     return write_all(STDERR_FILENO, buffer, size, stored);
+}
+
+void start_up() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // The lowest free number is `fd` itself, as the ones below it are open by now.
+        const int null = ::open("/dev/null", O_RDWR);
+        if (null >= 0 && null != fd) {
+            ::dup2(null, fd);
+            ::close(null);
+        }
+    }
+    ::signal(SIGPIPE, SIG_IGN);
 }
 
 void end_on_interrupt(int status) {

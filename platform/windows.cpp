@@ -35,6 +35,11 @@ bool identify(HANDLE handle, BY_HANDLE_FILE_INFORMATION& info) {
     return GetFileInformationByHandle(handle, &info) != 0;
 }
 
+FileIdentity identity_of(const BY_HANDLE_FILE_INFORMATION& info) {
+    return {info.dwVolumeSerialNumber,
+            (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
 }  // namespace
 
 Result<File> open_read(const char* name) {
@@ -50,12 +55,6 @@ Result<File> create_write(const char* name) {
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return {File{}, static_cast<int>(GetLastError())};
     return {file_of(handle), 0};
-}
-
-Result<std::uint64_t> file_length(File file) {
-    LARGE_INTEGER size{};
-    if (!GetFileSizeEx(handle_of(file), &size)) return {0, static_cast<int>(GetLastError())};
-    return {static_cast<std::uint64_t>(size.QuadPart), 0};
 }
 
 Result<std::size_t> read(File file, void* buffer, std::size_t size) {
@@ -84,17 +83,30 @@ Result<std::size_t> write(File file, const void* buffer, std::size_t size) {
 
 int close(File file) { return CloseHandle(handle_of(file)) ? 0 : static_cast<int>(GetLastError()); }
 
-bool same_file(File file, const char* name) {
+Result<FileIdentity> identity(File file) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!identify(handle_of(file), info)) return {{}, static_cast<int>(GetLastError())};
+    return {identity_of(info), 0};
+}
+
+Result<bool> names_file(const char* name, const FileIdentity& identity) {
     const HANDLE named = CreateFileA(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (named == INVALID_HANDLE_VALUE) return false;
-    BY_HANDLE_FILE_INFORMATION a{};
-    BY_HANDLE_FILE_INFORMATION b{};
-    const bool same = identify(handle_of(file), a) && identify(named, b) &&
-                      a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
-                      a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
+    if (named == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return {false, 0};
+        return {false, static_cast<int>(error)};
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    Result<bool> result{false, 0};
+    if (!identify(named, info)) {
+        result.error = static_cast<int>(GetLastError());
+    } else {
+        const FileIdentity other = identity_of(info);
+        result.value = other.device == identity.device && other.index == identity.index;
+    }
     CloseHandle(named);
-    return same;
+    return result;
 }
 
 int write_stdout(const void* buffer, std::size_t size) {
@@ -106,6 +118,10 @@ int write_stderr(const void* buffer, std::size_t size) {
     std::size_t stored = 0;
     return write_all(GetStdHandle(STD_ERROR_HANDLE), buffer, size, stored);
 }
+
+// A Windows program started without a standard handle has none to lose: files never take the
+// console's place, and a closed pipe is an error code already.
+void start_up() {}
 
 void end_on_interrupt(int status) {
     interrupt_status = status;

@@ -4,6 +4,7 @@
 
 #include "converters/gens.hpp"
 #include "converters/hisoft.hpp"
+#include "tests/support/beta_file.hpp"
 #include "tests/support/process.hpp"
 
 #include <string>
@@ -20,20 +21,37 @@ Bytes operator""_b(const char* text, std::size_t size) {
 }
 
 using testing_support::operator+;
+using testing_support::beta_header;
+using testing_support::broken;
 
-// A 17-byte Beta file header full of bytes that would mean something in the data (CR, 0xFF),
-// to show the readers skip it unexamined.
+// A conversion as its program runs it: the modes of its files and what stands before the data.
+struct Reader {
+    Convert convert;
+    Mode in_mode;
+    Mode out_mode;
+    Framing framing;
+};
+
+void asmin(ByteReader& in, ByteWriter& out) { (void)text_to_gens(in, out); }
+
+constexpr Reader asmin_reader{asmin, Mode::text, Mode::binary, Framing::none};
+constexpr Reader asmout_reader{gens_to_text, Mode::binary, Mode::binary, Framing::beta_file};
+constexpr Reader hpout_reader{pascal_to_text, Mode::binary, Mode::binary, Framing::beta_file};
+constexpr Reader hcout_reader{c_to_text, Mode::text, Mode::text, Framing::beta_file};
+
+// A 17-byte header full of bytes that would mean something in the data (CR, LF, Ctrl-Z, 0xFF)
+// and with no valid checksum, to show the readers skip it unexamined and read on to the end.
 const Bytes binary_header = "\r\xff\r\xff" "ABCDEFG\r\n\x1a\xff\0\x01"_b;
-// The same for the text-mode reader of HCOUT: no CR and no Ctrl-Z.
-const Bytes text_header = "noname  C\x00\x80\x2c\x01\x00\x02\x19\xb4"_b;
+// A valid header whose length field is larger than any input here, so it bounds nothing.
+const Bytes text_header = beta_header("noname", 'C', 0x8000, 0xFFFF, 0);
 
-Bytes convert(Convert f, Mode in_mode, Mode out_mode, const Bytes& input, std::size_t chunk) {
+Bytes convert(const Reader& r, const Bytes& input, std::size_t chunk) {
     Bytes output;
     MemorySource source(input, chunk);
     MemorySink sink(output);
-    ByteReader in(source, in_mode);
-    ByteWriter out(sink, out_mode);
-    f(in, out);
+    ByteReader in(source, r.in_mode, r.framing);
+    ByteWriter out(sink, r.out_mode);
+    r.convert(in, out);
     EXPECT_TRUE(out.flush());
     return output;
 }
@@ -44,19 +62,18 @@ struct Case {
     Bytes expected;
 };
 
-void check(Convert f, Mode in_mode, Mode out_mode, std::initializer_list<Case> cases) {
+void check(const Reader& r, std::initializer_list<Case> cases) {
     ASSERT_EQ(binary_header.size(), 17u);
-    ASSERT_EQ(text_header.size(), 17u);
+    ASSERT_FALSE(testing_support::has_valid_checksum(binary_header));
     for (const auto& c : cases) {
         for (std::size_t chunk : {std::size_t{1}, std::size_t{5}, io_buffer_size}) {
-            EXPECT_EQ(convert(f, in_mode, out_mode, c.input, chunk), c.expected)
-                << c.label << ", chunks of " << chunk;
+            EXPECT_EQ(convert(r, c.input, chunk), c.expected) << c.label << ", chunks of " << chunk;
         }
     }
 }
 
 TEST(Asmin, TextToGensRecords) {
-    check(text_to_gens, Mode::text, Mode::binary, {
+    check(asmin_reader, {
         {"two lines, CR LF ends", "LD A,B\r\n  RET\r\n"_b,
          "\x01\x00LD\tA,B\r\x02\x00\tRET\r\x03\x00\r"_b},
         {"LF ends as well", "LD A,B\n  RET\n"_b, "\x01\x00LD\tA,B\r\x02\x00\tRET\r\x03\x00\r"_b},
@@ -82,7 +99,7 @@ TEST(Asmin, TextToGensRecords) {
 // Line numbers are 16 bits and may hold CR or 0xFF; after 65535 comes 0.
 TEST(Asmin, LineNumbersWrap) {
     const Bytes input(65537, '\n');
-    const Bytes out = convert(text_to_gens, Mode::text, Mode::binary, input, io_buffer_size);
+    const Bytes out = convert(asmin_reader, input, io_buffer_size);
     ASSERT_EQ(out.size(), 3u * 65538u);
     const auto record = [&](std::size_t line_index) {
         return Bytes(out.begin() + static_cast<long>(3 * line_index),
@@ -98,7 +115,7 @@ TEST(Asmin, LineNumbersWrap) {
 }
 
 TEST(Asmout, GensToText) {
-    check(gens_to_text, Mode::binary, Mode::binary, {
+    check(asmout_reader, {
         {"two records", binary_header + "\x01\x00LD\tA,B\r\x02\x00\r"_b, "LD\tA,B\r\n\r\n"_b},
         {"19 bytes or fewer", binary_header + "\x01\x00"_b, ""_b},
         {"shorter than the header", "\x01\x02\x03"_b, ""_b},
@@ -114,7 +131,7 @@ TEST(Asmout, GensToText) {
 }
 
 TEST(Hpout, PascalToText) {
-    check(pascal_to_text, Mode::binary, Mode::binary, {
+    check(hpout_reader, {
         {"two lines", binary_header + "\x01\x00\x00" "AB\r\x02\x00\x00" "C\r"_b, "AB\r\nC\r\n"_b},
         {"20 bytes or fewer", binary_header + "\x01\x00\x00"_b, ""_b},
         {"0xFF at offset 19", binary_header + "\x01\x00\xff" "AB\r"_b, ""_b},
@@ -136,20 +153,133 @@ TEST(Hpout, PascalToText) {
 }
 
 TEST(Hcout, CToText) {
-    // A 17-byte header whose first byte is a CR: the reader drops it and the skip counts on.
-    const Bytes header_tail(text_header.begin() + 1, text_header.end());
-    check(c_to_text, Mode::text, Mode::text, {
+    check(hcout_reader, {
         {"LF becomes CR LF", text_header + "int x;\nmain()\n"_b, "int x;\r\nmain()\r\n"_b},
         {"CR LF stays CR LF", text_header + "a\r\nb"_b, "a\r\nb"_b},
         {"bare CRs vanish", text_header + "a\rb\r"_b, "ab"_b},
-        {"17 characters or fewer", text_header, ""_b},
-        {"a CR in the header moves the skip on", "\r"_b + header_tail + "XYZ"_b, "YZ"_b},
-        {"Ctrl-Z in the header", "ab\x1a"_b + text_header + "XYZ"_b, ""_b},
+        {"17 bytes or fewer", text_header, ""_b},
+        {"shorter than the header", "noname  C\r\x1a"_b, ""_b},
         {"Ctrl-Z in the text", text_header + "AB\x1a" "CD"_b, "AB"_b},
         {"0xFF in the text", text_header + "AB\xff" "CD"_b, "AB"_b},
         {"fill bytes are copied", text_header + "A\x00\x00\x00"_b, "A\x00\x00\x00"_b},
         {"other bytes unchanged", text_header + "\x00\t\x7f\x80\xfe"_b, "\x00\t\x7f\x80\xfe"_b},
     });
+}
+
+// The header is 17 bytes whatever they hold: a CR or a Ctrl-Z in any of its fields neither
+// moves the start of the text nor ends it, with or without a valid checksum.
+TEST(Hcout, HeaderBytesAreNotText) {
+    std::string text;
+    for (int i = 0; text.size() < 6500; ++i) text += "int v" + std::to_string(i) + ";\n";
+    text.resize(6500);
+    std::string converted;
+    for (const char c : text) converted += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    const Bytes data(text.begin(), text.end());
+    const Bytes expected(converted.begin(), converted.end());
+
+    // A header whose checksum has `value` as its low or high byte, by choice of two name bytes.
+    const auto with_checksum_byte = [&](std::uint8_t value, int at) {
+        for (unsigned c = 0; c < 256 * 256; ++c) {
+            const std::string name = {'c', static_cast<char>(c >> 8), static_cast<char>(c & 0xFF)};
+            const Bytes h = beta_header(name, 'C', 0, 6500);
+            if (h[static_cast<std::size_t>(at)] == value) return h;
+        }
+        ADD_FAILURE() << "no name gives the checksum byte";
+        return Bytes{};
+    };
+    const struct {
+        const char* label;
+        Bytes header;
+    } cases[] = {
+        {"6500 bytes: sector count 26 (Ctrl-Z)", beta_header("prog", 'C', 0, 6500)},
+        {"sector count 13 (CR)", beta_header("prog", 'C', 0, 6500, 0x0D)},
+        {"start address CR and Ctrl-Z", beta_header("prog", 'C', 0x1A0D, 6500)},
+        {"start address Ctrl-Z and CR", beta_header("prog", 'C', 0x0D1A, 6500)},
+        {"length CR and Ctrl-Z, past the text", beta_header("prog", 'C', 0, 0x1A0D)},
+        {"name and type CR and Ctrl-Z", beta_header("\r\x1a\r\x1a", '\x1a', 0, 6500)},
+        {"checksum low byte Ctrl-Z", with_checksum_byte(0x1A, 15)},
+        {"checksum high byte CR", with_checksum_byte(0x0D, 16)},
+        {"broken checksum, Ctrl-Z and CR", broken(beta_header("\x1a\r", '\r', 0x1A1A, 6500))},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(c.header.size(), 17u) << c.label;
+        for (std::size_t chunk : {std::size_t{1}, std::size_t{7}, io_buffer_size}) {
+            EXPECT_EQ(convert(hcout_reader, c.header + data, chunk), expected) << c.label << ", chunks of " << chunk;
+        }
+    }
+}
+
+// A valid header's length ends the input 17 + SIZE bytes into the file: the stale text of the
+// last sector's filler is not converted. With the checksum broken, everything is converted.
+TEST(HeaderLength, BoundsTheDataOfEveryReader) {
+    const Bytes records = "\x01\x00" "A\r\x02\x00\r"_b;  // 7 bytes
+    const Bytes gens_fill = "B\rxyC"_b;
+    check(asmout_reader, {
+        {"valid: up to the length", beta_header("g", 'C', 0, 7) + records + gens_fill, "A\r\n\r\n"_b},
+        // "B\r" is taken as the line number after the last record.
+        {"broken: to the end", broken(beta_header("g", 'C', 0, 7)) + records + gens_fill, "A\r\n\r\nxyC"_b},
+        {"length beyond the file", beta_header("g", 'C', 0, 100) + records + gens_fill, "A\r\n\r\nxyC"_b},
+        {"length 0", beta_header("g", 'C', 0, 0) + records + gens_fill, ""_b},
+        {"ends inside a text", beta_header("g", 'C', 0, 3) + records, "A"_b},
+    });
+    const Bytes lines = "\x01\x00\x00" "AB\r"_b;  // 6 bytes
+    const Bytes pascal_fill = "\x00\x00\x00" "CD\r"_b;
+    check(hpout_reader, {
+        {"valid: up to the length", beta_header("p", 'P', 0, 6) + lines + pascal_fill, "AB\r\n"_b},
+        {"broken: to the end", broken(beta_header("p", 'P', 0, 6)) + lines + pascal_fill, "AB\r\nCD\r\n"_b},
+        {"length beyond the file", beta_header("p", 'P', 0, 999) + lines + pascal_fill, "AB\r\nCD\r\n"_b},
+        {"length 0", beta_header("p", 'P', 0, 0) + lines + pascal_fill, ""_b},
+        {"ends inside a prefix", beta_header("p", 'P', 0, 8) + lines + pascal_fill, "AB\r\n"_b},
+    });
+    check(hcout_reader, {
+        {"valid: up to the length", beta_header("c", 'C', 0, 6) + "int x;\njunk"_b, "int x;"_b},
+        {"broken: to the end", broken(beta_header("c", 'C', 0, 6)) + "int x;\njunk"_b, "int x;\r\njunk"_b},
+        {"length beyond the file", beta_header("c", 'C', 0, 300) + "int x;\njunk"_b, "int x;\r\njunk"_b},
+        {"length 0", beta_header("c", 'C', 0, 0) + "int x;\njunk"_b, ""_b},
+        {"the length counts CRs", beta_header("c", 'C', 0, 4) + "a\r\nbzz"_b, "a\r\nb"_b},
+        {"Ctrl-Z still ends the text", beta_header("c", 'C', 0, 6) + "ab\x1a" "cdef"_b, "ab"_b},
+        {"the end beyond the first buffer", beta_header("c", 'C', 0, 65535) + Bytes(70000, 'a'), Bytes(65535, 'a')},
+    });
+}
+
+// ASMIN stops at a byte 0xFF; when text follows it, it names the line that holds it.
+TEST(Asmin, ReportsATextCutShortByFF) {
+    const struct {
+        const char* label;
+        Bytes input;
+        std::uint64_t line;
+    } cases[] = {
+        {"text after it", "AB\xff" "C"_b, 1},
+        {"in the third line", "A\nB\r\nC\xff\n"_b, 3},
+        {"after blanks", "A\n  \xff" "x"_b, 2},
+        {"another 0xFF after it", "A\xff\xff"_b, 1},
+        {"the last byte", "A\nB\xff"_b, 0},
+        {"only CRs after it", "A\xff\r\r"_b, 0},
+        {"Ctrl-Z after it", "A\xff\x1a" "more"_b, 0},
+        {"no 0xFF", "A\nB\n"_b, 0},
+    };
+    for (const auto& c : cases) {
+        for (std::size_t chunk : {std::size_t{1}, io_buffer_size}) {
+            Bytes output;
+            MemorySource source(c.input, chunk);
+            MemorySink sink(output);
+            ByteReader in(source, Mode::text);
+            ByteWriter out(sink, Mode::binary);
+            EXPECT_EQ(text_to_gens(in, out), c.line) << c.label << ", chunks of " << chunk;
+            EXPECT_TRUE(out.flush());
+        }
+    }
+    // The line is counted in full, where the record numbers wrap after 65535.
+    Bytes long_text(70000, '\n');
+    long_text = long_text + "\xff" "x"_b;
+    MemorySource source(long_text);
+    Bytes output;
+    MemorySink sink(output);
+    ByteReader in(source, Mode::text);
+    ByteWriter out(sink, Mode::binary);
+    EXPECT_EQ(text_to_gens(in, out), 70001u);
+    EXPECT_TRUE(out.flush());
+    EXPECT_EQ(output.size(), 3u * 70001u);
 }
 
 }  // namespace
@@ -170,11 +300,9 @@ TEST(LargeInputs, RunsCrossBufferBoundaries) {
         gens_expected += line + "\r\n";
     }
     for (std::size_t chunk : {std::size_t{4093}, io_buffer_size}) {
-        const Bytes c_input = text_header + Bytes(c_text.begin(), c_text.end());
-        EXPECT_EQ(convert(c_to_text, Mode::text, Mode::text, c_input, chunk),
-                  Bytes(c_expected.begin(), c_expected.end()));
-        EXPECT_EQ(convert(gens_to_text, Mode::binary, Mode::binary, gens, chunk),
-                  Bytes(gens_expected.begin(), gens_expected.end()));
+        const Bytes c_input = broken(text_header) + Bytes(c_text.begin(), c_text.end());
+        EXPECT_EQ(convert(hcout_reader, c_input, chunk), Bytes(c_expected.begin(), c_expected.end()));
+        EXPECT_EQ(convert(asmout_reader, gens, chunk), Bytes(gens_expected.begin(), gens_expected.end()));
     }
 }
 

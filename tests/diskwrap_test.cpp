@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <numeric>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
+#include "tests/support/beta_file.hpp"
 #include "tests/support/process.hpp"
 
 namespace {
@@ -36,21 +36,6 @@ Bytes pattern(std::size_t size) {
 
 Bytes slice(const Bytes& bytes, std::size_t from, std::size_t to) {
     return Bytes(bytes.begin() + static_cast<long>(from), bytes.begin() + static_cast<long>(to));
-}
-
-// The header as a user would compute it by hand: the fields, then (257 * sum + 105) mod 65536.
-Bytes expected_header(const std::string& name, std::uint8_t ext, unsigned start, unsigned size) {
-    Bytes h(8, 0x20);
-    std::copy(name.begin(), name.end(), h.begin());
-    const unsigned sectors = (size + 255) / 256;
-    for (unsigned b : {unsigned{ext}, start & 0xFF, start >> 8, size & 0xFF, size >> 8, 0u, sectors}) {
-        h.push_back(static_cast<std::uint8_t>(b));
-    }
-    const unsigned sum = std::accumulate(h.begin(), h.end(), 0u);
-    const unsigned a = (257 * sum + 105) % 65536;
-    h.push_back(static_cast<std::uint8_t>(a & 0xFF));
-    h.push_back(static_cast<std::uint8_t>(a >> 8));
-    return h;
 }
 
 class Diskwrap : public ::testing::Test {
@@ -190,7 +175,7 @@ TEST_F(Diskwrap, WrapsWholeSectorsForEverySize) {
         const Bytes out = read_file(dir / "out.hbt");
         const std::size_t sectors = (size + 255) / 256;
         ASSERT_EQ(out.size(), 17 + 256 * sectors) << size;
-        EXPECT_EQ(slice(out, 0, 17), expected_header("noname", 'C', 0, static_cast<unsigned>(size)))
+        EXPECT_EQ(slice(out, 0, 17), beta_header("noname", 'C', 0, static_cast<unsigned>(size)))
             << size;
         EXPECT_EQ(slice(out, 17, 17 + size), source) << size;
         if (size > 0 && size < 256) {
@@ -238,7 +223,7 @@ TEST_F(Diskwrap, ParametersFillTheHeader) {
         EXPECT_EQ(after_banner(result.out), "") << c.extra[0];
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(slice(read_file(dir / "out.hbt"), 0, 17),
-                  expected_header(c.name, c.ext, c.start, 300));
+                  beta_header(c.name, c.ext, c.start, 300));
     }
 }
 

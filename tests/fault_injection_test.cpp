@@ -1,5 +1,5 @@
 // Every program with each of its file operations made to fail in turn (every open, read,
-// write, fstat and close the run reaches, with EIO, ENOSPC, EACCES and EMFILE): the run must
+// write, fstat, close and stat the run reaches, with EIO, ENOSPC, EACCES and EMFILE): the run must
 // end with its documented message and status, leave the input as it was, create no other
 // file, and leave in the output a prefix of what a clean run writes; after a failed read, the
 // converters' output is exactly the conversion of what was read before it.
@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <sstream>
+#include <unistd.h>
 
 #include "tests/support/process.hpp"
 
@@ -49,7 +50,7 @@ std::vector<Scenario> scenarios() {
     };
 }
 
-const char* const calls[] = {"open", "read", "write", "fstat", "close"};
+const char* const calls[] = {"open", "read", "write", "fstat", "close", "stat"};
 const int errors[] = {EIO, ENOSPC, EACCES, EMFILE};
 
 // DISKWRAP's documented error numbers for the errors injected here.
@@ -88,25 +89,26 @@ struct Expected {
 
 // What the documentation says for a failed CALL on FILE ("input" or "output").
 Expected expected_for(const Scenario& s, const std::string& call, const std::string& file, int error) {
+    // An fstat looks at the input, a stat at the output's name: when either fails, the run
+    // cannot tell a folder or the input itself, and stops as a failed open of that file.
+    const bool opening = call == "open" || call == "fstat" || call == "stat";
     if (s.diskwrap) {
         std::string place;
-        if (call == "open") place = file == "input" ? "open sourcefile" : "create destfile";
+        if (opening) place = file == "input" ? "open sourcefile" : "create destfile";
         if (call == "read") place = "read sourcefile";
         if (call == "write") place = "write destfile";
-        if (call == "fstat") place = "measure sourcefile";
         if (call == "close") place = file == "input" ? "close sourcefile" : "close destfile";
         const int n = dos_number(error, place);
         char report[128];
         std::snprintf(report, sizeof report, "Runtime error %03d at %s %s\r\n", n, place.c_str(), file.c_str());
-        // An fstat that only looks whether a name is a folder or the same file changes nothing.
-        return {report, "", n, call == "fstat"};
+        return {report, "", n, false};
     }
-    if (call == "open") return {"", "Error in opening file " + file + "\r\n", 1, false};
+    if (opening) return {"", "Error in opening file " + file + "\r\n", 1, false};
     if (call == "read") return {"", "Error in reading file input\r\n", 1, false};
     if (call == "write" || (call == "close" && file == "output")) {
         return {"", "Error in writing file output\r\n", 1, false};
     }
-    // The input's close and the fstat of the folder and same-file tests lose nothing.
+    // The input's close loses nothing.
     return {"", "", 0, true};
 }
 
@@ -179,7 +181,7 @@ TEST(FaultInjection, EveryFailedFileOperationIsReportedTruthfully) {
                     } else if (exists(dir / "output")) {
                         EXPECT_TRUE(is_prefix(read_file(dir / "output"), clean_output)) << label;
                     }
-                    if (call == std::string("open") && file == "output") {
+                    if ((call == std::string("open") || call == std::string("stat")) && file == "output") {
                         EXPECT_FALSE(exists(dir / "output")) << label;
                     }
                 }
@@ -187,6 +189,29 @@ TEST(FaultInjection, EveryFailedFileOperationIsReportedTruthfully) {
         }
     }
     std::printf("faults injected and survived: %zu\n", injected);
+}
+
+// The output name is a hard link to the input and cannot be examined: every program refuses
+// it as it would refuse an output it cannot open, and the input keeps every byte.
+TEST(FaultInjection, OutputThatCannotBeExaminedIsNotOpened) {
+    if (running_under_wrapper()) GTEST_SKIP() << "the shim is preloaded into the program itself";
+    for (const Scenario& s : scenarios()) {
+        TempDir dir;
+        write_file(dir / "input", s.input);
+        ASSERT_EQ(::link((dir / "input").c_str(), (dir / "output").c_str()), 0);
+        std::vector<std::string> args = {"input", "output"};
+        args.insert(args.end(), s.extra_args.begin(), s.extra_args.end());
+        RunOptions faulty;
+        faulty.environment = {"LD_PRELOAD=" FAULT_SHIM, "FAULT_CALL=stat", "FAULT_N=1",
+                              "FAULT_ERRNO=" + std::to_string(EIO), "ASAN_OPTIONS=verify_asan_link_order=0"};
+        const Outcome result = run(s.exe, args, dir.path(), faulty);
+        const Expected expected = expected_for(s, "stat", "output", EIO);
+        EXPECT_EQ(result.status, expected.status) << s.name;
+        EXPECT_EQ(result.out.substr(banner_of(result.out).size()), expected.out_after_banner) << s.name;
+        EXPECT_EQ(result.err, expected.err) << s.name;
+        EXPECT_EQ(read_file(dir / "input"), s.input) << s.name;
+        EXPECT_EQ(dir.names(), (std::vector<std::string>{"input", "output"})) << s.name;
+    }
 }
 
 }  // namespace

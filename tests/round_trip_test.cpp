@@ -15,24 +15,24 @@ Bytes round_trip(const TempDir& dir, const Bytes& text) {
     return read_file(dir / "back.asm");
 }
 
-// Blanks come back as TABs, line ends as CR LF, the final line end as one more empty line, and
-// the zero fill of the single sector as zeros (its first two taken as a line number).
+// Blanks come back as TABs, line ends as CR LF and the final line end as one more empty
+// line; the fill of the last sector stays behind, as the header's length ends the records.
 TEST(RoundTrip, OneSector) {
     TempDir dir;
     const Bytes back = round_trip(dir, bytes_of("START LD A,B\r\n  RET\r\n"));
-    // 25 record bytes in one sector: 231 fill bytes, 2 of them dropped after the last CR.
-    EXPECT_EQ(back, bytes_of("START\tLD\tA,B\r\n\tRET\r\n\r\n") + Bytes(229, 0));
+    EXPECT_EQ(text_of(back), "START\tLD\tA,B\r\n\tRET\r\n\r\n");
 }
 
-// Over a sector boundary the fill repeats the first sector's bytes, which convert again.
-TEST(RoundTrip, FillerOfTheLastSectorIsConvertedToo) {
+// Over a sector boundary the fill repeats bytes of the first sector, which must not come back
+// as text; a second trip adds its own empty last line and nothing else.
+TEST(RoundTrip, FillerOfTheLastSectorStaysBehind) {
     TempDir dir;
     // Records: 253 bytes of line 1, 4 of line 2 ("B"), 3 of the empty line 3: 260 bytes,
     // so the second sector holds 4 record bytes and then bytes 4 to 255 of the first.
     const Bytes back = round_trip(dir, bytes_of(std::string(250, 'A') + "\nB\n"));
-    const std::string expected = std::string(250, 'A') + "\r\nB\r\n\r\n" +  // the text
-                                 std::string(246, 'A') + "\r\nB";  // the fill, converted
-    EXPECT_EQ(text_of(back), expected);
+    const std::string text = std::string(250, 'A') + "\r\nB\r\n\r\n";
+    EXPECT_EQ(text_of(back), text);
+    EXPECT_EQ(text_of(round_trip(dir, back)), text + "\r\n");
 }
 
 }  // namespace

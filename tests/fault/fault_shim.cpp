@@ -1,6 +1,6 @@
 // A preloaded library that makes one chosen file operation of a program fail, to test what
 // the program does about it. Set in the environment:
-//   FAULT_CALL=open|read|write|fstat|close  FAULT_N=n  FAULT_ERRNO=e
+//   FAULT_CALL=open|read|write|fstat|close|stat  FAULT_N=n  FAULT_ERRNO=e
 //     the n-th call of that kind fails with errno e (read, write, fstat and close count only
 //     descriptors above the console's three);
 //   FAULT_REPORT=path   on the failure, "CALL PATH" of the file concerned is written there;
@@ -19,8 +19,8 @@
 
 namespace {
 
-enum Call { call_open, call_read, call_write, call_fstat, call_close, call_kinds };
-const char* const call_names[] = {"open", "read", "write", "fstat", "close"};
+enum Call { call_open, call_read, call_write, call_fstat, call_close, call_stat, call_kinds };
+const char* const call_names[] = {"open", "read", "write", "fstat", "close", "stat"};
 
 std::array<long, call_kinds> counts{};
 
@@ -34,7 +34,7 @@ void save(const char* path, const char* text) {
 
 // Whether this call is the one to fail; on the failure, errno is set and the file reported.
 bool inject(Call call, const char* path, int fd) {
-    if (call != call_open && fd <= STDERR_FILENO) return false;
+    if (path == nullptr && fd <= STDERR_FILENO) return false;
     const long n = ++counts[call];
     const char* chosen = std::getenv("FAULT_CALL");
     const char* nth = std::getenv("FAULT_N");
@@ -68,8 +68,8 @@ struct Counter {
     ~Counter() {
         if (const char* path = std::getenv("FAULT_COUNT")) {
             char text[256];
-            std::snprintf(text, sizeof text, "%ld %ld %ld %ld %ld", counts[0], counts[1], counts[2],
-                          counts[3], counts[4]);
+            std::snprintf(text, sizeof text, "%ld %ld %ld %ld %ld %ld", counts[0], counts[1], counts[2],
+                          counts[3], counts[4], counts[5]);
             save(path, text);
         }
     }
@@ -119,6 +119,16 @@ int fstat(int fd, struct stat* info) {
 int fstat64(int fd, struct stat64* info) {
     if (inject(call_fstat, nullptr, fd)) return -1;
     return next<int (*)(int, struct stat64*)>("fstat64")(fd, info);
+}
+
+int stat(const char* path, struct stat* info) {
+    if (inject(call_stat, path, -1)) return -1;
+    return next<int (*)(const char*, struct stat*)>("stat")(path, info);
+}
+
+int stat64(const char* path, struct stat64* info) {
+    if (inject(call_stat, path, -1)) return -1;
+    return next<int (*)(const char*, struct stat64*)>("stat64")(path, info);
 }
 
 int close(int fd) {
