@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -232,6 +233,113 @@ TEST_F(Diskwrap, ReplacesAnEarlierDestination) {
     write_file(dir / "src.bin", pattern(10));
     ASSERT_EQ(diskwrap({"src.bin", "out.hbt"}).status, 0);
     EXPECT_EQ(read_file(dir / "out.hbt").size(), 17u + 256u);
+}
+
+// A source is read to its end to learn its length, so pipes, FIFOs and files whose size the
+// file system does not know are wrapped whole.
+TEST_F(Diskwrap, SourcesOfUnknownLengthAreReadWhole) {
+    const struct {
+        const char* label;
+        std::size_t size;
+        std::string console;
+        int status;
+    } piped[] = {
+        {"a few bytes", 5, "", 0},
+        {"a full sector and one byte", 257, "", 0},
+        {"the longest", 65280, "", 0},
+        {"one byte too long", 65281, " error sourcefile longer than 65280 bytes\r\n", 1},
+        {"far too long", 200000, " error sourcefile longer than 65280 bytes\r\n", 1},
+    };
+    for (const auto& c : piped) {
+        TempDir fresh;
+        RunOptions options;
+        options.stdin_from_pipe = true;
+        options.stdin_bytes = pattern(c.size);
+        const Outcome result = run(DISKWRAP_EXE, {"/dev/stdin", "out.hbt"}, fresh.path(), options);
+        EXPECT_EQ(after_banner(result.out), c.console) << c.label;
+        EXPECT_EQ(result.status, c.status) << c.label;
+        if (c.status != 0) {
+            EXPECT_EQ(fresh.names(), std::vector<std::string>{}) << c.label;
+            continue;
+        }
+        const Bytes out = read_file(fresh / "out.hbt");
+        const std::size_t sectors = (c.size + 255) / 256;
+        ASSERT_EQ(out.size(), 17 + 256 * sectors) << c.label;
+        EXPECT_EQ(slice(out, 0, 17), beta_header("noname", 'C', 0, static_cast<unsigned>(c.size))) << c.label;
+        EXPECT_EQ(slice(out, 17, 17 + c.size), options.stdin_bytes) << c.label;
+    }
+
+    // A FIFO, with the filler of its second sector repeating the first.
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0644), 0);
+    const Started started = start(DISKWRAP_EXE, {"fifo", "fifo.hbt"}, dir.path());
+    const Bytes s300 = pattern(300);
+    const int writer = ::open((dir / "fifo").c_str(), O_WRONLY);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::write(writer, s300.data(), s300.size()), 300);
+    ::close(writer);
+    EXPECT_EQ(finish(started).status, 0);
+    EXPECT_EQ(read_file(dir / "fifo.hbt"),
+              beta_header("noname", 'C', 0, 300) + s300 + slice(s300, 44, 256));
+
+    // A file whose size the file system gives as 0.
+    const Bytes version = read_file("/proc/version");
+    ASSERT_FALSE(version.empty());
+    ASSERT_EQ(diskwrap({"/proc/version", "proc.hbt"}).status, 0);
+    EXPECT_EQ(slice(read_file(dir / "proc.hbt"), 17, 17 + version.size()), version);
+}
+
+// A source that cannot be read is an I/O-error stop before the destination is created.
+TEST_F(Diskwrap, UnreadableSourceCreatesNoDestination) {
+    const Outcome result = diskwrap({"/proc/self/mem", "out.hbt"});
+    EXPECT_EQ(after_banner(result.out), "Runtime error 161 at read sourcefile /proc/self/mem\r\n");
+    EXPECT_EQ(result.status, 161);
+    EXPECT_EQ(dir.names(), std::vector<std::string>{});
+}
+
+// A report names the file whole, however long its name.
+TEST_F(Diskwrap, ReportNamesALongFileWhole) {
+    std::string name;
+    while (name.size() < 5000) name += "missing/";
+    const Outcome result = diskwrap({name, "out.hbt"});
+    EXPECT_EQ(after_banner(result.out), "Runtime error 003 at open sourcefile " + name + "\r\n");
+    EXPECT_EQ(result.status, 3);
+}
+
+// Standard output on a pipe nobody reads is a console failure like any other: the banner
+// cannot be written and the run stops with its error number, before any file is touched.
+// A console stream the program was started without is opened on the null device, so the
+// run goes on as usual and no file takes the console's place.
+TEST_F(Diskwrap, ConsoleThatCannotBeWritten) {
+    const struct {
+        const char* label;
+        std::vector<int> closed;
+        std::vector<int> broken;
+        int status;
+    } cases[] = {
+        {"standard output on a closed pipe", {}, {1}, 162},
+        {"standard error on a closed pipe", {}, {2}, 0},
+        {"no standard input", {0}, {}, 0},
+        {"no standard output", {1}, {}, 0},
+        {"no standard error", {2}, {}, 0},
+        {"no console at all", {0, 1, 2}, {}, 0},
+    };
+    const Bytes source = pattern(300);
+    for (const auto& c : cases) {
+        TempDir fresh;
+        write_file(fresh / "src.bin", source);
+        RunOptions options;
+        options.closed = c.closed;
+        options.broken_pipes = c.broken;
+        const Outcome result = run(DISKWRAP_EXE, {"src.bin", "out.hbt"}, fresh.path(), options);
+        EXPECT_EQ(result.status, c.status) << c.label;
+        EXPECT_EQ(read_file(fresh / "src.bin"), source) << c.label;
+        if (c.status != 0) {
+            EXPECT_EQ(fresh.names(), std::vector<std::string>{"src.bin"}) << c.label;
+        } else {
+            EXPECT_EQ(read_file(fresh / "out.hbt"), beta_header("noname", 'C', 0, 300) + source + slice(source, 44, 256))
+                << c.label;
+        }
+    }
 }
 
 // A keyboard break ends the run at once: here while the open of a FIFO waits for a writer.

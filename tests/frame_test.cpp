@@ -119,6 +119,8 @@ struct Refused {
 // A file that cannot be opened: its name on standard error, exit 1, and no other file touched.
 TEST_P(Frame, OpenFailuresTouchNoFile) {
     const Program& p = GetParam();
+    std::string long_name;
+    while (long_name.size() < 5000) long_name += "missing/";
     const Refused cases[] = {
         {"missing input", {"missing.txt", "output"}, "Error in opening file missing.txt\r\n"},
         {"input is a folder", {"sub", "output"}, "Error in opening file sub\r\n"},
@@ -127,6 +129,7 @@ TEST_P(Frame, OpenFailuresTouchNoFile) {
         {"output is the input", {"input", "input"}, "Error in opening file input\r\n"},
         {"output links to the input", {"input", "soft.lnk"}, "Error in opening file soft.lnk\r\n"},
         {"output is a hard link", {"input", "hard.lnk"}, "Error in opening file hard.lnk\r\n"},
+        {"a 5000-byte name, told whole", {long_name, "output"}, "Error in opening file " + long_name + "\r\n"},
     };
     for (const auto& c : cases) {
         TempDir dir;
@@ -180,6 +183,38 @@ TEST_P(Frame, WriteErrorIsReported) {
     EXPECT_EQ(read_file(dir / "input"), p.sample);
 }
 
+// A console stream on a pipe that nobody reads, or a console stream the program was started
+// without: the run is not ended by a signal, and the files are what they would be with the
+// console open (no file takes a console stream's place and receives its text).
+TEST_P(Frame, ConsoleThatCannotBeWritten) {
+    const Program& p = GetParam();
+    const struct {
+        const char* label;
+        std::vector<int> closed;
+        std::vector<int> broken;
+    } cases[] = {
+        {"standard output on a closed pipe", {}, {1}},
+        {"standard error on a closed pipe", {}, {2}},
+        {"both on closed pipes", {}, {1, 2}},
+        {"no standard input", {0}, {}},
+        {"no standard output", {1}, {}},
+        {"no standard error", {2}, {}},
+        {"no console at all", {0, 1, 2}, {}},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        write_file(dir / "input", p.sample);
+        RunOptions options;
+        options.closed = c.closed;
+        options.broken_pipes = c.broken;
+        const Outcome result = run(p.exe, {"input", "output"}, dir.path(), options);
+        EXPECT_EQ(result.status, 0) << c.label;
+        EXPECT_EQ(read_file(dir / "output"), p.sample_converted) << c.label;
+        EXPECT_EQ(read_file(dir / "input"), p.sample) << c.label;
+        EXPECT_EQ(dir.names(), (std::vector<std::string>{"input", "output"})) << c.label;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Programs, Frame, ::testing::ValuesIn(programs),
                          [](const auto& info) {
                              std::string name = info.param.exe;
@@ -229,6 +264,67 @@ TEST(Bankview, ThirdArgument) {
             EXPECT_EQ(listing, bankview_head + bankview_row) << label;
         }
     }
+}
+
+// The warning about a third argument goes to standard error or nowhere, never into the
+// listing, whatever state standard error is in.
+TEST(Bankview, WarningNeverReachesTheListing) {
+    const Bytes listing = raw(
+        "\xDA\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC2\xC4\xC4\xC4\xC4\xC2"
+        "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC2\xC4\xC4\xC4\xC4\xC2\xC4\xC4\xC4\xC4\xBF\r\n"
+        "\xB3    GAME    \xB3YEAR\xB3+LEVELS\xB3" "DISK\xB3TYPE\xB3\r\n"
+        "\xC3\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC5\xC4\xC4\xC4\xC4\xC5"
+        "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC5\xC4\xC4\xC4\xC4\xC5\xC4\xC4\xC4\xC4\xB4\r\n"
+        "\xB3 ABCDEFGHIJ \xB3 45 \xB3   3   \xB3 12 \xB3  T \xB3\r\n");
+    const struct {
+        const char* label;
+        std::vector<int> closed;
+        std::vector<int> broken;
+    } cases[] = {
+        {"standard error closed", {2}, {}},
+        {"standard output and error closed", {1, 2}, {}},
+        {"standard error on a closed pipe", {}, {2}},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        write_file(dir / "cat.hbt", bankview_catalogue);
+        RunOptions options;
+        options.closed = c.closed;
+        options.broken_pipes = c.broken;
+        const Outcome result = run(BANKVIEW_EXE, {"cat.hbt", "list.txt", "/x"}, dir.path(), options);
+        EXPECT_EQ(result.status, 0) << c.label;
+        EXPECT_EQ(read_file(dir / "list.txt"), listing) << c.label;
+    }
+}
+
+// ASMIN converts up to a byte 0xFF; when text follows it, it names the line and fails.
+TEST(Asmin, TextCutShortByFFIsReported) {
+    const struct {
+        const char* label;
+        Bytes text;
+        std::string err;
+        int status;
+    } cases[] = {
+        {"text after it", raw("LD A\nRET\xff" "NOP\n"), "Byte 0xFF ends the text in line 2 of file sub/in.asm\r\n", 1},
+        {"the last byte", raw("LD A\nRET\xff"), "", 0},
+        {"only CRs after it", raw("LD A\nRET\xff\r\r"), "", 0},
+        {"Ctrl-Z after it", raw("LD A\nRET\xff\x1a" "NOP\n"), "", 0},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        ASSERT_EQ(::mkdir((dir / "sub").c_str(), 0755), 0);
+        write_file(dir / "sub/in.asm", c.text);
+        const Outcome result = run(ASMIN_EXE, {"sub/in.asm", "out.gens"}, dir.path());
+        EXPECT_EQ(result.err, c.err) << c.label;
+        EXPECT_EQ(result.status, c.status) << c.label;
+        EXPECT_EQ(read_file(dir / "out.gens"), raw("\x01\x00LD\tA\r\x02\x00RET\r")) << c.label;
+    }
+    // With a write error as well, the cut is told first.
+    TempDir dir;
+    write_file(dir / "in.asm", raw("A\xff" "B"));
+    const Outcome result = run(ASMIN_EXE, {"in.asm", "/dev/full"}, dir.path());
+    EXPECT_EQ(result.err, "Byte 0xFF ends the text in line 1 of file in.asm\r\nError in writing file /dev/full\r\n");
+    EXPECT_EQ(result.status, 1);
 }
 
 // Both failures at once: the reading line first.

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
@@ -136,22 +137,48 @@ Started start(const std::string& program, const std::vector<std::string>& args,
     for (const auto& word : words) argv.push_back(const_cast<char*>(word.c_str()));
     argv.push_back(nullptr);
 
+    int feed[2] = {-1, -1};
+    if (options.stdin_from_pipe && ::pipe(feed) != 0) throw std::runtime_error("pipe failed");
     started.pid = ::fork();
     if (started.pid < 0) throw std::runtime_error("fork failed");
     if (started.pid == 0) {
         if (::chdir(cwd.c_str()) != 0) ::_exit(127);
-        redirect("/dev/null", STDIN_FILENO, O_RDONLY);
+        if (options.stdin_from_pipe) {
+            if (::dup2(feed[0], STDIN_FILENO) < 0) ::_exit(127);
+        } else {
+            redirect("/dev/null", STDIN_FILENO, O_RDONLY);
+        }
         redirect(options.stdout_path.empty() ? started.out_path : options.stdout_path,
                  STDOUT_FILENO, O_WRONLY | O_CREAT | O_TRUNC);
         redirect(started.err_path, STDERR_FILENO, O_WRONLY | O_CREAT | O_TRUNC);
+        for (const int fd : options.broken_pipes) {
+            int ends[2];
+            if (::pipe(ends) != 0 || ::dup2(ends[1], fd) < 0) ::_exit(127);
+            ::close(ends[0]);
+        }
         // The program starts with the three console streams alone, whatever the test runner
-        // left open.
+        // left open, and with the default action for a broken pipe.
         for (int fd = STDERR_FILENO + 1; fd < 1024; ++fd) ::close(fd);
+        for (const int fd : options.closed) ::close(fd);
+        ::signal(SIGPIPE, SIG_DFL);
         limit(RLIMIT_FSIZE, options.file_size_limit);
         limit(RLIMIT_NOFILE, options.open_files_limit);
         for (const auto& setting : options.environment) ::putenv(const_cast<char*>(setting.c_str()));
         ::execvp(argv[0], argv.data());
         ::_exit(127);
+    }
+    if (options.stdin_from_pipe) {
+        // A program that stops reading early must not end the test runner by a signal.
+        ::signal(SIGPIPE, SIG_IGN);
+        ::close(feed[0]);
+        std::size_t sent = 0;
+        while (sent < options.stdin_bytes.size()) {
+            const ssize_t n = ::write(feed[1], options.stdin_bytes.data() + sent, options.stdin_bytes.size() - sent);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            sent += static_cast<std::size_t>(n);
+        }
+        ::close(feed[1]);
     }
     return started;
 }

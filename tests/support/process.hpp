@@ -50,6 +50,10 @@ struct Outcome {
 
 struct RunOptions {
     std::string stdout_path;  // empty: captured into Outcome::out
+    bool stdin_from_pipe = false;  // standard input: a pipe fed with stdin_bytes, else /dev/null
+    Bytes stdin_bytes;
+    std::vector<int> closed;        // standard descriptors the program starts without
+    std::vector<int> broken_pipes;  // standard descriptors on a pipe whose reader has gone
     long file_size_limit = -1;   // bytes a file may grow to; -1: no limit
     long open_files_limit = -1;  // file descriptors the program may hold; -1: as inherited
     std::vector<std::string> environment;  // NAME=value settings added for the program
