@@ -24,7 +24,7 @@ field sectors 14 1
 field checksum 15 2
 echo "== asmout hello.hbt hello.back"
 "$bin/asmout" hello.hbt hello.back
-echo "== hello.back, TAB shown as ^I and CR as ^M: the blanks came back as TABs"
-lines=$(wc -l < hello.asm)
-head -n $((lines + 1)) hello.back | cat -vT
-echo "== then $(($(wc -c < hello.back) - $(head -n $((lines + 1)) hello.back | wc -c))) bytes converted from the zero fill of the last sector"
+echo "== hello.back, TAB shown as ^I and CR as ^M: the blanks came back as TABs, and the"
+echo "   header's length kept the fill of the last sector out"
+cat -vT hello.back
+echo "== $(wc -l < hello.asm) lines went out, $(wc -l < hello.back) came back: the last is the empty record after the final line end"

@@ -330,6 +330,7 @@ TEST_F(Diskwrap, ConsoleThatCannotBeWritten) {
         RunOptions options;
         options.closed = c.closed;
         options.broken_pipes = c.broken;
+        if (!wrapper_allows(options)) continue;
         const Outcome result = run(DISKWRAP_EXE, {"src.bin", "out.hbt"}, fresh.path(), options);
         EXPECT_EQ(result.status, c.status) << c.label;
         EXPECT_EQ(read_file(fresh / "src.bin"), source) << c.label;

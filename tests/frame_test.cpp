@@ -207,6 +207,7 @@ TEST_P(Frame, ConsoleThatCannotBeWritten) {
         RunOptions options;
         options.closed = c.closed;
         options.broken_pipes = c.broken;
+        if (!wrapper_allows(options)) continue;
         const Outcome result = run(p.exe, {"input", "output"}, dir.path(), options);
         EXPECT_EQ(result.status, 0) << c.label;
         EXPECT_EQ(read_file(dir / "output"), p.sample_converted) << c.label;
@@ -291,6 +292,7 @@ TEST(Bankview, WarningNeverReachesTheListing) {
         RunOptions options;
         options.closed = c.closed;
         options.broken_pipes = c.broken;
+        if (!wrapper_allows(options)) continue;
         const Outcome result = run(BANKVIEW_EXE, {"cat.hbt", "list.txt", "/x"}, dir.path(), options);
         EXPECT_EQ(result.status, 0) << c.label;
         EXPECT_EQ(read_file(dir / "list.txt"), listing) << c.label;

@@ -113,6 +113,11 @@ bool running_under_wrapper() {
     return wrapper != nullptr && *wrapper != '\0';
 }
 
+bool wrapper_allows(const RunOptions& options) {
+    return !running_under_wrapper() ||
+           std::find(options.closed.begin(), options.closed.end(), STDERR_FILENO) == options.closed.end();
+}
+
 Started start(const std::string& program, const std::vector<std::string>& args,
               const std::string& cwd, const RunOptions& options) {
     Started started;

@@ -62,6 +62,10 @@ struct RunOptions {
 // Whether BETABRIDGE_RUN_WRAPPER names a command (valgrind, say) that every run goes through.
 bool running_under_wrapper();
 
+// Whether a run with these options can go through the wrapper: valgrind will not start
+// without a standard error of its own.
+bool wrapper_allows(const RunOptions& options);
+
 // Runs `program` with `args` in the folder `cwd` and waits for it to end. When the
 // environment variable BETABRIDGE_RUN_WRAPPER holds a command, the program runs under it.
 Outcome run(const std::string& program, const std::vector<std::string>& args,
