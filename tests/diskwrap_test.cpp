@@ -310,31 +310,17 @@ TEST_F(Diskwrap, ReportNamesALongFileWhole) {
 // A console stream the program was started without is opened on the null device, so the
 // run goes on as usual and no file takes the console's place.
 TEST_F(Diskwrap, ConsoleThatCannotBeWritten) {
-    const struct {
-        const char* label;
-        std::vector<int> closed;
-        std::vector<int> broken;
-        int status;
-    } cases[] = {
-        {"standard output on a closed pipe", {}, {1}, 162},
-        {"standard error on a closed pipe", {}, {2}, 0},
-        {"no standard input", {0}, {}, 0},
-        {"no standard output", {1}, {}, 0},
-        {"no standard error", {2}, {}, 0},
-        {"no console at all", {0, 1, 2}, {}, 0},
-    };
     const Bytes source = pattern(300);
-    for (const auto& c : cases) {
+    for (const ConsoleState& c : unwritable_consoles()) {
         TempDir fresh;
         write_file(fresh / "src.bin", source);
         RunOptions options;
-        options.closed = c.closed;
-        options.broken_pipes = c.broken;
-        if (!wrapper_allows(options)) continue;
+        if (!c.apply(options)) continue;
         const Outcome result = run(DISKWRAP_EXE, {"src.bin", "out.hbt"}, fresh.path(), options);
-        EXPECT_EQ(result.status, c.status) << c.label;
+        const bool stdout_broken = !c.broken_pipes.empty() && c.broken_pipes.front() == 1;
+        EXPECT_EQ(result.status, stdout_broken ? 162 : 0) << c.label;
         EXPECT_EQ(read_file(fresh / "src.bin"), source) << c.label;
-        if (c.status != 0) {
+        if (stdout_broken) {
             EXPECT_EQ(fresh.names(), std::vector<std::string>{"src.bin"}) << c.label;
         } else {
             EXPECT_EQ(read_file(fresh / "out.hbt"), beta_header("noname", 'C', 0, 300) + source + slice(source, 44, 256))

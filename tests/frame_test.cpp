@@ -188,26 +188,11 @@ TEST_P(Frame, WriteErrorIsReported) {
 // console open (no file takes a console stream's place and receives its text).
 TEST_P(Frame, ConsoleThatCannotBeWritten) {
     const Program& p = GetParam();
-    const struct {
-        const char* label;
-        std::vector<int> closed;
-        std::vector<int> broken;
-    } cases[] = {
-        {"standard output on a closed pipe", {}, {1}},
-        {"standard error on a closed pipe", {}, {2}},
-        {"both on closed pipes", {}, {1, 2}},
-        {"no standard input", {0}, {}},
-        {"no standard output", {1}, {}},
-        {"no standard error", {2}, {}},
-        {"no console at all", {0, 1, 2}, {}},
-    };
-    for (const auto& c : cases) {
+    for (const ConsoleState& c : unwritable_consoles()) {
         TempDir dir;
         write_file(dir / "input", p.sample);
         RunOptions options;
-        options.closed = c.closed;
-        options.broken_pipes = c.broken;
-        if (!wrapper_allows(options)) continue;
+        if (!c.apply(options)) continue;
         const Outcome result = run(p.exe, {"input", "output"}, dir.path(), options);
         EXPECT_EQ(result.status, 0) << c.label;
         EXPECT_EQ(read_file(dir / "output"), p.sample_converted) << c.label;
@@ -277,11 +262,7 @@ TEST(Bankview, WarningNeverReachesTheListing) {
         "\xC3\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC5\xC4\xC4\xC4\xC4\xC5"
         "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC5\xC4\xC4\xC4\xC4\xC5\xC4\xC4\xC4\xC4\xB4\r\n"
         "\xB3 ABCDEFGHIJ \xB3 45 \xB3   3   \xB3 12 \xB3  T \xB3\r\n");
-    const struct {
-        const char* label;
-        std::vector<int> closed;
-        std::vector<int> broken;
-    } cases[] = {
+    const ConsoleState cases[] = {
         {"standard error closed", {2}, {}},
         {"standard output and error closed", {1, 2}, {}},
         {"standard error on a closed pipe", {}, {2}},
@@ -290,9 +271,7 @@ TEST(Bankview, WarningNeverReachesTheListing) {
         TempDir dir;
         write_file(dir / "cat.hbt", bankview_catalogue);
         RunOptions options;
-        options.closed = c.closed;
-        options.broken_pipes = c.broken;
-        if (!wrapper_allows(options)) continue;
+        if (!c.apply(options)) continue;
         const Outcome result = run(BANKVIEW_EXE, {"cat.hbt", "list.txt", "/x"}, dir.path(), options);
         EXPECT_EQ(result.status, 0) << c.label;
         EXPECT_EQ(read_file(dir / "list.txt"), listing) << c.label;

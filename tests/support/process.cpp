@@ -118,6 +118,25 @@ bool wrapper_allows(const RunOptions& options) {
            std::find(options.closed.begin(), options.closed.end(), STDERR_FILENO) == options.closed.end();
 }
 
+bool ConsoleState::apply(RunOptions& options) const {
+    options.closed = closed;
+    options.broken_pipes = broken_pipes;
+    return wrapper_allows(options);
+}
+
+const std::vector<ConsoleState>& unwritable_consoles() {
+    static const std::vector<ConsoleState> states = {
+        {"standard output on a closed pipe", {}, {STDOUT_FILENO}},
+        {"standard error on a closed pipe", {}, {STDERR_FILENO}},
+        {"both on closed pipes", {}, {STDOUT_FILENO, STDERR_FILENO}},
+        {"no standard input", {STDIN_FILENO}, {}},
+        {"no standard output", {STDOUT_FILENO}, {}},
+        {"no standard error", {STDERR_FILENO}, {}},
+        {"no console at all", {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}, {}},
+    };
+    return states;
+}
+
 Started start(const std::string& program, const std::vector<std::string>& args,
               const std::string& cwd, const RunOptions& options) {
     Started started;

@@ -62,6 +62,18 @@ struct RunOptions {
 // Whether BETABRIDGE_RUN_WRAPPER names a command (valgrind, say) that every run goes through.
 bool running_under_wrapper();
 
+// A state of the console streams that a program may be started in, other than all open.
+struct ConsoleState {
+    const char* label;
+    std::vector<int> closed;
+    std::vector<int> broken_pipes;
+    // Sets the options for a run in that state; false when the wrapper cannot run in it.
+    [[nodiscard]] bool apply(RunOptions& options) const;
+};
+
+// Each console stream closed or on a pipe nobody reads, alone and together.
+const std::vector<ConsoleState>& unwritable_consoles();
+
 // Whether a run with these options can go through the wrapper: valgrind will not start
 // without a standard error of its own.
 bool wrapper_allows(const RunOptions& options);
