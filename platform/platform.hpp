@@ -41,6 +41,8 @@ Result<std::size_t> write(File file, const void* buffer, std::size_t size);
 struct FileIdentity {
     std::uint64_t device = 0;
     std::uint64_t index = 0;
+    // False for a device or a pipe where the system gives no identity: no name designates it.
+    bool on_disk = true;
 };
 
 // The identity of an open file.

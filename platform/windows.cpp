@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <initializer_list>
+
 namespace platform {
 namespace {
 
@@ -83,13 +85,17 @@ Result<std::size_t> write(File file, const void* buffer, std::size_t size) {
 
 int close(File file) { return CloseHandle(handle_of(file)) ? 0 : static_cast<int>(GetLastError()); }
 
+// Only a file on a disk has an identity to compare: a device or a pipe is no file that a
+// name could lead to and empty, and Windows cannot identify it.
 Result<FileIdentity> identity(File file) {
+    if (GetFileType(handle_of(file)) != FILE_TYPE_DISK) return {FileIdentity{0, 0, false}, 0};
     BY_HANDLE_FILE_INFORMATION info{};
     if (!identify(handle_of(file), info)) return {{}, static_cast<int>(GetLastError())};
     return {identity_of(info), 0};
 }
 
 Result<bool> names_file(const char* name, const FileIdentity& identity) {
+    if (!identity.on_disk) return {false, 0};
     const HANDLE named = CreateFileA(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (named == INVALID_HANDLE_VALUE) {
@@ -97,9 +103,11 @@ Result<bool> names_file(const char* name, const FileIdentity& identity) {
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return {false, 0};
         return {false, static_cast<int>(error)};
     }
-    BY_HANDLE_FILE_INFORMATION info{};
     Result<bool> result{false, 0};
-    if (!identify(named, info)) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (GetFileType(named) != FILE_TYPE_DISK) {
+        // A device (NUL, a console) is never the input file.
+    } else if (!identify(named, info)) {
         result.error = static_cast<int>(GetLastError());
     } else {
         const FileIdentity other = identity_of(info);
@@ -119,9 +127,17 @@ int write_stderr(const void* buffer, std::size_t size) {
     return write_all(GetStdHandle(STD_ERROR_HANDLE), buffer, size, stored);
 }
 
-// A Windows program started without a standard handle has none to lose: files never take the
-// console's place, and a closed pipe is an error code already.
-void start_up() {}
+// A standard handle the program was started without is set to the null device, so that the
+// console writes succeed as they do with a console; a closed pipe is an error code already.
+void start_up() {
+    for (const DWORD which : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
+        const HANDLE handle = GetStdHandle(which);
+        if (handle != nullptr && handle != INVALID_HANDLE_VALUE && GetFileType(handle) != FILE_TYPE_UNKNOWN) continue;
+        const HANDLE null = CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                        nullptr, OPEN_EXISTING, 0, nullptr);
+        if (null != INVALID_HANDLE_VALUE) SetStdHandle(which, null);
+    }
+}
 
 void end_on_interrupt(int status) {
     interrupt_status = status;

@@ -238,6 +238,7 @@ TEST_F(Diskwrap, ReplacesAnEarlierDestination) {
 // A source is read to its end to learn its length, so pipes, FIFOs and files whose size the
 // file system does not know are wrapped whole.
 TEST_F(Diskwrap, SourcesOfUnknownLengthAreReadWhole) {
+    if (windows_programs) GTEST_SKIP() << "POSIX pipes, FIFOs and /proc files";
     const struct {
         const char* label;
         std::size_t size;
@@ -290,6 +291,7 @@ TEST_F(Diskwrap, SourcesOfUnknownLengthAreReadWhole) {
 
 // A source that cannot be read is an I/O-error stop before the destination is created.
 TEST_F(Diskwrap, UnreadableSourceCreatesNoDestination) {
+    if (windows_programs) GTEST_SKIP() << "POSIX pipes, FIFOs and /proc files";
     const Outcome result = diskwrap({"/proc/self/mem", "out.hbt"});
     EXPECT_EQ(after_banner(result.out), "Runtime error 161 at read sourcefile /proc/self/mem\r\n");
     EXPECT_EQ(result.status, 161);

@@ -121,6 +121,9 @@ bool wrapper_allows(const RunOptions& options) {
 bool ConsoleState::apply(RunOptions& options) const {
     options.closed = closed;
     options.broken_pipes = broken_pipes;
+    // Wine gives a Windows program a handle for a closed descriptor all the same, one that
+    // fails every write: no state a Windows program can be started in.
+    if (windows_programs && !closed.empty()) return false;
     return wrapper_allows(options);
 }
 

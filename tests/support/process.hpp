@@ -59,6 +59,14 @@ struct RunOptions {
     std::vector<std::string> environment;  // NAME=value settings added for the program
 };
 
+// Whether the programs under test are the Windows ones, run under wine: POSIX sources such as
+// pipes by name, FIFOs and /proc are not theirs to read.
+#ifdef BETABRIDGE_WINDOWS_PROGRAMS
+inline constexpr bool windows_programs = true;
+#else
+inline constexpr bool windows_programs = false;
+#endif
+
 // Whether BETABRIDGE_RUN_WRAPPER names a command (valgrind, say) that every run goes through.
 bool running_under_wrapper();
 
