@@ -1,4 +1,4 @@
-// An assembler text through ASMIN, DISKWRAP and ASMOUT, as it goes to the Spectrum and back.
+// Texts through DISKWRAP and the readers, as they go to the Spectrum and back.
 #include <gtest/gtest.h>
 
 #include "tests/support/process.hpp"
@@ -33,6 +33,42 @@ TEST(RoundTrip, FillerOfTheLastSectorStaysBehind) {
     const std::string text = std::string(250, 'A') + "\r\nB\r\n\r\n";
     EXPECT_EQ(text_of(back), text);
     EXPECT_EQ(text_of(round_trip(dir, back)), text + "\r\n");
+}
+
+}  // namespace
+
+namespace {
+
+// What each reader of Beta-disk files makes of a source that DISKWRAP wrapped into two
+// sectors, whose second sector ends with stale bytes of the first: the text, and no more.
+TEST(DiskwrapFiller, NoReaderConvertsIt) {
+    std::string c_text, c_expected, pascal, pascal_expected, gens, gens_expected;
+    for (int i = 0; c_text.size() < 300; ++i) {
+        const std::string line = "int v" + std::to_string(i) + ";";
+        c_text += line + "\n";
+        c_expected += line + "\r\n";
+        pascal += std::string("\x01\x00\x00", 3) + line + "\r";
+        pascal_expected += line + "\r\n";
+        gens += std::string(1, static_cast<char>(i + 1)) + std::string(1, '\0') + line + "\r";
+        gens_expected += line + "\r\n";
+    }
+    const struct {
+        const char* exe;
+        std::string source;
+        std::string expected;
+    } cases[] = {
+        {HCOUT_EXE, c_text, c_expected},
+        {HPOUT_EXE, pascal, pascal_expected},
+        {ASMOUT_EXE, gens, gens_expected},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        write_file(dir / "source", bytes_of(c.source));
+        ASSERT_EQ(run(DISKWRAP_EXE, {"source", "source.hbt"}, dir.path()).status, 0);
+        ASSERT_EQ(read_file(dir / "source.hbt").size(), 17u + 512u) << c.exe;
+        ASSERT_EQ(run(c.exe, {"source.hbt", "back"}, dir.path()).status, 0) << c.exe;
+        EXPECT_EQ(text_of(read_file(dir / "back")), c.expected) << c.exe;
+    }
 }
 
 }  // namespace
