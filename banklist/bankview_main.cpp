@@ -1,7 +1,6 @@
 // BANKVIEW: lists a program-bank catalogue as a box-drawn table in code page 437.
 #include "banklist/catalogue.hpp"
-#include "converters/profiles.hpp"
 
 int main(int argc, char** argv) {
-    return converters::run_frame(converters::bankview_profile, banklist::bankview, argc, argv);
+    return converters::run_frame(banklist::bankview_program, banklist::list_catalogue, argc, argv);
 }

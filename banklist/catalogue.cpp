@@ -105,32 +105,26 @@ void write_row(ByteWriter& out, const GameRecord& game, bool show_type) {
     out.put_bytes(row.data(), static_cast<std::size_t>(end - row.data()));
 }
 
-void list_catalogue(ByteReader& in, ByteWriter& out, bool show_type) {
+converters::ConversionResult list_catalogue(ByteReader& in, ByteWriter& out, const ListingOptions& options) {
     in.skip(dropped_prefix);
     const CountRecord count = read_count_record(in);
-    write_head(out, show_type);
+    write_head(out, options.show_type);
     for (std::int16_t rows = 0; rows < count.count; ++rows) {
-        write_row(out, read_game_record(in), show_type);
+        write_row(out, read_game_record(in), options.show_type);
     }
+    return {};
 }
 
 bool is_type_option(const char* argument) {
     return argument[0] == '/' && (argument[1] & ~0x20) == 'T';
 }
 
-converters::ConversionResult bankview(ByteReader& in, ByteWriter& out, converters::RunContext& context) {
-    bool show_type = false;
-    if (!context.extra_arguments.empty()) {
-        const char* option = context.extra_arguments.front();
-        if (!is_type_option(option)) {
-            context.console.err("Invalid parameter ");
-            context.console.err(option);
-        }
-        // Even a refused option shows the TYPE column.
-        show_type = true;
-    }
-    list_catalogue(in, out, show_type);
-    return {};
+converters::ParsedOptions<ListingOptions> read_listing_options(std::span<const char* const> extra_arguments) {
+    if (extra_arguments.empty()) return {};
+    const char* option = extra_arguments.front();
+    // Even a refused option shows the TYPE column.
+    if (!is_type_option(option)) return {{true}, {"Invalid parameter ", option}};
+    return {{true}, {}};
 }
 
 }  // namespace banklist

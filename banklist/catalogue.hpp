@@ -4,9 +4,11 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 #include "converters/byte_io.hpp"
 #include "converters/frame.hpp"
+#include "converters/profiles.hpp"
 
 namespace banklist {
 
@@ -36,13 +38,24 @@ struct GameRecord {
 void write_head(ByteWriter& out, bool show_type);
 void write_row(ByteWriter& out, const GameRecord& game, bool show_type);
 
+// The listing's one option: the TYPE column.
+struct ListingOptions {
+    bool show_type = false;
+};
+
 // The listing of a whole catalogue: the head, then one row per game that the count gives.
-void list_catalogue(ByteReader& in, ByteWriter& out, bool show_type);
+converters::ConversionResult list_catalogue(ByteReader& in, ByteWriter& out, const ListingOptions& options);
 
 // Whether the third argument is the TYPE option: "/" and then "T" or "t", whatever follows.
 [[nodiscard]] bool is_type_option(const char* argument);
 
-// BANKVIEW's step within the console frame: the third argument, then the listing.
-converters::ConversionResult bankview(ByteReader& in, ByteWriter& out, converters::RunContext& context);
+// BANKVIEW's arguments after the two file names: a third one turns the TYPE column on, and
+// one that is not the TYPE option is warned about as "Invalid parameter ARG". A fourth is
+// ignored.
+[[nodiscard]] converters::ParsedOptions<ListingOptions> read_listing_options(
+    std::span<const char* const> extra_arguments);
+
+inline constexpr converters::ProfileWithOptions<ListingOptions> bankview_program{converters::bankview_profile,
+                                                                                 read_listing_options};
 
 }  // namespace banklist

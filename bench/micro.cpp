@@ -10,11 +10,12 @@
 #include "bench/assembler_text.hpp"
 #include "converters/gens.hpp"
 #include "converters/hisoft.hpp"
+#include "converters/profiles.hpp"
+#include "tests/memory/memory_io.hpp"
 
 namespace {
 
 using namespace converters;
-using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::size_t input_size = 16 << 20;
 
@@ -33,18 +34,15 @@ Bytes assembler_text(const std::string& line_end, std::size_t line_number_bytes)
     return bytes;
 }
 
-template <void (*Convert)(ByteReader&, ByteWriter&)>
-void run(benchmark::State& state, const Bytes& input, Mode in_mode, Mode out_mode) {
+template <Conversion Convert>
+void run(benchmark::State& state, const Bytes& input, const Profile& profile) {
     Bytes output;
     output.reserve(2 * input.size());
     for (auto _ : state) {
         output.clear();
-        MemorySource source(input);
-        MemorySink sink(output);
-        ByteReader in(source, in_mode);
-        ByteWriter out(sink, out_mode);
-        Convert(in, out);
-        benchmark::DoNotOptimize(out.flush());
+        // Read in whole buffers as from a file, with the modes of the program's profile.
+        benchmark::DoNotOptimize(convert_into(output, Convert, profile.input_mode, profile.output_mode, input,
+                                              io_buffer_size, profile.input_framing));
         benchmark::DoNotOptimize(output.data());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.size()));
@@ -61,29 +59,27 @@ void Memcpy(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.size()));
 }
 
-void asmin(ByteReader& in, ByteWriter& out) { (void)text_to_gens(in, out); }
-
 void Asmin(benchmark::State& state) {
     static const Bytes input = assembler_text("\r\n", 0);
-    run<asmin>(state, input, Mode::text, Mode::binary);
+    run<text_to_gens>(state, input, asmin_profile);
 }
 
 void Asmout(benchmark::State& state) {
     static const Bytes input = assembler_text("\r", 2);
-    run<gens_to_text>(state, input, Mode::binary, Mode::binary);
+    run<gens_to_text>(state, input, asmout_profile);
 }
 
 void Hpout(benchmark::State& state) {
     static const Bytes input = assembler_text("\r", 3);
-    run<pascal_to_text>(state, input, Mode::binary, Mode::binary);
+    run<pascal_to_text>(state, input, hpout_profile);
 }
 
 void Hcout(benchmark::State& state) {
     static const Bytes input = assembler_text("\r\n", 0);
-    run<c_to_text>(state, input, Mode::text, Mode::text);
+    run<c_to_text>(state, input, hcout_profile);
 }
 
-void list_with_type(ByteReader& in, ByteWriter& out) { banklist::list_catalogue(in, out, true); }
+ConversionResult list_with_type(ByteReader& in, ByteWriter& out) { return banklist::list_catalogue(in, out, {true}); }
 
 void Bankview(benchmark::State& state) {
     static const Bytes input = [] {
@@ -97,7 +93,7 @@ void Bankview(benchmark::State& state) {
         }
         return bytes;
     }();
-    run<list_with_type>(state, input, Mode::binary, Mode::binary);
+    run<list_with_type>(state, input, banklist::bankview_program.profile);
 }
 
 BENCHMARK(Memcpy);

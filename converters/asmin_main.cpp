@@ -3,11 +3,5 @@
 #include "converters/profiles.hpp"
 
 int main(int argc, char** argv) {
-    using namespace converters;
-    return run_frame(
-        asmin_profile,
-        [](ByteReader& in, ByteWriter& out, RunContext&) {
-            return ConversionResult{text_to_gens(in, out)};
-        },
-        argc, argv);
+    return converters::run_frame(converters::asmin_profile, converters::text_to_gens, argc, argv);
 }

@@ -139,16 +139,4 @@ bool ByteWriter::flush() {
     return !failed_;
 }
 
-ByteSource::Chunk MemorySource::fill(std::uint8_t* buffer, std::size_t capacity) {
-    const std::size_t count = std::min({capacity, chunk_, bytes_.size() - position_});
-    if (count > 0) std::memcpy(buffer, bytes_.data() + position_, count);
-    position_ += count;
-    return {count, count == 0 && fail_at_end_};
-}
-
-bool MemorySink::store(const std::uint8_t* bytes, std::size_t count) {
-    bytes_.insert(bytes_.end(), bytes, bytes + count);
-    return true;
-}
-
 }  // namespace converters

@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <vector>
 
 namespace converters {
 
@@ -148,31 +147,5 @@ void copy_until(ByteReader& in, ByteWriter& out, std::uint8_t stop);
 
 // The same for two stop bytes, the first of them frequent, the other rare.
 void copy_until(ByteReader& in, ByteWriter& out, std::uint8_t stop, std::uint8_t other_stop);
-
-// A source over bytes in memory, delivered in chunks of at most `chunk` bytes, optionally
-// followed by a read error instead of the end.
-class MemorySource final : public ByteSource {
-public:
-    explicit MemorySource(const std::vector<std::uint8_t>& bytes, std::size_t chunk = io_buffer_size,
-                          bool fail_at_end = false)
-        : bytes_(bytes), chunk_(chunk), fail_at_end_(fail_at_end) {}
-    Chunk fill(std::uint8_t* buffer, std::size_t capacity) override;
-
-private:
-    const std::vector<std::uint8_t>& bytes_;
-    std::size_t chunk_;
-    bool fail_at_end_;
-    std::size_t position_ = 0;
-};
-
-// A sink that appends to a byte vector.
-class MemorySink final : public ByteSink {
-public:
-    explicit MemorySink(std::vector<std::uint8_t>& bytes) : bytes_(bytes) {}
-    bool store(const std::uint8_t* bytes, std::size_t count) override;
-
-private:
-    std::vector<std::uint8_t>& bytes_;
-};
 
 }  // namespace converters

@@ -8,13 +8,16 @@
 namespace converters {
 namespace {
 
-// Writes `text` with every '\n' as CR LF, through `write` (standard output or error).
+// Writes `text` with every '\n' as CR LF, through `write` (standard output or error). A full
+// chunk goes out before a byte that begins a character, so that a UTF-8 name is not cut
+// inside a character (which a console that takes characters could not show).
 // Console failures are not the conversion's: they change neither the files nor the status.
 void write_console(int (*write)(const void*, std::size_t), std::string_view text) {
     char chunk[512];
     std::size_t used = 0;
     for (const char c : text) {
-        if (used + 2 > sizeof chunk) {
+        const bool starts_character = (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        if (used + 2 > sizeof chunk || (used + 8 > sizeof chunk && starts_character)) {
             (void)write(chunk, used);
             used = 0;
         }
@@ -23,6 +26,14 @@ void write_console(int (*write)(const void*, std::size_t), std::string_view text
     }
     if (used > 0) (void)write(chunk, used);
 }
+
+// Standard output and standard error as text streams. Standard error is written at once;
+// standard output is never held back, so the banner always comes before an error message.
+class Console {
+public:
+    void out(std::string_view text) { write_console(platform::write_stdout, text); }
+    void err(std::string_view text) { write_console(platform::write_stderr, text); }
+};
 
 class FileSource final : public ByteSource {
 public:
@@ -73,10 +84,9 @@ std::string_view decimal(std::uint64_t value, char (&digits)[20]) {
 
 }  // namespace
 
-void Console::out(std::string_view text) { write_console(platform::write_stdout, text); }
-void Console::err(std::string_view text) { write_console(platform::write_stderr, text); }
+namespace frame_detail {
 
-int run_frame(const Profile& profile, Conversion convert, int argc, const char* const* argv) {
+int run(const Profile& profile, const Step& step, const Warning& warning, int argc, const char* const* argv) {
     platform::start_up();
     platform::report_oversize_writes();
     Console console;
@@ -99,13 +109,15 @@ int run_frame(const Profile& profile, Conversion convert, int argc, const char* 
     const auto output = platform::create_write(output_name);
     if (!output.ok()) return open_failure(console, output_name);
 
+    if (!warning.text.empty()) {
+        console.err(warning.text);
+        console.err(warning.argument);
+    }
     FileSource source(input.value);
     FileSink sink(output.value);
     ByteReader in(source, profile.input_mode, profile.input_framing);
     ByteWriter out(sink, profile.output_mode);
-    RunContext context{std::span<const char* const>(argv + 3, static_cast<std::size_t>(argc - 3)),
-                       console};
-    const ConversionResult result = convert(in, out, context);
+    const ConversionResult result = step.run(in, out);
 
     bool write_failed = !out.flush();
     write_failed = platform::close(output.value) != 0 || write_failed;
@@ -122,6 +134,17 @@ int run_frame(const Profile& profile, Conversion convert, int argc, const char* 
     if (in.read_failed()) report(console, "reading", input_name);
     if (write_failed) report(console, "writing", output_name);
     return result.cut_at_line != 0 || in.read_failed() || write_failed ? exit_failure : 0;
+}
+
+}  // namespace frame_detail
+
+int run_frame(const Profile& profile, Conversion convert, int argc, const char* const* argv) {
+    struct Plain final : frame_detail::Step {
+        explicit Plain(Conversion f) : convert(f) {}
+        ConversionResult run(ByteReader& in, ByteWriter& out) const override { return convert(in, out); }
+        Conversion convert;
+    };
+    return frame_detail::run(profile, Plain(convert), {}, argc, argv);
 }
 
 }  // namespace converters

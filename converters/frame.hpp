@@ -2,11 +2,11 @@
 // the input and the output, running the conversion, closing, messages and exit status.
 #pragma once
 
-#include <cstdint>
 #include <span>
 #include <string_view>
 
 #include "converters/byte_io.hpp"
+#include "converters/conversion.hpp"
 
 namespace converters {
 
@@ -21,34 +21,62 @@ struct Profile {
     Framing input_framing = Framing::none;
 };
 
-// Standard output and standard error as text streams. Standard error is written at once;
-// standard output is never held back, so the banner always comes before an error message.
-class Console {
-public:
-    void out(std::string_view text);
-    void err(std::string_view text);
+// A warning about the arguments after the two file names: its text and the argument, written
+// on standard error as they stand, with no line end. Empty when there is nothing to say.
+struct Warning {
+    std::string_view text;
+    std::string_view argument;
 };
 
-// What a conversion gets besides its two files: the arguments after the two file names, and
-// the console for a warning.
-struct RunContext {
-    std::span<const char* const> extra_arguments;
-    Console& console;
+template <class Options>
+struct ParsedOptions {
+    Options options;
+    Warning warning;
 };
 
-// What a conversion reports besides its output: the line of the input text that holds a byte
-// 0xFF which ended the conversion while more text followed it (1-based; 0 when the text was
-// converted to its end).
-struct ConversionResult {
-    std::uint64_t cut_at_line = 0;
+// A program whose conversion has options: its profile, and the hook that reads the options
+// from the arguments after the two file names.
+template <class Options>
+struct ProfileWithOptions {
+    Profile profile;
+    ParsedOptions<Options> (*read_options)(std::span<const char* const> extra_arguments);
 };
-
-using Conversion = ConversionResult (*)(ByteReader& in, ByteWriter& out, RunContext& context);
 
 inline constexpr int exit_failure = 1;
 
+namespace frame_detail {
+
+// The conversion as the frame runs it, bound to whatever it needs besides the two files.
+class Step {
+public:
+    virtual ConversionResult run(ByteReader& in, ByteWriter& out) const = 0;
+
+protected:
+    ~Step() = default;
+};
+
+int run(const Profile& profile, const Step& step, const Warning& warning, int argc, const char* const* argv);
+
+}  // namespace frame_detail
+
 // Runs the program that `profile` describes over the command line; returns the exit status.
-[[nodiscard]] int run_frame(const Profile& profile, Conversion convert, int argc,
-                            const char* const* argv);
+[[nodiscard]] int run_frame(const Profile& profile, Conversion convert, int argc, const char* const* argv);
+
+template <class Options>
+[[nodiscard]] int run_frame(const ProfileWithOptions<Options>& program,
+                            ConversionResult (*convert)(ByteReader&, ByteWriter&, const Options&), int argc,
+                            const char* const* argv) {
+    const auto extra = argc > 3 ? std::span<const char* const>(argv + 3, static_cast<std::size_t>(argc - 3))
+                                : std::span<const char* const>();
+    const ParsedOptions<Options> parsed = program.read_options(extra);
+    struct Bound final : frame_detail::Step {
+        Bound(ConversionResult (*f)(ByteReader&, ByteWriter&, const Options&), const Options& o)
+            : convert(f), options(o) {}
+        ConversionResult run(ByteReader& in, ByteWriter& out) const override { return convert(in, out, options); }
+        ConversionResult (*convert)(ByteReader&, ByteWriter&, const Options&);
+        const Options& options;
+    };
+    return frame_detail::run(program.profile, Bound(convert, parsed.options), parsed.warning, argc, argv);
+}
 
 }  // namespace converters

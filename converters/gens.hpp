@@ -2,9 +2,7 @@
 // CR. ASMIN writes it from PC text, ASMOUT reads it back from inside a Beta-disk file.
 #pragma once
 
-#include <cstdint>
-
-#include "converters/byte_io.hpp"
+#include "converters/conversion.hpp"
 
 namespace converters {
 
@@ -13,12 +11,11 @@ inline constexpr int gens_blank_run = 0x09;
 
 // ASMIN: PC text, read in text mode, into numbered records. Up to the first double quote or
 // semicolon of a line every run of blanks becomes one TAB; every line ends with CR. A byte
-// 0xFF ends the text; when more text follows it, the 1-based line of the text that holds it
-// is returned (0 otherwise), so that the cut does not pass unnoticed.
-[[nodiscard]] std::uint64_t text_to_gens(ByteReader& in, ByteWriter& out);
+// 0xFF ends the text; when more text follows it, the line that holds it is reported.
+ConversionResult text_to_gens(ByteReader& in, ByteWriter& out);
 
 // ASMOUT: drops the 17-byte Beta file header and every line number, writes each record's text
 // with CR LF, up to the end of the input or the first byte 0xFF.
-void gens_to_text(ByteReader& in, ByteWriter& out);
+ConversionResult gens_to_text(ByteReader& in, ByteWriter& out);
 
 }  // namespace converters

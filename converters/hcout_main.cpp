@@ -3,11 +3,5 @@
 #include "converters/profiles.hpp"
 
 int main(int argc, char** argv) {
-    using namespace converters;
-    return run_frame(
-        hcout_profile, [](ByteReader& in, ByteWriter& out, RunContext&) {
-            c_to_text(in, out);
-            return ConversionResult{};
-        },
-        argc, argv);
+    return converters::run_frame(converters::hcout_profile, converters::c_to_text, argc, argv);
 }

@@ -10,31 +10,28 @@ constexpr int prefix_size = 3;
 
 }  // namespace
 
-void pascal_to_text(ByteReader& in, ByteWriter& out) {
+ConversionResult pascal_to_text(ByteReader& in, ByteWriter& out) {
     // The header and the first two prefix bytes go unexamined; the third may end the text.
     in.skip(17 + prefix_size - 1);
-    if (in.get8() == end_of_input) return;
+    if (in.get8() == end_of_input) return {};
     for (;;) {
+        // Up to the end of the line, or of the input.
         copy_until(in, out, line_end, 0xFF);
-        const int c = in.get8();
-        if (c == end_of_input) return;
-        if (c != line_end) {
-            out.put(c);
-            continue;
-        }
+        if (in.get8() == end_of_input) return {};
         out.put(0x0D);
         out.put(0x0A);
         // Every byte of the next line's prefix is tested: a 0xFF there ends the text.
         for (int i = 0; i < prefix_size; ++i) {
-            if (in.get8() == end_of_input) return;
+            if (in.get8() == end_of_input) return {};
         }
     }
 }
 
-void c_to_text(ByteReader& in, ByteWriter& out) {
+ConversionResult c_to_text(ByteReader& in, ByteWriter& out) {
     in.skip(17);
     // Everything up to the first 0xFF, which ends the text like the end of the input.
     copy_until(in, out, std::uint8_t{0xFF});
+    return {};
 }
 
 }  // namespace converters

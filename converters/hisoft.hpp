@@ -1,16 +1,16 @@
 // Extracting HiSoft Pascal and HiSoft C source texts from Beta-disk files as PC text.
 #pragma once
 
-#include "converters/byte_io.hpp"
+#include "converters/conversion.hpp"
 
 namespace converters {
 
 // HPOUT: drops the 17-byte header and each line's 3-byte prefix, writes each line's text
 // with CR LF, up to the end of the input or the first byte 0xFF.
-void pascal_to_text(ByteReader& in, ByteWriter& out);
+ConversionResult pascal_to_text(ByteReader& in, ByteWriter& out);
 
 // HCOUT: drops the 17-character header and copies the rest up to the end of the input or the
 // first byte 0xFF; line ends are left to the text-mode reader and writer.
-void c_to_text(ByteReader& in, ByteWriter& out);
+ConversionResult c_to_text(ByteReader& in, ByteWriter& out);
 
 }  // namespace converters

@@ -3,11 +3,5 @@
 #include "converters/profiles.hpp"
 
 int main(int argc, char** argv) {
-    using namespace converters;
-    return run_frame(
-        hpout_profile, [](ByteReader& in, ByteWriter& out, RunContext&) {
-            pascal_to_text(in, out);
-            return ConversionResult{};
-        },
-        argc, argv);
+    return converters::run_frame(converters::hpout_profile, converters::pascal_to_text, argc, argv);
 }

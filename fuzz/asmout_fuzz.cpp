@@ -1,10 +1,11 @@
-// ASMOUT's conversion on any input: CR only in CR LF, no end byte written, nothing converted
-// after the end, and independence from where the buffer refills fall.
+// ASMOUT's conversion on any input, with and without a valid header, against the reference, in
+// whole buffers and in chunks of any size.
 #include "converters/gens.hpp"
+#include "converters/profiles.hpp"
 #include "fuzz/support.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    // The header and the first line number.
-    fuzz::check_record_conversion(converters::gens_to_text, 17 + 2, fuzz::Bytes(data, data + size));
+    fuzz::check_against_reference(converters::asmout_profile, converters::gens_to_text, fuzz::reference::gens_to_text,
+                                  fuzz::Bytes(data, data + size));
     return 0;
 }

@@ -1,41 +1,76 @@
-// BANKVIEW's catalogue reader and listing writer on any catalogue: the fixed head, whole rows
-// with their bars in the head's columns, at most 32767 of them, and independence from where
-// the buffer refills fall.
+// BANKVIEW's listing of any catalogue against the reference listing, in whole buffers and in
+// chunks of any size, with the head and the bars of every row where the head has them.
 #include <cstring>
+#include <string_view>
 
 #include "banklist/catalogue.hpp"
 #include "fuzz/support.hpp"
 
 using namespace fuzz;
-using converters::Mode;
 
 namespace {
 
 template <bool ShowType>
-void list(converters::ByteReader& in, converters::ByteWriter& out) {
-    banklist::list_catalogue(in, out, ShowType);
+converters::ConversionResult list(converters::ByteReader& in, converters::ByteWriter& out) {
+    return banklist::list_catalogue(in, out, {ShowType});
+}
+
+// The listing as the catalogue layout reads: 22 bytes dropped, the count as digit bytes
+// (0x30 to 0x7F) in a field of 17 bytes, then a row for every 17 bytes while the count lasts;
+// every byte past the end of the catalogue is 0xFF.
+Bytes reference_listing(const Bytes& catalogue, bool show_type) {
+    const auto at = [&](std::size_t i) -> std::uint8_t { return i < catalogue.size() ? catalogue[i] : 0xFF; };
+    std::size_t p = 22;
+    std::int16_t count = 0;
+    std::size_t digits = 0;
+    for (std::uint8_t b = at(p++); b >= 0x30 && b <= 0x7F; b = at(p++), ++digits) {
+        count = static_cast<std::int16_t>(count * 10 + (b - 48));
+    }
+    if (digits < 16) p += 16 - digits;
+    const std::string_view head4 =
+        "\xDA\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC2\xC4\xC4\xC4\xC4\xC2"
+        "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC2\xC4\xC4\xC4\xC4\xBF\r\n"
+        "\xB3    GAME    \xB3YEAR\xB3+LEVELS\xB3" "DISK\xB3\r\n"
+        "\xC3\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC5\xC4\xC4\xC4\xC4\xC5"
+        "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC5\xC4\xC4\xC4\xC4\xB4\r\n";
+    const std::string_view head5 =
+        "\xDA\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC2\xC4\xC4\xC4\xC4\xC2"
+        "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC2\xC4\xC4\xC4\xC4\xC2\xC4\xC4\xC4\xC4\xBF\r\n"
+        "\xB3    GAME    \xB3YEAR\xB3+LEVELS\xB3" "DISK\xB3TYPE\xB3\r\n"
+        "\xC3\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC5\xC4\xC4\xC4\xC4\xC5"
+        "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC5\xC4\xC4\xC4\xC4\xC5\xC4\xC4\xC4\xC4\xB4\r\n";
+    const std::string_view head = show_type ? head5 : head4;
+    Bytes out(head.begin(), head.end());
+    for (std::int16_t row = 0; row < count; ++row, p += 17) {
+        const auto field = [&](std::initializer_list<std::size_t> offsets) {
+            for (const std::size_t o : offsets) out.push_back(at(p + o));
+        };
+        const auto text = [&](std::string_view t) { out.insert(out.end(), t.begin(), t.end()); };
+        text("\xB3 ");
+        field({0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
+        text(" \xB3 ");
+        field({14, 15});
+        text(" \xB3   ");
+        field({13});
+        text("   \xB3 ");
+        field({10, 11});
+        text(" \xB3");
+        if (show_type) {
+            text("  ");
+            field({16});
+            text(" \xB3");
+        }
+        text("\r\n");
+    }
+    return out;
 }
 
 template <bool ShowType>
 void check(const Bytes& input) {
-    const std::size_t head_size = ShowType ? 117 : 102;
-    const std::size_t row_size = ShowType ? 39 : 34;
-    // The positions of the bars in a head line and in a row (the crossings of the columns).
-    const std::size_t bars[] = {0, 13, 18, 26, 31, 36};
-    const std::size_t bar_count = ShowType ? 6 : 5;
-
-    const Bytes out = convert(list<ShowType>, Mode::binary, Mode::binary, input);
-    FUZZ_CHECK(out == convert(list<ShowType>, Mode::binary, Mode::binary, input, chunk_for(input)));
-    FUZZ_CHECK(out.size() >= head_size);
-    FUZZ_CHECK((out.size() - head_size) % row_size == 0);
-    FUZZ_CHECK((out.size() - head_size) / row_size <= 32767);
-    const std::size_t line = head_size / 3;
-    FUZZ_CHECK(std::memcmp(out.data() + line, ShowType ? "\xB3    GAME    \xB3YEAR\xB3+LEVELS\xB3" "DISK\xB3TYPE\xB3\r\n"
-                                                       : "\xB3    GAME    \xB3YEAR\xB3+LEVELS\xB3" "DISK\xB3\r\n",
-                           line) == 0);
-    for (std::size_t row = head_size; row < out.size(); row += row_size) {
-        for (std::size_t b = 0; b < bar_count; ++b) FUZZ_CHECK(out[row + bars[b]] == 0xB3);
-        FUZZ_CHECK(out[row + row_size - 2] == 0x0D && out[row + row_size - 1] == 0x0A);
+    const Bytes want = reference_listing(input, ShowType);
+    for (const std::size_t chunk : {converters::io_buffer_size, chunk_for(input)}) {
+        FUZZ_CHECK(converters::convert_in_memory(banklist::bankview_program.profile, list<ShowType>, input, chunk) ==
+                   want);
     }
 }
 

@@ -1,5 +1,6 @@
-// What the fuzz targets share: running a conversion over bytes in chunks of a given size, and
-// stopping the process loudly when a property fails.
+// What the fuzz targets share: the reference statement of every conversion over a plain byte
+// vector, the run of the real conversion over memory in chunks of a size taken from the
+// input, and stopping the process loudly when a property fails.
 #pragma once
 
 #include <algorithm>
@@ -8,25 +9,12 @@
 #include <cstdlib>
 #include <vector>
 
-#include "converters/byte_io.hpp"
+#include "converters/frame.hpp"
+#include "tests/memory/memory_io.hpp"
 
 namespace fuzz {
 
 using Bytes = std::vector<std::uint8_t>;
-using Convert = void (*)(converters::ByteReader&, converters::ByteWriter&);
-
-inline Bytes convert(Convert f, converters::Mode in_mode, converters::Mode out_mode, const Bytes& input,
-                     std::size_t chunk = converters::io_buffer_size,
-                     converters::Framing framing = converters::Framing::none) {
-    Bytes output;
-    converters::MemorySource source(input, chunk);
-    converters::MemorySink sink(output);
-    converters::ByteReader in(source, in_mode, framing);
-    converters::ByteWriter out(sink, out_mode);
-    f(in, out);
-    if (!out.flush()) std::abort();
-    return output;
-}
 
 #define FUZZ_CHECK(condition)                                                        \
     do {                                                                             \
@@ -37,41 +25,20 @@ inline Bytes convert(Convert f, converters::Mode in_mode, converters::Mode out_m
         }                                                                            \
     } while (0)
 
-// Every CR in `bytes` is followed by LF: CR is written only as part of a line end.
-inline bool cr_only_in_line_ends(const Bytes& bytes) {
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] == 0x0D && (i + 1 == bytes.size() || bytes[i + 1] != 0x0A)) return false;
-    }
-    return true;
-}
-
-inline bool holds(const Bytes& bytes, std::uint8_t value) {
-    for (const auto b : bytes) {
-        if (b == value) return true;
-    }
-    return false;
-}
-
-// The input with an end byte and more after it: if the conversion had already ended, or ends
-// at that 0xFF, nothing after it may change the output. Three 0xFF, because a line number or a
-// line prefix left open at the end of the input takes up to three bytes unexamined or tested.
-inline Bytes with_tail(const Bytes& input) {
-    Bytes longer = input;
-    longer.insert(longer.end(), {0xFF, 0xFF, 0xFF, 'T', 'A', 'I', 'L', 0x0D, 0x0A, 0x20});
-    return longer;
-}
-
-// A chunk size from 1 to 64 KiB taken from the input, to move the refills around.
+// A read size from 1 byte to 64 KiB taken from the input, spread evenly over the powers of
+// two, so that refills fall anywhere: inside the header, a line number or a run of blanks.
 inline std::size_t chunk_for(const Bytes& input) {
     if (input.empty()) return 1;
-    return 1 + (input[0] * 131u + input.size()) % 97u;
+    const unsigned seed = input[input.size() / 2] * 131u + static_cast<unsigned>(input.size());
+    const unsigned bits = seed % 17u;  // 2^0 to 2^16
+    return 1 + (seed * 2654435761u >> 7) % (std::size_t{1} << bits);
 }
 
-// The Beta file header's checksum in its closed form, (257 * sum of bytes 0 to 14 + 105) mod
-// 65536, and the same input with that checksum written into bytes 15 and 16 (`valid`) or with
-// one that fails.
+// The input with the Beta file header's checksum in bytes 15 and 16, in its closed form
+// (257 * sum of bytes 0 to 14 + 105) mod 65536, or with one that fails (`valid` false).
 inline Bytes with_checksum(const Bytes& input, bool valid) {
     Bytes sealed = input;
+    if (sealed.size() < 17) return sealed;
     unsigned sum = 0;
     for (std::size_t i = 0; i < 15; ++i) sum += sealed[i];
     const unsigned a = (257 * sum + 105 + (valid ? 0 : 1)) % 65536;
@@ -80,41 +47,127 @@ inline Bytes with_checksum(const Bytes& input, bool valid) {
     return sealed;
 }
 
-// A reader of Beta-disk files, given the input with a valid header, converts exactly what it
-// converts of the input cut 17 + SIZE bytes in with no valid header: the length field ends the
-// data, and nothing else about the header matters.
-inline void check_header_bound(Convert f, converters::Mode in_mode, converters::Mode out_mode, const Bytes& input) {
-    if (input.size() < 17) return;
-    const Bytes valid = with_checksum(input, true);
-    const std::size_t end = std::min<std::size_t>(valid.size(), 17 + (valid[11] | valid[12] << 8));
-    const Bytes cut = with_checksum(Bytes(valid.begin(), valid.begin() + static_cast<long>(end)), false);
-    using converters::Framing;
-    const Bytes bounded = convert(f, in_mode, out_mode, valid, chunk_for(input), Framing::beta_file);
-    FUZZ_CHECK(bounded == convert(f, in_mode, out_mode, cut, converters::io_buffer_size, Framing::beta_file));
+// The reference: each program's steps written out over a whole byte vector, independently of
+// the buffered reader and writer and of the conversions' own code.
+namespace reference {
+
+// What a program's reader delivers of a file: a Beta-disk file's header as bytes, the data up
+// to its length when the checksum holds, and in text mode no CR and nothing from Ctrl-Z on.
+inline Bytes delivered(const Bytes& file, const converters::Profile& profile) {
+    std::size_t header = 0;
+    std::size_t end = file.size();
+    if (profile.input_framing == converters::Framing::beta_file) {
+        header = std::min<std::size_t>(17, file.size());
+        if (file.size() >= 17 && with_checksum(file, true) == file) {
+            end = std::min<std::size_t>(end, 17 + (file[11] | file[12] << 8));
+        }
+    }
+    Bytes data(file.begin(), file.begin() + static_cast<long>(header));
+    for (std::size_t i = header; i < end; ++i) {
+        if (profile.input_mode == converters::Mode::text) {
+            if (file[i] == 0x1A) break;
+            if (file[i] == 0x0D) continue;
+        }
+        data.push_back(file[i]);
+    }
+    return data;
 }
 
-// The properties of ASMOUT and HPOUT, which skip `skip` bytes and then write each record's
-// text with CR LF: CR only in CR LF, no 0xFF, no more output than input (each record end takes
-// at least three bytes and writes two; only the last may lack what follows its CR), and
-// nothing converted after the end.
-inline void check_record_conversion(Convert f, std::size_t skip, const Bytes& input) {
-    using converters::Framing;
-    using converters::Mode;
-    constexpr std::size_t whole = converters::io_buffer_size;
-    const Bytes out = convert(f, Mode::binary, Mode::binary, input, whole, Framing::beta_file);
-    FUZZ_CHECK(out == convert(f, Mode::binary, Mode::binary, input, chunk_for(input), Framing::beta_file));
-    FUZZ_CHECK(cr_only_in_line_ends(out));
-    FUZZ_CHECK(!holds(out, 0xFF));
-    if (input.size() <= skip) {
-        FUZZ_CHECK(out.empty());
-    } else {
-        FUZZ_CHECK(out.size() <= input.size() - skip + 1);
-        // A tail behind a header's length would never be read, so the header is broken first.
-        const Bytes unbounded = input.size() >= 17 ? with_checksum(input, false) : input;
-        FUZZ_CHECK(convert(f, Mode::binary, Mode::binary, unbounded, whole, Framing::beta_file) ==
-                   convert(f, Mode::binary, Mode::binary, with_tail(unbounded), whole, Framing::beta_file));
+// What reaches the file of the bytes a program writes: in text mode each LF as CR LF.
+inline Bytes written(const Bytes& bytes, const converters::Profile& profile) {
+    if (profile.output_mode == converters::Mode::binary) return bytes;
+    Bytes file;
+    for (const auto b : bytes) {
+        if (b == 0x0A) file.push_back(0x0D);
+        file.push_back(b);
     }
-    check_header_bound(f, Mode::binary, Mode::binary, input);
+    return file;
+}
+
+struct Result {
+    Bytes output;
+    std::uint64_t cut_at_line = 0;
+};
+
+// ASMIN, line by line: the text up to the first 0xFF, cut at every LF; each line becomes a
+// record whose blanks up to the first quote or semicolon are runs of one TAB each.
+inline Result text_to_gens(const Bytes& text) {
+    Result r;
+    const auto ff = std::find(text.begin(), text.end(), std::uint8_t{0xFF});
+    if (ff != text.end() && ff + 1 != text.end()) {
+        r.cut_at_line = 1 + static_cast<std::uint64_t>(std::count(text.begin(), ff, std::uint8_t{0x0A}));
+    }
+    std::uint16_t number = 1;
+    auto line = text.begin();
+    for (;;) {
+        const auto line_end = std::find(line, ff, std::uint8_t{0x0A});
+        r.output.push_back(static_cast<std::uint8_t>(number & 0xFF));
+        r.output.push_back(static_cast<std::uint8_t>(number >> 8));
+        ++number;
+        const auto kept = std::find_if(line, line_end, [](std::uint8_t b) { return b == '"' || b == ';'; });
+        for (auto p = line; p != kept; ++p) {
+            if (*p != ' ') {
+                r.output.push_back(*p);
+            } else if (p == line || p[-1] != ' ') {
+                r.output.push_back('\t');
+            }
+        }
+        r.output.insert(r.output.end(), kept, line_end);
+        r.output.push_back(0x0D);
+        if (line_end == ff) break;
+        line = line_end + 1;
+    }
+    return r;
+}
+
+// ASMOUT and HPOUT: after `skip` bytes, each record's text up to its CR, written with CR LF,
+// then `prefix` bytes dropped; `tested` says whether a 0xFF among them ends the text.
+inline Result records_to_text(const Bytes& data, std::size_t skip, std::size_t prefix, bool tested) {
+    Result r;
+    std::size_t p = skip;
+    for (;;) {
+        while (p < data.size() && data[p] != 0x0D && data[p] != 0xFF) r.output.push_back(data[p++]);
+        if (p >= data.size() || data[p] == 0xFF) return r;
+        r.output.push_back(0x0D);
+        r.output.push_back(0x0A);
+        for (std::size_t i = 0; i < prefix; ++i) {
+            if (tested && (p + 1 + i >= data.size() || data[p + 1 + i] == 0xFF)) return r;
+        }
+        p += 1 + prefix;
+    }
+}
+
+inline Result gens_to_text(const Bytes& data) { return records_to_text(data, 19, 2, false); }
+
+inline Result pascal_to_text(const Bytes& data) {
+    if (data.size() < 20 || data[19] == 0xFF) return {};
+    return records_to_text(data, 20, 3, true);
+}
+
+// HCOUT: everything after the header up to the first 0xFF.
+inline Result c_to_text(const Bytes& data) {
+    Result r;
+    for (std::size_t p = 17; p < data.size() && data[p] != 0xFF; ++p) r.output.push_back(data[p]);
+    return r;
+}
+
+}  // namespace reference
+
+// The conversion of `input` as its program runs it, read in whole buffers and in chunks taken
+// from the input, against the reference; then the same with a valid header, so that the
+// header's length bounds the data.
+inline void check_against_reference(const converters::Profile& profile, converters::Conversion convert,
+                                    reference::Result (*expected)(const Bytes&), const Bytes& input) {
+    for (const Bytes& file : {input, with_checksum(input, true)}) {
+        const reference::Result want = expected(reference::delivered(file, profile));
+        const Bytes want_file = reference::written(want.output, profile);
+        for (const std::size_t chunk : {converters::io_buffer_size, chunk_for(file)}) {
+            const converters::InMemory got = converters::run_in_memory(
+                convert, profile.input_mode, profile.output_mode, file, chunk, profile.input_framing);
+            FUZZ_CHECK(got.output == want_file);
+            FUZZ_CHECK(got.result.cut_at_line == want.cut_at_line);
+        }
+    }
 }
 
 }  // namespace fuzz

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "converters/byte_io.hpp"
+#include "tests/memory/memory_io.hpp"
 
 #include <string>
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "banklist/catalogue.hpp"
+#include "tests/memory/memory_io.hpp"
 #include "tests/support/process.hpp"
 
 #include <string>
@@ -50,15 +51,12 @@ Bytes count(const std::string& digits) {
     return field;
 }
 
+ConversionResult list_with_type(ByteReader& in, ByteWriter& out) { return banklist::list_catalogue(in, out, {true}); }
+ConversionResult list_without_type(ByteReader& in, ByteWriter& out) { return banklist::list_catalogue(in, out, {false}); }
+
 Bytes list(const Bytes& catalogue, bool show_type) {
-    Bytes output;
-    MemorySource source(catalogue, 7);
-    MemorySink sink(output);
-    ByteReader in(source, Mode::binary);
-    ByteWriter out(sink, Mode::binary);
-    banklist::list_catalogue(in, out, show_type);
-    EXPECT_TRUE(out.flush());
-    return output;
+    return convert_in_memory(banklist::bankview_program.profile, show_type ? list_with_type : list_without_type,
+                             catalogue, 7);
 }
 
 TEST(Catalogue, HeadAndRowBytes) {
@@ -122,6 +120,17 @@ TEST(Catalogue, TypeOption) {
     for (const char* refused : {"/x", "-t", "t", "/", "", "//t", "\\t"}) {
         EXPECT_FALSE(banklist::is_type_option(refused)) << refused;
     }
+    // The third argument turns the column on, and only a refused one is warned about.
+    const char* const none[] = {""};
+    EXPECT_FALSE(banklist::read_listing_options(std::span(none, 0)).options.show_type);
+    const char* const accepted[] = {"/type", "/x"};
+    const auto type = banklist::read_listing_options(accepted);
+    EXPECT_TRUE(type.options.show_type);
+    EXPECT_TRUE(type.warning.text.empty());
+    const char* const refused[] = {"-t", "/t"};
+    const auto warned = banklist::read_listing_options(refused);
+    EXPECT_TRUE(warned.options.show_type);
+    EXPECT_EQ(std::string(warned.warning.text) + std::string(warned.warning.argument), "Invalid parameter -t");
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include "converters/gens.hpp"
 #include "converters/hisoft.hpp"
+#include "converters/profiles.hpp"
+#include "tests/memory/memory_io.hpp"
 #include "tests/support/beta_file.hpp"
 #include "tests/support/process.hpp"
 
@@ -13,7 +15,6 @@ namespace {
 
 using namespace converters;
 using Bytes = std::vector<std::uint8_t>;
-using Convert = void (*)(ByteReader&, ByteWriter&);
 
 Bytes operator""_b(const char* text, std::size_t size) {
     return Bytes(reinterpret_cast<const std::uint8_t*>(text),
@@ -24,20 +25,16 @@ using testing_support::operator+;
 using testing_support::beta_header;
 using testing_support::broken;
 
-// A conversion as its program runs it: the modes of its files and what stands before the data.
+// A conversion as its program runs it: with the modes and the framing of its profile.
 struct Reader {
-    Convert convert;
-    Mode in_mode;
-    Mode out_mode;
-    Framing framing;
+    const Profile& profile;
+    Conversion convert;
 };
 
-void asmin(ByteReader& in, ByteWriter& out) { (void)text_to_gens(in, out); }
-
-constexpr Reader asmin_reader{asmin, Mode::text, Mode::binary, Framing::none};
-constexpr Reader asmout_reader{gens_to_text, Mode::binary, Mode::binary, Framing::beta_file};
-constexpr Reader hpout_reader{pascal_to_text, Mode::binary, Mode::binary, Framing::beta_file};
-constexpr Reader hcout_reader{c_to_text, Mode::text, Mode::text, Framing::beta_file};
+const Reader asmin_reader{asmin_profile, text_to_gens};
+const Reader asmout_reader{asmout_profile, gens_to_text};
+const Reader hpout_reader{hpout_profile, pascal_to_text};
+const Reader hcout_reader{hcout_profile, c_to_text};
 
 // A 17-byte header full of bytes that would mean something in the data (CR, LF, Ctrl-Z, 0xFF)
 // and with no valid checksum, to show the readers skip it unexamined and read on to the end.
@@ -46,14 +43,7 @@ const Bytes binary_header = "\r\xff\r\xff" "ABCDEFG\r\n\x1a\xff\0\x01"_b;
 const Bytes text_header = beta_header("noname", 'C', 0x8000, 0xFFFF, 0);
 
 Bytes convert(const Reader& r, const Bytes& input, std::size_t chunk) {
-    Bytes output;
-    MemorySource source(input, chunk);
-    MemorySink sink(output);
-    ByteReader in(source, r.in_mode, r.framing);
-    ByteWriter out(sink, r.out_mode);
-    r.convert(in, out);
-    EXPECT_TRUE(out.flush());
-    return output;
+    return convert_in_memory(r.profile, r.convert, input, chunk);
 }
 
 struct Case {
@@ -260,33 +250,18 @@ TEST(Asmin, ReportsATextCutShortByFF) {
     };
     for (const auto& c : cases) {
         for (std::size_t chunk : {std::size_t{1}, io_buffer_size}) {
-            Bytes output;
-            MemorySource source(c.input, chunk);
-            MemorySink sink(output);
-            ByteReader in(source, Mode::text);
-            ByteWriter out(sink, Mode::binary);
-            EXPECT_EQ(text_to_gens(in, out), c.line) << c.label << ", chunks of " << chunk;
-            EXPECT_TRUE(out.flush());
+            const InMemory run = run_in_memory(text_to_gens, Mode::text, Mode::binary, c.input, chunk);
+            EXPECT_EQ(run.result.cut_at_line, c.line) << c.label << ", chunks of " << chunk;
         }
     }
     // The line is counted in full, where the record numbers wrap after 65535.
     Bytes long_text(70000, '\n');
     long_text = long_text + "\xff" "x"_b;
-    MemorySource source(long_text);
-    Bytes output;
-    MemorySink sink(output);
-    ByteReader in(source, Mode::text);
-    ByteWriter out(sink, Mode::binary);
-    EXPECT_EQ(text_to_gens(in, out), 70001u);
-    EXPECT_TRUE(out.flush());
-    EXPECT_EQ(output.size(), 3u * 70001u);
+    const InMemory run = run_in_memory(text_to_gens, Mode::text, Mode::binary, long_text);
+    EXPECT_EQ(run.result.cut_at_line, 70001u);
+    EXPECT_EQ(run.output.size(), 3u * 70001u);
 }
 
-}  // namespace
-
-namespace {
-
-// Texts of several buffers, so that runs are cut at every refill and every drain.
 TEST(LargeInputs, RunsCrossBufferBoundaries) {
     std::string c_text;
     std::string c_expected;
