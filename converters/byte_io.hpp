@@ -42,6 +42,10 @@ protected:
 
 inline constexpr std::size_t io_buffer_size = 64 * 1024;
 
+// The room behind every buffer that the text filters read or write: they move whole 16-byte
+// blocks, and the last block of a buffer may reach past its end.
+inline constexpr std::size_t block_margin = 16;
+
 // Delivers the input one byte at a time from a 64 KiB buffer: 0 to 255, or -1 at the end of
 // the input and on every read after it. A read error ends the input like the end of the file.
 // In text mode every CR is dropped and the first Ctrl-Z (0x1A) ends the input for good.
@@ -92,10 +96,10 @@ private:
     std::uint64_t left_ = UINT64_MAX;
     const std::uint8_t* next_ = nullptr;
     const std::uint8_t* end_ = nullptr;
-    // The bytes delivered, with room behind them for the 16-byte stores of the text filter.
-    std::array<std::uint8_t, io_buffer_size + 16> buffer_;
-    // Text mode: the bytes as read, before the filter, which reads 16-byte blocks.
-    std::array<std::uint8_t, io_buffer_size + 16> raw_;
+    // The bytes delivered; the text filter stores into it in whole blocks.
+    std::array<std::uint8_t, io_buffer_size + block_margin> buffer_;
+    // Text mode: the bytes as read, before the filter, which loads them in whole blocks.
+    std::array<std::uint8_t, io_buffer_size + block_margin> raw_;
 };
 
 // Collects bytes in a 64 KiB buffer and hands them to the sink when it is full and at flush().
@@ -134,11 +138,11 @@ private:
     ByteSink& sink_;
     Mode mode_;
     bool failed_ = false;
-    // The bytes to write, with room behind them for the 16-byte loads of the text filter.
-    std::array<std::uint8_t, io_buffer_size + 16> buffer_;
+    // The bytes to write; the text filter loads them in whole blocks.
+    std::array<std::uint8_t, io_buffer_size + block_margin> buffer_;
     std::uint8_t* next_ = buffer_.data();
-    // Text mode doubles an all-LF buffer at most; 16 more bytes for its 16-byte stores.
-    std::array<std::uint8_t, 2 * io_buffer_size + 16> expanded_;
+    // Text mode doubles an all-LF buffer at most; the filter stores into it in whole blocks.
+    std::array<std::uint8_t, 2 * io_buffer_size + block_margin> expanded_;
 };
 
 // Moves input bytes to the output up to the first `stop` byte (which stays unread), or to the
