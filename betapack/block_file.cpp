@@ -5,56 +5,67 @@ namespace betapack {
 
 using platform::Operation;
 
-int BlockFile::failure(int error, Operation operation) const {
-    return error == 0 ? 0 : platform::dos_error_number(error, operation, name_);
+const char* place_text(Place place) {
+    switch (place) {
+        case Place::open_sourcefile: return "open sourcefile";
+        case Place::read_sourcefile: return "read sourcefile";
+        case Place::close_sourcefile: return "close sourcefile";
+        case Place::create_destfile: return "create destfile";
+        case Place::write_destfile: return "write destfile";
+        case Place::close_destfile: return "close destfile";
+        case Place::write_console: return "write console";
+    }
+    return "";
 }
 
-int BlockFile::open_existing(const char* name) {
+Failure BlockFile::failure(int error, Operation operation, Place source_place, Place destination_place) const {
+    if (error == 0) return {};
+    return {platform::dos_error_number(error, operation, name_),
+            role_ == Role::source ? source_place : destination_place, name_};
+}
+
+Failure BlockFile::open_existing(const char* name) {
     name_ = name;
-    output_ = false;
     const auto opened = platform::open_read(name);
     file_ = opened.value;
-    return failure(opened.error, Operation::open);
+    return failure(opened.error, Operation::open, Place::open_sourcefile, Place::create_destfile);
 }
 
-int BlockFile::create(const char* name) {
+Failure BlockFile::create(const char* name) {
     name_ = name;
-    output_ = true;
     const auto created = platform::create_write(name);
     file_ = created.value;
-    return failure(created.error, Operation::create);
+    return failure(created.error, Operation::create, Place::open_sourcefile, Place::create_destfile);
 }
 
-int BlockFile::read(std::uint8_t* buffer, std::uint16_t count, std::uint16_t& numread) {
+Failure BlockFile::read(std::uint8_t* buffer, std::uint16_t count, std::uint16_t& numread) {
     const auto got = platform::read(file_, buffer, count);
     numread = static_cast<std::uint16_t>(got.value);
-    return failure(got.error, Operation::read);
+    return failure(got.error, Operation::read, Place::read_sourcefile, Place::read_sourcefile);
 }
 
-int BlockFile::write(const std::uint8_t* buffer, std::uint16_t count,
-                     std::uint16_t& numwritten) {
+Failure BlockFile::write(const std::uint8_t* buffer, std::uint16_t count) {
     const auto stored = platform::write(file_, buffer, count);
-    numwritten = static_cast<std::uint16_t>(stored.value);
-    return failure(stored.error, Operation::write);
+    return failure(stored.error, Operation::write, Place::write_destfile, Place::write_destfile);
 }
 
-int BlockFile::close() {
+Failure BlockFile::close() {
     return failure(platform::close(file_),
-                   output_ ? Operation::close_output : Operation::close_input);
+                   role_ == Role::source ? Operation::close_input : Operation::close_output,
+                   Place::close_sourcefile, Place::close_destfile);
 }
 
-int BlockFile::identity(platform::FileIdentity& identity) const {
+Failure BlockFile::identity(platform::FileIdentity& identity) const {
     const auto identified = platform::identity(file_);
     identity = identified.value;
-    return failure(identified.error, Operation::open);
+    return failure(identified.error, Operation::open, Place::open_sourcefile, Place::create_destfile);
 }
 
-int BlockFile::names(const char* name, const platform::FileIdentity& identity, bool& same) {
+Failure BlockFile::names(const char* name, const platform::FileIdentity& identity, bool& same) {
     name_ = name;
-    output_ = true;
     const auto looked = platform::names_file(name, identity);
     same = looked.value;
-    return failure(looked.error, Operation::create);
+    return failure(looked.error, Operation::create, Place::open_sourcefile, Place::create_destfile);
 }
 
 }  // namespace betapack

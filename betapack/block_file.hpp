@@ -1,5 +1,5 @@
-// Unformatted block file I/O for DISKWRAP: every operation is tested and yields the DOS error
-// number of its failure (0 when it worked), ready for the run-time error report.
+// Unformatted block file I/O for DISKWRAP: every operation is tested and yields its failure,
+// the DOS error number and the place, ready for the run-time error report.
 #pragma once
 
 #include <cstdint>
@@ -8,28 +8,58 @@
 
 namespace betapack {
 
+// Where a run of DISKWRAP can fail; the run-time error report names it.
+enum class Place {
+    open_sourcefile,
+    read_sourcefile,
+    close_sourcefile,
+    create_destfile,
+    write_destfile,
+    close_destfile,
+    write_console,
+};
+
+// A failed operation: the DOS error number (0: none), where it happened, and the file's name
+// as typed (empty for the console).
+struct [[nodiscard]] Failure {
+    int number = 0;
+    Place place = Place::write_console;
+    const char* name = "";
+    explicit operator bool() const { return number != 0; }
+};
+
+// The place's words in the report: "open sourcefile", "write console" and so on.
+[[nodiscard]] const char* place_text(Place place);
+
+// A file of the run, the source or the destination: its role decides the places of its
+// failures.
 class BlockFile {
 public:
-    [[nodiscard]] int open_existing(const char* name);
-    [[nodiscard]] int create(const char* name);
-    // Reads until `count` bytes have come or the file ends; fewer at the end is no error.
-    [[nodiscard]] int read(std::uint8_t* buffer, std::uint16_t count, std::uint16_t& numread);
+    enum class Role { source, destination };
+    explicit BlockFile(Role role) : role_(role) {}
+
+    // The source: opens an existing file for reading.
+    Failure open_existing(const char* name);
+    // The destination: creates the file, or empties one of that name.
+    Failure create(const char* name);
+    // Reads until `count` bytes have come or the file ends; `numread` tells how many came.
+    Failure read(std::uint8_t* buffer, std::uint16_t count, std::uint16_t& numread);
     // Writes `count` bytes; storing fewer is a full disk.
-    [[nodiscard]] int write(const std::uint8_t* buffer, std::uint16_t count,
-                            std::uint16_t& numwritten);
-    [[nodiscard]] int close();
+    Failure write(const std::uint8_t* buffer, std::uint16_t count);
+    Failure close();
     // The identity of this open file; a failure counts as one of its opening.
-    [[nodiscard]] int identity(platform::FileIdentity& identity) const;
+    Failure identity(platform::FileIdentity& identity) const;
     // Before this file is created as `name`: whether that name already designates the file of
     // `identity`. A name that exists but cannot be examined fails as the creation would.
-    [[nodiscard]] int names(const char* name, const platform::FileIdentity& identity, bool& same);
+    Failure names(const char* name, const platform::FileIdentity& identity, bool& same);
 
 private:
-    [[nodiscard]] int failure(int error, platform::Operation operation) const;
+    [[nodiscard]] Failure failure(int error, platform::Operation operation, Place source_place,
+                                  Place destination_place) const;
 
+    Role role_;
     platform::File file_{};
     const char* name_ = "";
-    bool output_ = false;
 };
 
 }  // namespace betapack

@@ -30,91 +30,69 @@ constexpr std::string_view error_same_file = " error destfile is the sourcefile\
 constexpr int exit_refused = 1;
 
 struct Run {
-    BlockFile FROMF;
-    BlockFile TOF;
+    BlockFile FROMF{BlockFile::Role::source};
+    BlockFile TOF{BlockFile::Role::destination};
     BETAHEADER OUT;
     // The whole source, read before the destination is created: reading is the one way to
     // learn the length of a pipe or a device. One byte more than a header can describe tells
     // a source that is too long.
     std::array<std::uint8_t, max_data_length + 1> source_bytes{};
+    // The bytes the read delivered: the source's length.
+    std::uint16_t NUMREAD = 0;
     // Zeroed once and never cleared again: the filler of the last sector is what the buffer
     // still holds from the sector before it (zeros for a single sector).
     std::array<std::uint8_t, sector_size> BUF{};
-    std::uint16_t NUMREAD = 0;
-    std::uint16_t NUMWRITTEN = 0;
 };
 
-// The run-time error report, "Runtime error NNN at PLACE", then the number as exit status.
-// The report itself may fail to reach a broken console; the status tells all the same.
-int io_stop(int number, std::string_view operation, const char* name) {
+// The run-time error report, "Runtime error NNN at PLACE NAME", then the number as exit
+// status. The report itself may fail to reach a broken console; the status tells all the same.
+int report(const Failure& failure) {
+    const int number = failure.number;
     const char digits[3] = {static_cast<char>('0' + number / 100 % 10),
                             static_cast<char>('0' + number / 10 % 10),
                             static_cast<char>('0' + number % 10)};
+    const std::string_view name = failure.name;
     // The name goes out whole, however long, in a write of its own.
     for (const std::string_view piece : {std::string_view("Runtime error "), std::string_view(digits, 3),
-                                         std::string_view(" at "), operation, std::string_view(name),
+                                         std::string_view(" at "), std::string_view(place_text(failure.place)),
+                                         name.empty() ? std::string_view() : std::string_view(" "), name,
                                          std::string_view("\r\n")}) {
         (void)platform::write_stdout(piece.data(), piece.size());
     }
     return number;
 }
 
-// Writes one console text; 0 or the DOS error number of the failed write.
-int say(std::string_view text) {
+// Writes one console text.
+Failure say(std::string_view text) {
     const int error = platform::write_stdout(text.data(), text.size());
-    return error == 0 ? 0 : platform::dos_error_number(error, platform::Operation::console, "");
+    if (error == 0) return {};
+    return {platform::dos_error_number(error, platform::Operation::console, ""), Place::write_console, ""};
 }
 
 // A refusal: its message, then the exit status for a refused run.
 int refuse(std::string_view message) {
-    if (const int number = say(message)) return io_stop(number, "write console", "");
+    if (const Failure failed = say(message)) return report(failed);
     return exit_refused;
 }
 
-int copy_sectors(Run& run, const char* dest) {
+Failure write_sectors(Run& run) {
     const auto info = run.OUT.CONT();
     const auto A = run.OUT.A_bytes();
-    run.NUMREAD = static_cast<std::uint16_t>(info.size());
-    if (const int n = run.TOF.write(info.data(), run.NUMREAD, run.NUMWRITTEN)) {
-        return io_stop(n, "write destfile ", dest);
-    }
-    run.NUMREAD = static_cast<std::uint16_t>(A.size());
-    if (const int n = run.TOF.write(A.data(), run.NUMREAD, run.NUMWRITTEN)) {
-        return io_stop(n, "write destfile ", dest);
-    }
+    if (const Failure failed = run.TOF.write(info.data(), info.size())) return failed;
+    if (const Failure failed = run.TOF.write(A.data(), A.size())) return failed;
     const std::size_t length = run.OUT.INFO.SIZE;
     for (std::size_t I = 0; I < run.OUT.INFO.SECT; ++I) {
         const std::size_t start = I * sector_size;
         std::memcpy(run.BUF.data(), run.source_bytes.data() + start, std::min(sector_size, length - start));
         // Every sector goes out whole, whatever the source had left for it.
-        run.NUMREAD = sector_size;
-        if (const int n = run.TOF.write(run.BUF.data(), run.NUMREAD, run.NUMWRITTEN)) {
-            return io_stop(n, "write destfile ", dest);
-        }
+        if (const Failure failed = run.TOF.write(run.BUF.data(), sector_size)) return failed;
     }
-    return 0;
+    return {};
 }
 
-}  // namespace
-
-int diskwrap(int argc, const char* const* argv) {
-    platform::start_up();
-    platform::end_on_interrupt(255);
-    platform::report_oversize_writes();
-    if (const int n = say(banner)) return io_stop(n, "write console", "");
-    if (argc < 2) {
-        if (const int n = say(usage)) return io_stop(n, "write console", "");
-        return 0;
-    }
-    if (argc < 3) return refuse(error_destfile);
-    const char* source = argv[1];
+// The main sequence from the opened source on; 0, a refusal's status, or the failure's number.
+int wrap(Run& run, int argc, const char* const* argv) {
     const char* dest = argv[2];
-
-    Run run;
-    if (const int n = run.FROMF.open_existing(source)) {
-        return io_stop(n, "open sourcefile ", source);
-    }
-
     const std::string_view FN = argc > 3 ? std::string_view(argv[3]).substr(0, 8) : "noname";
     std::uint8_t CH = 'C';
     if (argc > 4) {
@@ -129,27 +107,43 @@ int diskwrap(int argc, const char* const* argv) {
         STADR = static_cast<std::uint16_t>(static_cast<std::uint32_t>(converted.value));
     }
 
-    if (const int n = run.FROMF.read(run.source_bytes.data(), static_cast<std::uint16_t>(run.source_bytes.size()),
-                                     run.NUMREAD)) {
-        return io_stop(n, "read sourcefile ", source);
+    if (const Failure failed = run.FROMF.read(run.source_bytes.data(),
+                                              static_cast<std::uint16_t>(run.source_bytes.size()), run.NUMREAD)) {
+        return report(failed);
     }
-    const std::uint16_t length = run.NUMREAD;
-    if (length > max_data_length) return refuse(error_too_long);
+    if (run.NUMREAD > max_data_length) return refuse(error_too_long);
     // Creating the destination would empty the source; a name that cannot be examined might
     // be the source, so it is not created either.
     platform::FileIdentity source_identity;
-    if (const int n = run.FROMF.identity(source_identity)) return io_stop(n, "open sourcefile ", source);
+    if (const Failure failed = run.FROMF.identity(source_identity)) return report(failed);
     bool same = false;
-    if (const int n = run.TOF.names(dest, source_identity, same)) return io_stop(n, "create destfile ", dest);
+    if (const Failure failed = run.TOF.names(dest, source_identity, same)) return report(failed);
     if (same) return refuse(error_same_file);
 
-    if (const int n = run.TOF.create(dest)) return io_stop(n, "create destfile ", dest);
-    run.OUT = build_header(FN, CH, STADR, length);
-    if (const int status = copy_sectors(run, dest)) return status;
-
-    if (const int n = run.FROMF.close()) return io_stop(n, "close sourcefile ", source);
-    if (const int n = run.TOF.close()) return io_stop(n, "close destfile ", dest);
+    if (const Failure failed = run.TOF.create(dest)) return report(failed);
+    run.OUT = build_header(FN, CH, STADR, run.NUMREAD);
+    if (const Failure failed = write_sectors(run)) return report(failed);
+    if (const Failure failed = run.FROMF.close()) return report(failed);
+    if (const Failure failed = run.TOF.close()) return report(failed);
     return 0;
+}
+
+}  // namespace
+
+int diskwrap(int argc, const char* const* argv) {
+    platform::start_up();
+    platform::end_on_interrupt(255);
+    platform::report_oversize_writes();
+    if (const Failure failed = say(banner)) return report(failed);
+    if (argc < 2) {
+        if (const Failure failed = say(usage)) return report(failed);
+        return 0;
+    }
+    if (argc < 3) return refuse(error_destfile);
+
+    Run run;
+    if (const Failure failed = run.FROMF.open_existing(argv[1])) return report(failed);
+    return wrap(run, argc, argv);
 }
 
 }  // namespace betapack
