@@ -1,6 +1,8 @@
 // The POSIX implementation of the platform layer.
 #include "platform/platform.hpp"
 
+#include "platform/error_numbers.hpp"
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -157,38 +159,7 @@ void end_on_interrupt(int status) {
 void report_oversize_writes() { ::signal(SIGXFSZ, SIG_IGN); }
 
 int dos_error_number(int error, Operation operation, const char* name) {
-    switch (error) {
-        case ENOENT:
-            return parent_directory_exists(name) ? 2 : 3;
-        case ENOTDIR:
-        case ENAMETOOLONG:
-        case ELOOP:
-            return 3;
-        case EMFILE:
-        case ENFILE:
-            return 4;
-        case EACCES:
-        case EPERM:
-        case EISDIR:
-        case ETXTBSY:
-            return 5;
-        case ENOSPC:
-        case EDQUOT:
-        case EFBIG:
-            return 101;
-        case EROFS:
-            return 150;
-        case ENXIO:
-        case ENODEV:
-#ifdef ENOMEDIUM
-        case ENOMEDIUM:
-#endif
-            return 152;
-        case EIO:
-            return device_fault_number(operation);
-        default:
-            return 162;
-    }
+    return dos_number_for_errno(error, operation, error != ENOENT || parent_directory_exists(name));
 }
 
 }  // namespace platform

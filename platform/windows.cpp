@@ -2,6 +2,8 @@
 // as raw bytes: the programs apply their own text rules, so nothing is translated here.
 #include "platform/platform.hpp"
 
+#include "platform/error_numbers.hpp"
+
 #include <windows.h>
 
 #include <initializer_list>
@@ -148,39 +150,30 @@ void end_on_interrupt(int status) {
 void report_oversize_writes() {}
 
 int dos_error_number(int error, Operation operation, const char*) {
-    switch (error) {
-        case ERROR_FILE_NOT_FOUND:
-            return 2;
-        case ERROR_PATH_NOT_FOUND:
-        case ERROR_INVALID_NAME:
-        case ERROR_DIRECTORY:
-        case ERROR_FILENAME_EXCED_RANGE:
-        case ERROR_BAD_PATHNAME:
-            return 3;
-        case ERROR_TOO_MANY_OPEN_FILES:
-            return 4;
-        case ERROR_ACCESS_DENIED:
-        case ERROR_SHARING_VIOLATION:
-        case ERROR_LOCK_VIOLATION:
-            return 5;
-        case ERROR_DISK_FULL:
-        case ERROR_HANDLE_DISK_FULL:
-        case ERROR_FILE_TOO_LARGE:
-            return 101;
-        case ERROR_WRITE_PROTECT:
-            return 150;
-        case ERROR_NOT_READY:
-        case ERROR_DEV_NOT_EXIST:
-            return 152;
-        case ERROR_CRC:
-        case ERROR_READ_FAULT:
-        case ERROR_WRITE_FAULT:
-        case ERROR_GEN_FAILURE:
-        case ERROR_IO_DEVICE:
-            return device_fault_number(operation);
-        default:
-            return 162;
-    }
+    return dos_number_for_windows_error(static_cast<unsigned long>(error), operation);
 }
+
+// The table's codes are the system's own.
+static_assert(windows_error::file_not_found == ERROR_FILE_NOT_FOUND);
+static_assert(windows_error::path_not_found == ERROR_PATH_NOT_FOUND);
+static_assert(windows_error::too_many_open_files == ERROR_TOO_MANY_OPEN_FILES);
+static_assert(windows_error::access_denied == ERROR_ACCESS_DENIED);
+static_assert(windows_error::write_protect == ERROR_WRITE_PROTECT);
+static_assert(windows_error::not_ready == ERROR_NOT_READY);
+static_assert(windows_error::crc == ERROR_CRC);
+static_assert(windows_error::write_fault == ERROR_WRITE_FAULT);
+static_assert(windows_error::read_fault == ERROR_READ_FAULT);
+static_assert(windows_error::gen_failure == ERROR_GEN_FAILURE);
+static_assert(windows_error::sharing_violation == ERROR_SHARING_VIOLATION);
+static_assert(windows_error::lock_violation == ERROR_LOCK_VIOLATION);
+static_assert(windows_error::handle_disk_full == ERROR_HANDLE_DISK_FULL);
+static_assert(windows_error::dev_not_exist == ERROR_DEV_NOT_EXIST);
+static_assert(windows_error::disk_full == ERROR_DISK_FULL);
+static_assert(windows_error::invalid_name == ERROR_INVALID_NAME);
+static_assert(windows_error::bad_pathname == ERROR_BAD_PATHNAME);
+static_assert(windows_error::filename_exced_range == ERROR_FILENAME_EXCED_RANGE);
+static_assert(windows_error::file_too_large == ERROR_FILE_TOO_LARGE);
+static_assert(windows_error::directory == ERROR_DIRECTORY);
+static_assert(windows_error::io_device == ERROR_IO_DEVICE);
 
 }  // namespace platform

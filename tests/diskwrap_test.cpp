@@ -278,7 +278,7 @@ TEST_F(Diskwrap, SourcesOfUnknownLengthAreReadWhole) {
     ASSERT_GE(writer, 0);
     ASSERT_EQ(::write(writer, s300.data(), s300.size()), 300);
     ::close(writer);
-    EXPECT_EQ(finish(started).status, 0);
+    EXPECT_EQ(finish(started, 10).status, 0);
     EXPECT_EQ(read_file(dir / "fifo.hbt"),
               beta_header("noname", 'C', 0, 300) + s300 + slice(s300, 44, 256));
 
@@ -342,7 +342,7 @@ TEST_F(Diskwrap, InterruptEndsWithStatus255AndNoMessage) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ASSERT_EQ(::kill(started.pid, SIGINT), 0);
-    const Outcome result = finish(started);
+    const Outcome result = finish(started, 10);
     EXPECT_EQ(result.status, 255);
     EXPECT_EQ(after_banner(result.out), "");
     EXPECT_EQ(dir.names(), std::vector<std::string>{"pipe"});

@@ -112,78 +112,81 @@ Expected expected_for(const Scenario& s, const std::string& call, const std::str
     return {"", "", 0, true};
 }
 
-TEST(FaultInjection, EveryFailedFileOperationIsReportedTruthfully) {
+void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }
+
+struct FaultInjection : ::testing::TestWithParam<Scenario> {};
+
+TEST_P(FaultInjection, EveryFailedFileOperationIsReportedTruthfully) {
     if (running_under_wrapper()) GTEST_SKIP() << "the shim is preloaded into the program itself";
     std::size_t injected = 0;
-    for (const Scenario& s : scenarios()) {
-        std::vector<std::string> args = {"input", "output"};
-        args.insert(args.end(), s.extra_args.begin(), s.extra_args.end());
+    const Scenario& s = GetParam();
+    std::vector<std::string> args = {"input", "output"};
+    args.insert(args.end(), s.extra_args.begin(), s.extra_args.end());
 
-        TempDir clean_dir;
-        write_file(clean_dir / "input", s.input);
-        RunOptions counting;
-        counting.environment = {"LD_PRELOAD=" FAULT_SHIM, "FAULT_COUNT=" + (clean_dir / "counts"),
-                                "ASAN_OPTIONS=verify_asan_link_order=0"};
-        const Outcome clean = run(s.exe, args, clean_dir.path(), counting);
-        ASSERT_EQ(clean.status, 0) << s.name;
-        const Bytes clean_output = read_file(clean_dir / "output");
-        std::istringstream counts(text_of(read_file(clean_dir / "counts")));
+    TempDir clean_dir;
+    write_file(clean_dir / "input", s.input);
+    RunOptions counting;
+    counting.environment = {"LD_PRELOAD=" FAULT_SHIM, "FAULT_COUNT=" + (clean_dir / "counts"),
+                            "ASAN_OPTIONS=verify_asan_link_order=0"};
+    const Outcome clean = run(s.exe, args, clean_dir.path(), counting);
+    ASSERT_EQ(clean.status, 0) << s.name;
+    const Bytes clean_output = read_file(clean_dir / "output");
+    std::istringstream counts(text_of(read_file(clean_dir / "counts")));
 
-        for (const char* call : calls) {
-            long reached = 0;
-            counts >> reached;
-            EXPECT_GT(reached, 0) << s.name << " " << call;
-            for (long n = 1; n <= reached; ++n) {
-                for (const int error : errors) {
-                    ++injected;
-                    const std::string label = std::string(s.name) + " " + call + " #" +
-                                              std::to_string(n) + " errno " + std::to_string(error);
-                    TempDir dir;
-                    TempDir side;  // for the shim's report, apart from the files the run may touch
-                    write_file(dir / "input", s.input);
-                    RunOptions faulty;
-                    faulty.environment = {"LD_PRELOAD=" FAULT_SHIM, std::string("FAULT_CALL=") + call,
-                                          "FAULT_N=" + std::to_string(n), "FAULT_ERRNO=" + std::to_string(error),
-                                          "FAULT_REPORT=" + (side / "report"),
-                                          "ASAN_OPTIONS=verify_asan_link_order=0"};
-                    const Outcome result = run(s.exe, args, dir.path(), faulty);
-                    ASSERT_TRUE(exists(side / "report")) << label;
-                    std::istringstream report(text_of(read_file(side / "report")));
-                    std::string reported_call, path;
-                    report >> reported_call >> path;
-                    const std::string file = base_name(path);
-                    ASSERT_TRUE(file == "input" || file == "output") << label << ": " << path;
+    for (const char* call : calls) {
+        long reached = 0;
+        counts >> reached;
+        EXPECT_GT(reached, 0) << s.name << " " << call;
+        for (long n = 1; n <= reached; ++n) {
+            for (const int error : errors) {
+                ++injected;
+                const std::string label = std::string(s.name) + " " + call + " #" +
+                                          std::to_string(n) + " errno " + std::to_string(error);
+                TempDir dir;
+                TempDir side;  // for the shim's report, apart from the files the run may touch
+                write_file(dir / "input", s.input);
+                RunOptions faulty;
+                faulty.environment = {"LD_PRELOAD=" FAULT_SHIM, std::string("FAULT_CALL=") + call,
+                                      "FAULT_N=" + std::to_string(n), "FAULT_ERRNO=" + std::to_string(error),
+                                      "FAULT_REPORT=" + (side / "report"),
+                                      "ASAN_OPTIONS=verify_asan_link_order=0"};
+                const Outcome result = run(s.exe, args, dir.path(), faulty);
+                ASSERT_TRUE(exists(side / "report")) << label;
+                std::istringstream report(text_of(read_file(side / "report")));
+                std::string reported_call, path;
+                report >> reported_call >> path;
+                const std::string file = base_name(path);
+                ASSERT_TRUE(file == "input" || file == "output") << label << ": " << path;
 
-                    const Expected expected = expected_for(s, call, file, error);
-                    const bool passed_unnoticed = expected.harmless && result.status == 0;
-                    const std::string after_banner = result.out.substr(banner_of(result.out).size());
-                    if (passed_unnoticed) {
-                        EXPECT_EQ(after_banner, "") << label;
-                        EXPECT_EQ(result.err, "") << label;
-                        EXPECT_EQ(read_file(dir / "output"), clean_output) << label;
-                    } else {
-                        EXPECT_EQ(result.status, expected.status) << label;
-                        EXPECT_EQ(after_banner, expected.out_after_banner) << label;
-                        EXPECT_EQ(result.err, expected.err) << label;
-                    }
-                    EXPECT_EQ(banner_of(result.out), banner_of(clean.out)) << label;
-                    EXPECT_EQ(read_file(dir / "input"), s.input) << label;
-                    const auto names = dir.names();
-                    for (const auto& name : names) EXPECT_TRUE(name == "input" || name == "output") << label << ": " << name;
-                    if (call == std::string("read") && !s.diskwrap) {
-                        // A failed read ends the input: the output is the whole conversion of
-                        // the bytes read before it, 64 KiB a read.
-                        const std::size_t read_before = std::min(s.input.size(), static_cast<std::size_t>(n - 1) * 65536);
-                        TempDir cut;
-                        write_file(cut / "input", Bytes(s.input.begin(), s.input.begin() + static_cast<long>(read_before)));
-                        ASSERT_EQ(run(s.exe, args, cut.path()).status, 0) << label;
-                        EXPECT_EQ(read_file(dir / "output"), read_file(cut / "output")) << label;
-                    } else if (exists(dir / "output")) {
-                        EXPECT_TRUE(is_prefix(read_file(dir / "output"), clean_output)) << label;
-                    }
-                    if ((call == std::string("open") || call == std::string("stat")) && file == "output") {
-                        EXPECT_FALSE(exists(dir / "output")) << label;
-                    }
+                const Expected expected = expected_for(s, call, file, error);
+                const bool passed_unnoticed = expected.harmless && result.status == 0;
+                const std::string after_banner = result.out.substr(banner_of(result.out).size());
+                if (passed_unnoticed) {
+                    EXPECT_EQ(after_banner, "") << label;
+                    EXPECT_EQ(result.err, "") << label;
+                    EXPECT_EQ(read_file(dir / "output"), clean_output) << label;
+                } else {
+                    EXPECT_EQ(result.status, expected.status) << label;
+                    EXPECT_EQ(after_banner, expected.out_after_banner) << label;
+                    EXPECT_EQ(result.err, expected.err) << label;
+                }
+                EXPECT_EQ(banner_of(result.out), banner_of(clean.out)) << label;
+                EXPECT_EQ(read_file(dir / "input"), s.input) << label;
+                const auto names = dir.names();
+                for (const auto& name : names) EXPECT_TRUE(name == "input" || name == "output") << label << ": " << name;
+                if (call == std::string("read") && !s.diskwrap) {
+                    // A failed read ends the input: the output is the whole conversion of
+                    // the bytes read before it, 64 KiB a read.
+                    const std::size_t read_before = std::min(s.input.size(), static_cast<std::size_t>(n - 1) * 65536);
+                    TempDir cut;
+                    write_file(cut / "input", Bytes(s.input.begin(), s.input.begin() + static_cast<long>(read_before)));
+                    ASSERT_EQ(run(s.exe, args, cut.path()).status, 0) << label;
+                    EXPECT_EQ(read_file(dir / "output"), read_file(cut / "output")) << label;
+                } else if (exists(dir / "output")) {
+                    EXPECT_TRUE(is_prefix(read_file(dir / "output"), clean_output)) << label;
+                }
+                if ((call == std::string("open") || call == std::string("stat")) && file == "output") {
+                    EXPECT_FALSE(exists(dir / "output")) << label;
                 }
             }
         }
@@ -193,25 +196,27 @@ TEST(FaultInjection, EveryFailedFileOperationIsReportedTruthfully) {
 
 // The output name is a hard link to the input and cannot be examined: every program refuses
 // it as it would refuse an output it cannot open, and the input keeps every byte.
-TEST(FaultInjection, OutputThatCannotBeExaminedIsNotOpened) {
+TEST_P(FaultInjection, OutputThatCannotBeExaminedIsNotOpened) {
     if (running_under_wrapper()) GTEST_SKIP() << "the shim is preloaded into the program itself";
-    for (const Scenario& s : scenarios()) {
-        TempDir dir;
-        write_file(dir / "input", s.input);
-        ASSERT_EQ(::link((dir / "input").c_str(), (dir / "output").c_str()), 0);
-        std::vector<std::string> args = {"input", "output"};
-        args.insert(args.end(), s.extra_args.begin(), s.extra_args.end());
-        RunOptions faulty;
-        faulty.environment = {"LD_PRELOAD=" FAULT_SHIM, "FAULT_CALL=stat", "FAULT_N=1",
-                              "FAULT_ERRNO=" + std::to_string(EIO), "ASAN_OPTIONS=verify_asan_link_order=0"};
-        const Outcome result = run(s.exe, args, dir.path(), faulty);
-        const Expected expected = expected_for(s, "stat", "output", EIO);
-        EXPECT_EQ(result.status, expected.status) << s.name;
-        EXPECT_EQ(result.out.substr(banner_of(result.out).size()), expected.out_after_banner) << s.name;
-        EXPECT_EQ(result.err, expected.err) << s.name;
-        EXPECT_EQ(read_file(dir / "input"), s.input) << s.name;
-        EXPECT_EQ(dir.names(), (std::vector<std::string>{"input", "output"})) << s.name;
-    }
+    const Scenario& s = GetParam();
+    TempDir dir;
+    write_file(dir / "input", s.input);
+    ASSERT_EQ(::link((dir / "input").c_str(), (dir / "output").c_str()), 0);
+    std::vector<std::string> args = {"input", "output"};
+    args.insert(args.end(), s.extra_args.begin(), s.extra_args.end());
+    RunOptions faulty;
+    faulty.environment = {"LD_PRELOAD=" FAULT_SHIM, "FAULT_CALL=stat", "FAULT_N=1",
+                          "FAULT_ERRNO=" + std::to_string(EIO), "ASAN_OPTIONS=verify_asan_link_order=0"};
+    const Outcome result = run(s.exe, args, dir.path(), faulty);
+    const Expected expected = expected_for(s, "stat", "output", EIO);
+    EXPECT_EQ(result.status, expected.status) << s.name;
+    EXPECT_EQ(result.out.substr(banner_of(result.out).size()), expected.out_after_banner) << s.name;
+    EXPECT_EQ(result.err, expected.err) << s.name;
+    EXPECT_EQ(read_file(dir / "input"), s.input) << s.name;
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"input", "output"})) << s.name;
 }
+
+INSTANTIATE_TEST_SUITE_P(Programs, FaultInjection, ::testing::ValuesIn(scenarios()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -210,9 +210,24 @@ Started start(const std::string& program, const std::vector<std::string>& args,
     return started;
 }
 
-Outcome finish(const Started& started) {
+Outcome finish(const Started& started, int timeout_seconds) {
     int raw = 0;
-    while (::waitpid(started.pid, &raw, 0) < 0 && errno == EINTR) {
+    if (timeout_seconds > 0) {
+        // Polled, so that a program that does not end cannot hang the suite.
+        for (int waited_ms = 0;; waited_ms += 10) {
+            const pid_t ended = ::waitpid(started.pid, &raw, WNOHANG);
+            if (ended == started.pid || (ended < 0 && errno != EINTR)) break;
+            if (waited_ms >= timeout_seconds * 1000) {
+                ::kill(started.pid, SIGKILL);
+                while (::waitpid(started.pid, &raw, 0) < 0 && errno == EINTR) {
+                }
+                break;
+            }
+            ::usleep(10000);
+        }
+    } else {
+        while (::waitpid(started.pid, &raw, 0) < 0 && errno == EINTR) {
+        }
     }
     Outcome outcome;
     outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);

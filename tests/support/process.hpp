@@ -99,6 +99,8 @@ struct Started {
 };
 Started start(const std::string& program, const std::vector<std::string>& args,
               const std::string& cwd, const RunOptions& options = {});
-Outcome finish(const Started& started);
+// Waits for the program to end; after `timeout_seconds` (0: no limit) it is killed, and the
+// outcome tells the signal.
+Outcome finish(const Started& started, int timeout_seconds = 0);
 
 }  // namespace testing_support
