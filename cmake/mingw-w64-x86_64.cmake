@@ -1,5 +1,9 @@
 # Cross build of the Windows programs with Debian's MinGW-w64, as static executables that need
 # no runtime DLL beside them.
+find_program(BETABRIDGE_MINGW_CXX x86_64-w64-mingw32-g++)
+if(NOT BETABRIDGE_MINGW_CXX)
+  message(FATAL_ERROR "MinGW-w64 is missing: apt-get install g++-mingw-w64-x86-64")
+endif()
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc)
@@ -9,4 +13,5 @@ set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# Static, and stripped of the debug information the MinGW runtime libraries carry.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -s")
