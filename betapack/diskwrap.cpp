@@ -130,7 +130,10 @@ int wrap(Run& run, int argc, const char* const* argv) {
 
 }  // namespace
 
-int diskwrap(int argc, const char* const* argv) {
+int diskwrap(int argc_as_given, const char* const* argv_as_given) {
+    const platform::Arguments args = platform::command_line(argc_as_given, argv_as_given);
+    const int argc = args.count;
+    const char* const* argv = args.values;
     platform::start_up();
     platform::end_on_interrupt(255);
     platform::report_oversize_writes();

@@ -86,7 +86,9 @@ std::string_view decimal(std::uint64_t value, char (&digits)[20]) {
 
 namespace frame_detail {
 
-int run(const Profile& profile, const Step& step, const Warning& warning, int argc, const char* const* argv) {
+int run(const Profile& profile, const Step& step, const Warning& warning, const platform::Arguments& args) {
+    const int argc = args.count;
+    const char* const* argv = args.values;
     platform::start_up();
     platform::report_oversize_writes();
     Console console;
@@ -144,7 +146,7 @@ int run_frame(const Profile& profile, Conversion convert, int argc, const char* 
         ConversionResult run(ByteReader& in, ByteWriter& out) const override { return convert(in, out); }
         Conversion convert;
     };
-    return frame_detail::run(profile, Plain(convert), {}, argc, argv);
+    return frame_detail::run(profile, Plain(convert), {}, platform::command_line(argc, argv));
 }
 
 }  // namespace converters

@@ -7,6 +7,7 @@
 
 #include "converters/byte_io.hpp"
 #include "converters/conversion.hpp"
+#include "platform/platform.hpp"
 
 namespace converters {
 
@@ -55,7 +56,7 @@ protected:
     ~Step() = default;
 };
 
-int run(const Profile& profile, const Step& step, const Warning& warning, int argc, const char* const* argv);
+int run(const Profile& profile, const Step& step, const Warning& warning, const platform::Arguments& args);
 
 }  // namespace frame_detail
 
@@ -66,8 +67,10 @@ template <class Options>
 [[nodiscard]] int run_frame(const ProfileWithOptions<Options>& program,
                             ConversionResult (*convert)(ByteReader&, ByteWriter&, const Options&), int argc,
                             const char* const* argv) {
-    const auto extra = argc > 3 ? std::span<const char* const>(argv + 3, static_cast<std::size_t>(argc - 3))
-                                : std::span<const char* const>();
+    const platform::Arguments args = platform::command_line(argc, argv);
+    const auto extra = args.count > 3
+                           ? std::span<const char* const>(args.values + 3, static_cast<std::size_t>(args.count - 3))
+                           : std::span<const char* const>();
     const ParsedOptions<Options> parsed = program.read_options(extra);
     struct Bound final : frame_detail::Step {
         Bound(ConversionResult (*f)(ByteReader&, ByteWriter&, const Options&), const Options& o)
@@ -76,7 +79,7 @@ template <class Options>
         ConversionResult (*convert)(ByteReader&, ByteWriter&, const Options&);
         const Options& options;
     };
-    return frame_detail::run(program.profile, Bound(convert, parsed.options), parsed.warning, argc, argv);
+    return frame_detail::run(program.profile, Bound(convert, parsed.options), parsed.warning, args);
 }
 
 }  // namespace converters

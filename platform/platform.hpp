@@ -57,6 +57,13 @@ Result<bool> names_file(const char* name, const FileIdentity& identity);
 [[nodiscard]] int write_stdout(const void* buffer, std::size_t size);
 [[nodiscard]] int write_stderr(const void* buffer, std::size_t size);
 
+// The command line, each argument in UTF-8 (as typed, on systems whose arguments are bytes).
+struct Arguments {
+    int count;
+    const char* const* values;
+};
+Arguments command_line(int argc, const char* const* argv);
+
 // Run first in every program: a standard descriptor that the process was started without is
 // opened on the null device, so that no file opened later takes its number and receives
 // console text; and a write to a pipe without a reader fails with an error code instead of

@@ -135,6 +135,8 @@ int write_stderr(const void* buffer, std::size_t size) {
     return write_all(STDERR_FILENO, buffer, size, stored);
 }
 
+Arguments command_line(int argc, const char* const* argv) { return {argc, argv}; }
+
 void start_up() {
     for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
         if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;

@@ -5,6 +5,7 @@
 #include "platform/error_numbers.hpp"
 
 #include <windows.h>
+#include <shellapi.h>
 
 #include <initializer_list>
 
@@ -24,6 +25,48 @@ int write_all(HANDLE handle, const void* buffer, std::size_t size, std::size_t& 
         if (!WriteFile(handle, bytes + stored, chunk, &written, nullptr)) return static_cast<int>(GetLastError());
         if (written == 0) return ERROR_DISK_FULL;
         stored += written;
+    }
+    return 0;
+}
+
+// A name as the system takes it: UTF-8 from the command line, in UTF-16. A name that does not
+// fit (Windows takes 32767 characters at most) or is no UTF-8 gives an empty one, which no
+// file has.
+class WideName {
+public:
+    explicit WideName(const char* name) {
+        const int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name, -1, text_, capacity);
+        if (n <= 0) text_[0] = L'\0';
+    }
+    const wchar_t* get() const { return text_; }
+
+private:
+    static constexpr int capacity = 32768;
+    wchar_t text_[capacity];
+};
+
+// Writes console text: to a console as characters, since a console shows bytes in its own
+// code page; redirected, as the UTF-8 bytes they are.
+int write_console(HANDLE handle, const void* buffer, std::size_t size) {
+    DWORD mode = 0;
+    if (size == 0 || !GetConsoleMode(handle, &mode)) {
+        std::size_t stored = 0;
+        return write_all(handle, buffer, size, stored);
+    }
+    wchar_t wide[1024];
+    const auto* bytes = static_cast<const char*>(buffer);
+    while (size > 0) {
+        // A piece of whole characters that fits: no UTF-8 sequence is cut.
+        std::size_t piece = size < 1000 ? size : 1000;
+        while (piece < size && piece > 0 && (static_cast<unsigned char>(bytes[piece]) & 0xC0) == 0x80) --piece;
+        if (piece == 0) piece = size < 1000 ? size : 1000;
+        const int n = MultiByteToWideChar(CP_UTF8, 0, bytes, static_cast<int>(piece), wide, 1024);
+        DWORD written = 0;
+        if (n > 0 && !WriteConsoleW(handle, wide, static_cast<DWORD>(n), &written, nullptr)) {
+            return static_cast<int>(GetLastError());
+        }
+        bytes += piece;
+        size -= piece;
     }
     return 0;
 }
@@ -48,14 +91,14 @@ FileIdentity identity_of(const BY_HANDLE_FILE_INFORMATION& info) {
 
 Result<File> open_read(const char* name) {
     // A folder cannot be opened this way: Windows refuses it as access denied.
-    const HANDLE handle = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    const HANDLE handle = CreateFileW(WideName(name).get(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return {File{}, static_cast<int>(GetLastError())};
     return {file_of(handle), 0};
 }
 
 Result<File> create_write(const char* name) {
-    const HANDLE handle = CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+    const HANDLE handle = CreateFileW(WideName(name).get(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return {File{}, static_cast<int>(GetLastError())};
     return {file_of(handle), 0};
@@ -98,7 +141,7 @@ Result<FileIdentity> identity(File file) {
 
 Result<bool> names_file(const char* name, const FileIdentity& identity) {
     if (!identity.on_disk) return {false, 0};
-    const HANDLE named = CreateFileA(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+    const HANDLE named = CreateFileW(WideName(name).get(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (named == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
@@ -120,13 +163,33 @@ Result<bool> names_file(const char* name, const FileIdentity& identity) {
 }
 
 int write_stdout(const void* buffer, std::size_t size) {
-    std::size_t stored = 0;
-    return write_all(GetStdHandle(STD_OUTPUT_HANDLE), buffer, size, stored);
+    return write_console(GetStdHandle(STD_OUTPUT_HANDLE), buffer, size);
 }
 
 int write_stderr(const void* buffer, std::size_t size) {
-    std::size_t stored = 0;
-    return write_all(GetStdHandle(STD_ERROR_HANDLE), buffer, size, stored);
+    return write_console(GetStdHandle(STD_ERROR_HANDLE), buffer, size);
+}
+
+Arguments command_line(int argc, const char* const* argv) {
+    // The narrow arguments hold the ANSI code page, which cannot hold every name: the UTF-16
+    // command line is taken instead, in UTF-8 for the rest of the program.
+    int count = 0;
+    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (wide == nullptr || count <= 0) return {argc, argv};
+    const HANDLE heap = GetProcessHeap();
+    auto** values = static_cast<char**>(HeapAlloc(heap, 0, sizeof(char*) * (static_cast<std::size_t>(count) + 1)));
+    if (values == nullptr) return {argc, argv};
+    for (int i = 0; i < count; ++i) {
+        const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
+        values[i] = static_cast<char*>(HeapAlloc(heap, 0, static_cast<std::size_t>(bytes > 0 ? bytes : 1)));
+        if (values[i] == nullptr) return {argc, argv};
+        if (bytes <= 0 || WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, values[i], bytes, nullptr, nullptr) <= 0) {
+            values[i][0] = '\0';
+        }
+    }
+    values[count] = nullptr;
+    LocalFree(wide);
+    return {count, values};
 }
 
 // A standard handle the program was started without is set to the null device, so that the

@@ -308,6 +308,45 @@ TEST(Asmin, TextCutShortByFFIsReported) {
     EXPECT_EQ(result.status, 1);
 }
 
+// Names outside ASCII are opened as typed and reported as typed, by the converters and by
+// DISKWRAP alike.
+TEST(FileNames, OutsideAscii) {
+    TempDir dir;
+    // Cyrillic as well as Latin letters, which no one ANSI code page holds together.
+    const std::string input = "\xD0\xB4\xD0\xB0\xD0\xBD\xD0\xBD\xD1\x8B\xD0\xB5-\xC3\xA9.asm";  // данные-é.asm
+    const std::string output = "\xD0\xB2\xD1\x8B\xD0\xB2\xD0\xBE\xD0\xB4.gens";                 // вывод.gens
+    const std::string missing = "\xD0\xBD\xD0\xB5\xD1\x82-\xC3\x9F.asm";                          // нет-ß.asm
+    write_file(dir / input, raw("LD A,B\n"));
+    Outcome result = run(ASMIN_EXE, {input, output}, dir.path());
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(read_file(dir / output), raw("\x01\x00LD\tA,B\r\x02\x00\r"));
+    result = run(ASMIN_EXE, {missing, output}, dir.path());
+    EXPECT_EQ(result.err, "Error in opening file " + missing + "\r\n");
+    EXPECT_EQ(result.status, 1);
+
+    result = run(DISKWRAP_EXE, {output, "\xC3\xA9t\xC3\xA9.hbt"}, dir.path());
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(read_file(dir / "\xC3\xA9t\xC3\xA9.hbt").size(), 17u + 256u);
+    result = run(DISKWRAP_EXE, {missing, "x.hbt"}, dir.path());
+    EXPECT_NE(result.out.find("Runtime error 002 at open sourcefile " + missing + "\r\n"), std::string::npos);
+    EXPECT_EQ(result.status, 2);
+}
+
+// Windows file names ignore case: A.TXT is a.txt itself, and is refused as the output.
+TEST(FileNames, OtherCaseIsTheSameFileOnWindows) {
+    if (!windows_programs) GTEST_SKIP() << "file names keep their case here";
+    TempDir dir;
+    write_file(dir / "a.txt", raw("LD A,B\n"));
+    Outcome result = run(ASMIN_EXE, {"a.txt", "A.TXT"}, dir.path());
+    EXPECT_EQ(result.err, "Error in opening file A.TXT\r\n");
+    EXPECT_EQ(result.status, 1);
+    result = run(DISKWRAP_EXE, {"a.txt", "A.TXT"}, dir.path());
+    EXPECT_NE(result.out.find(" error destfile is the sourcefile\r\n"), std::string::npos);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(read_file(dir / "a.txt"), raw("LD A,B\n"));
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"a.txt"});
+}
+
 // Both failures at once: the reading line first.
 TEST(FrameBothErrors, ReadThenWrite) {
     TempDir dir;
