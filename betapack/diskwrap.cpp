@@ -80,10 +80,8 @@ Failure write_sectors(Run& run) {
     const auto A = run.OUT.A_bytes();
     if (const Failure failed = run.TOF.write(info.data(), info.size())) return failed;
     if (const Failure failed = run.TOF.write(A.data(), A.size())) return failed;
-    const std::size_t length = run.OUT.INFO.SIZE;
     for (std::size_t I = 0; I < run.OUT.INFO.SECT; ++I) {
-        const std::size_t start = I * sector_size;
-        std::memcpy(run.BUF.data(), run.source_bytes.data() + start, std::min(sector_size, length - start));
+        fill_sector(run.BUF, run.source_bytes.data(), run.OUT.INFO.SIZE, I);
         // Every sector goes out whole, whatever the source had left for it.
         if (const Failure failed = run.TOF.write(run.BUF.data(), sector_size)) return failed;
     }

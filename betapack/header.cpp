@@ -1,6 +1,9 @@
 // Building and encoding the Beta file header.
 #include "betapack/header.hpp"
 
+#include <algorithm>
+#include <cstring>
+
 namespace betapack {
 
 HeaderBytes BETAHEADER::CONT() const {
@@ -39,6 +42,12 @@ std::uint16_t checksum(const HeaderBytes& bytes) {
         A = static_cast<std::uint16_t>(A + 257u * bytes[i] + i);
     }
     return A;
+}
+
+void fill_sector(std::array<std::uint8_t, sector_size>& BUF, const std::uint8_t* data, std::size_t length,
+                 std::size_t I) {
+    const std::size_t start = I * sector_size;
+    if (start < length) std::memcpy(BUF.data(), data + start, std::min(sector_size, length - start));
 }
 
 BETAHEADER build_header(std::string_view name, std::uint8_t ext, std::uint16_t start_address,

@@ -44,6 +44,12 @@ struct BETAHEADER {
 // A = A + 257 * byte + offset for each of the 15 bytes, wrapping at 16 bits every step.
 [[nodiscard]] std::uint16_t checksum(const HeaderBytes& bytes);
 
+// Sector `I` of data of `length` bytes into `BUF`, the buffer that carries every sector: its
+// bytes past the end of the data stay as the sector before left them (zeros before the first),
+// which is the filler of the last sector.
+void fill_sector(std::array<std::uint8_t, sector_size>& BUF, const std::uint8_t* data, std::size_t length,
+                 std::size_t I);
+
 // The complete header for data of `size` bytes (at most max_data_length), checksum included.
 [[nodiscard]] BETAHEADER build_header(std::string_view name, std::uint8_t ext,
                                       std::uint16_t start_address, std::uint16_t size);

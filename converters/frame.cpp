@@ -119,7 +119,7 @@ int run(const Profile& profile, const Step& step, const Warning& warning, const 
     FileSink sink(output.value);
     ByteReader in(source, profile.input_mode, profile.input_framing);
     ByteWriter out(sink, profile.output_mode);
-    const ConversionResult result = step.run(in, out);
+    const ConversionResult result = step.run(step.bound, in, out);
 
     bool write_failed = !out.flush();
     write_failed = platform::close(output.value) != 0 || write_failed;
@@ -141,12 +141,10 @@ int run(const Profile& profile, const Step& step, const Warning& warning, const 
 }  // namespace frame_detail
 
 int run_frame(const Profile& profile, Conversion convert, int argc, const char* const* argv) {
-    struct Plain final : frame_detail::Step {
-        explicit Plain(Conversion f) : convert(f) {}
-        ConversionResult run(ByteReader& in, ByteWriter& out) const override { return convert(in, out); }
-        Conversion convert;
-    };
-    return frame_detail::run(profile, Plain(convert), {}, platform::command_line(argc, argv));
+    const frame_detail::Step step{&convert, [](const void* bound, ByteReader& in, ByteWriter& out) {
+                                      return (*static_cast<const Conversion*>(bound))(in, out);
+                                  }};
+    return frame_detail::run(profile, step, {}, platform::command_line(argc, argv));
 }
 
 }  // namespace converters

@@ -47,13 +47,11 @@ inline constexpr int exit_failure = 1;
 
 namespace frame_detail {
 
-// The conversion as the frame runs it, bound to whatever it needs besides the two files.
-class Step {
-public:
-    virtual ConversionResult run(ByteReader& in, ByteWriter& out) const = 0;
-
-protected:
-    ~Step() = default;
+// The conversion as the frame runs it: a function over the two files and what it is bound to
+// besides them (a plain function pointer, or one with its options).
+struct Step {
+    const void* bound;
+    ConversionResult (*run)(const void* bound, ByteReader& in, ByteWriter& out);
 };
 
 int run(const Profile& profile, const Step& step, const Warning& warning, const platform::Arguments& args);
@@ -72,14 +70,16 @@ template <class Options>
                            ? std::span<const char* const>(args.values + 3, static_cast<std::size_t>(args.count - 3))
                            : std::span<const char* const>();
     const ParsedOptions<Options> parsed = program.read_options(extra);
-    struct Bound final : frame_detail::Step {
-        Bound(ConversionResult (*f)(ByteReader&, ByteWriter&, const Options&), const Options& o)
-            : convert(f), options(o) {}
-        ConversionResult run(ByteReader& in, ByteWriter& out) const override { return convert(in, out, options); }
+    struct Bound {
         ConversionResult (*convert)(ByteReader&, ByteWriter&, const Options&);
         const Options& options;
     };
-    return frame_detail::run(program.profile, Bound(convert, parsed.options), parsed.warning, args);
+    const Bound bound{convert, parsed.options};
+    const frame_detail::Step step{&bound, [](const void* b, ByteReader& in, ByteWriter& out) {
+                                      const auto& with = *static_cast<const Bound*>(b);
+                                      return with.convert(in, out, with.options);
+                                  }};
+    return frame_detail::run(program.profile, step, parsed.warning, args);
 }
 
 }  // namespace converters

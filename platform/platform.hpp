@@ -27,6 +27,23 @@ Result<File> open_read(const char* name);
 // Creates a file for writing, or empties an existing one of that name.
 Result<File> create_write(const char* name);
 
+// Creates a file for writing that must not exist yet; an existing one is left alone and the
+// error tells so (`exists_error`).
+Result<File> create_new(const char* name);
+[[nodiscard]] bool exists_error(int error);
+
+// Makes what was written to the file durable before it is renamed into place.
+[[nodiscard]] int sync(File file);
+
+// Puts the file `from` in the place of `to`, replacing it in one step.
+[[nodiscard]] int replace_file(const char* from, const char* to);
+
+// Removes the file.
+[[nodiscard]] int remove_file(const char* name);
+
+// The system's words for an error code, for messages.
+[[nodiscard]] const char* error_text(int error);
+
 // Reads until `size` bytes have come or the file has ended; the value is the count that came.
 Result<std::size_t> read(File file, void* buffer, std::size_t size);
 

@@ -81,6 +81,25 @@ Result<File> create_write(const char* name) {
     return {File{fd}, 0};
 }
 
+Result<File> create_new(const char* name) {
+    int fd;
+    do {
+        fd = ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return {File{}, errno};
+    return {File{fd}, 0};
+}
+
+bool exists_error(int error) { return error == EEXIST; }
+
+int sync(File file) { return ::fsync(descriptor(file)) == 0 || errno == EINVAL ? 0 : errno; }
+
+int replace_file(const char* from, const char* to) { return ::rename(from, to) == 0 ? 0 : errno; }
+
+int remove_file(const char* name) { return ::unlink(name) == 0 ? 0 : errno; }
+
+const char* error_text(int error) { return std::strerror(error); }
+
 Result<std::size_t> read(File file, void* buffer, std::size_t size) {
     auto* bytes = static_cast<unsigned char*>(buffer);
     std::size_t got = 0;

@@ -104,6 +104,43 @@ Result<File> create_write(const char* name) {
     return {file_of(handle), 0};
 }
 
+Result<File> create_new(const char* name) {
+    const HANDLE handle = CreateFileW(WideName(name).get(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return {File{}, static_cast<int>(GetLastError())};
+    return {file_of(handle), 0};
+}
+
+bool exists_error(int error) { return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS; }
+
+int sync(File file) { return FlushFileBuffers(handle_of(file)) ? 0 : static_cast<int>(GetLastError()); }
+
+int replace_file(const char* from, const char* to) {
+    const WideName wide_from(from);
+    const WideName wide_to(to);
+    return MoveFileExW(wide_from.get(), wide_to.get(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+               ? 0
+               : static_cast<int>(GetLastError());
+}
+
+int remove_file(const char* name) {
+    return DeleteFileW(WideName(name).get()) ? 0 : static_cast<int>(GetLastError());
+}
+
+const char* error_text(int error) {
+    // English words, as the messages around them are English.
+    static char text[256];
+    const DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                   static_cast<DWORD>(error), MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), text,
+                                   sizeof text, nullptr);
+    if (n == 0) return "system error";
+    // Without the line end Windows puts behind it.
+    for (DWORD i = n; i > 0 && (text[i - 1] == '\r' || text[i - 1] == '\n' || text[i - 1] == '.'); --i) {
+        text[i - 1] = '\0';
+    }
+    return text;
+}
+
 Result<std::size_t> read(File file, void* buffer, std::size_t size) {
     auto* bytes = static_cast<unsigned char*>(buffer);
     std::size_t got = 0;
