@@ -1,0 +1,393 @@
+// betadisk end to end, over images put together by hand from the format tables: one table of
+// cases a command, the round trips, and the refusals that must leave every file as it was.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <sys/stat.h>
+
+#include "tests/support/beta_file.hpp"
+#include "tests/support/process.hpp"
+
+namespace {
+
+using namespace testing_support;
+
+constexpr std::size_t info = 2048;  // sector 8 of track 0
+
+// An empty 80-track two-sided TRD, field by field.
+Bytes empty_trd(const std::string& label) {
+    Bytes image(655360, 0);
+    image[info + 0xE1] = 0;
+    image[info + 0xE2] = 1;
+    image[info + 0xE3] = 0x16;
+    image[info + 0xE5] = 0xF0;  // 2544 free sectors
+    image[info + 0xE6] = 0x09;
+    image[info + 0xE7] = 0x10;
+    for (int i = 0; i < 9; ++i) image[info + 0xEA + i] = ' ';
+    for (int i = 0; i < 8; ++i) image[info + 0xF5 + i] = i < static_cast<int>(label.size()) ? label[i] : ' ';
+    return image;
+}
+
+// A file's 8-byte name, blank-padded.
+Bytes name8(const std::string& name) {
+    Bytes b(8, ' ');
+    std::copy(name.begin(), name.end(), b.begin());
+    return b;
+}
+
+struct File {
+    std::string name;
+    char type;
+    unsigned start;
+    Bytes data;  // `length` bytes
+    unsigned sectors() const { return static_cast<unsigned>((data.size() + 255) / 256); }
+    Bytes stored() const {  // the data in whole sectors, zero-filled
+        Bytes s = data;
+        s.resize(256 * sectors(), 0);
+        return s;
+    }
+    Bytes hobeta() const { return beta_header(name, static_cast<std::uint8_t>(type), start, static_cast<unsigned>(data.size())) + stored(); }
+};
+
+// A TRD holding the files one after another from track 1 sector 0, as TR-DOS adds them.
+Bytes trd_with(const std::vector<File>& files, const std::string& label = "") {
+    Bytes image = empty_trd(label);
+    unsigned next = 16;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const File& f = files[i];
+        Bytes entry = name8(f.name);
+        for (unsigned b : {unsigned(f.type), f.start & 0xFF, f.start >> 8, unsigned(f.data.size() & 0xFF),
+                           unsigned(f.data.size() >> 8), f.sectors(), next % 16, next / 16}) {
+            entry.push_back(static_cast<std::uint8_t>(b));
+        }
+        std::copy(entry.begin(), entry.end(), image.begin() + static_cast<long>(16 * i));
+        const Bytes s = f.stored();
+        std::copy(s.begin(), s.end(), image.begin() + static_cast<long>(256 * next));
+        next += f.sectors();
+    }
+    image[info + 0xE1] = static_cast<std::uint8_t>(next % 16);
+    image[info + 0xE2] = static_cast<std::uint8_t>(next / 16);
+    image[info + 0xE4] = static_cast<std::uint8_t>(files.size());
+    const unsigned free = 2560 - next;
+    image[info + 0xE5] = static_cast<std::uint8_t>(free & 0xFF);
+    image[info + 0xE6] = static_cast<std::uint8_t>(free >> 8);
+    return image;
+}
+
+Bytes scl_with(const std::vector<File>& files) {
+    Bytes image = bytes_of("SINCLAIR");
+    image.push_back(static_cast<std::uint8_t>(files.size()));
+    for (const File& f : files) {
+        image = image + name8(f.name);
+        for (unsigned b : {unsigned(f.type), f.start & 0xFF, f.start >> 8, unsigned(f.data.size() & 0xFF),
+                           unsigned(f.data.size() >> 8), f.sectors()}) {
+            image.push_back(static_cast<std::uint8_t>(b));
+        }
+    }
+    for (const File& f : files) image = image + f.stored();
+    std::uint32_t sum = 0;
+    for (const auto b : image) sum += b;
+    for (int i = 0; i < 4; ++i) image.push_back(static_cast<std::uint8_t>(sum >> (8 * i)));
+    return image;
+}
+
+Bytes pattern(std::size_t size, unsigned seed) {
+    Bytes b(size);
+    for (std::size_t i = 0; i < size; ++i) b[i] = static_cast<std::uint8_t>(i * 7 + seed);
+    return b;
+}
+
+const File hello{"hello", 'C', 32768, pattern(300, 1)};
+const File boot{"boot", 'B', 10, pattern(40, 2)};
+const File game{"game", 'C', 24576, pattern(6912, 3)};
+
+Outcome betadisk(const TempDir& dir, const std::vector<std::string>& args) { return run(BETADISK_EXE, args, dir.path()); }
+
+TEST(Betadisk, NewImages) {
+    TempDir dir;
+    EXPECT_EQ(betadisk(dir, {"new", "a.trd", "MYDISK"}).status, 0);
+    EXPECT_EQ(read_file(dir / "a.trd"), empty_trd("MYDISK"));
+    EXPECT_EQ(betadisk(dir, {"new", "b.TRD"}).status, 0);
+    EXPECT_EQ(read_file(dir / "b.TRD"), empty_trd(""));
+    EXPECT_EQ(betadisk(dir, {"new", "c.scl"}).status, 0);
+    EXPECT_EQ(read_file(dir / "c.scl"), scl_with({}));
+
+    write_file(dir / "old.trd", bytes_of("keep me"));
+    const Outcome refused = betadisk(dir, {"new", "old.trd"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "betadisk: old.trd: exists already; --force replaces it\n");
+    EXPECT_EQ(read_file(dir / "old.trd"), bytes_of("keep me"));
+    EXPECT_EQ(betadisk(dir, {"new", "old.trd", "X", "--force"}).status, 0);
+    EXPECT_EQ(read_file(dir / "old.trd"), empty_trd("X"));
+
+    for (const std::vector<std::string>& bad :
+         {std::vector<std::string>{"new", "d.trd", "NINEBYTES"}, {"new", "d.img"}, {"new", "d.scl", "LABEL"}, {"new"}}) {
+        const Outcome result = betadisk(dir, bad);
+        EXPECT_EQ(result.status, 2) << bad.back();
+        EXPECT_NE(result.err.find("Try 'betadisk --help'."), std::string::npos);
+        EXPECT_FALSE(exists(dir / "d.trd"));
+    }
+}
+
+TEST(Betadisk, AddPutsFilesWhereTrdosWould) {
+    TempDir dir;
+    write_file(dir / "hello.hbt", hello.hobeta());
+    write_file(dir / "boot.hbt", boot.hobeta());
+    write_file(dir / "game.bin", game.data);
+    write_file(dir / "d.trd", empty_trd("D"));
+    EXPECT_EQ(betadisk(dir, {"add", "d.trd", "hello.hbt", "boot.hbt"}).status, 0);
+    EXPECT_EQ(read_file(dir / "d.trd"), trd_with({hello, boot}, "D"));
+    // A PC file, wrapped as DISKWRAP wraps it.
+    EXPECT_EQ(betadisk(dir, {"add", "d.trd", "game.bin", "--name", "game", "--type", "C", "--start", "$6000"}).status, 0);
+    EXPECT_EQ(read_file(dir / "d.trd"), trd_with({hello, boot, game}, "D"));
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"boot.hbt", "d.trd", "game.bin", "hello.hbt"}));
+
+    write_file(dir / "s.scl", scl_with({}));
+    EXPECT_EQ(betadisk(dir, {"add", "s.scl", "hello.hbt", "boot.hbt"}).status, 0);
+    EXPECT_EQ(read_file(dir / "s.scl"), scl_with({hello, boot}));
+
+    // --replace deletes the old file first: the last one comes back whole.
+    write_file(dir / "hello.hbt", File{"hello", 'C', 1, pattern(10, 9)}.hobeta());
+    EXPECT_EQ(betadisk(dir, {"add", "s.scl", "hello.hbt", "--replace"}).status, 0);
+    EXPECT_EQ(read_file(dir / "s.scl"), scl_with({boot, File{"hello", 'C', 1, pattern(10, 9)}}));
+}
+
+struct Refusal {
+    const char* label;
+    Bytes image;
+    std::vector<std::string> args;
+    std::string err;
+    int status;
+};
+
+// Each refusal names its reason and leaves the image byte for byte as it was.
+TEST(Betadisk, RefusalsLeaveTheImage) {
+    std::vector<File> full;
+    for (int i = 0; i < 128; ++i) full.push_back({"f" + std::to_string(i), 'C', 0, Bytes(1, 1)});
+    Bytes almost_full = trd_with({hello});
+    almost_full[info + 0xE5] = 1;  // one free sector left
+    almost_full[info + 0xE6] = 0;
+    Bytes broken = hello.hobeta();
+    broken[15] ^= 1;
+    const Refusal cases[] = {
+        {"name and type there already", trd_with({hello}), {"add", "x.img", "hello.hbt"},
+         "betadisk: x.img: hello.C is there already; --replace replaces it\n", 1},
+        {"full catalogue", trd_with(full), {"add", "x.img", "hello.hbt"},
+         "betadisk: x.img: cannot add hello.C: the catalogue is full: 128 files, 128 at most\n", 1},
+        {"full disk", almost_full, {"add", "x.img", "boot.hbt", "game.hbt"},
+         "betadisk: x.img: cannot add game.C: too few free sectors: 27 needed, 0 free\n", 1},
+        {"a broken Beta-disk file", trd_with({}), {"add", "x.img", "broken.hbt"}, "", 1},
+        {"a PC file", trd_with({}), {"add", "x.img", "pc.txt"},
+         "betadisk: pc.txt: not a Beta-disk file (a PC file goes with --name and --type)\n", 1},
+        {"too long a PC file", trd_with({}), {"add", "x.img", "long.bin", "--name", "l", "--type", "C"},
+         "betadisk: long.bin: 65281 bytes, longer than 65280\n", 1},
+        {"a bad start", trd_with({}), {"add", "x.img", "pc.txt", "--name", "p", "--type", "C", "--start", "12x"}, "", 2},
+        {"no such file to remove", trd_with({hello}), {"remove", "x.img", "boot.B"},
+         "betadisk: x.img: no file boot.B\n", 1},
+        {"not an image", bytes_of("just some text, long enough"), {"add", "x.img", "hello.hbt"}, "", 1},
+        {"an unknown option", trd_with({}), {"add", "x.img", "hello.hbt", "--bogus"}, "", 2},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        write_file(dir / "x.img", c.image);
+        write_file(dir / "hello.hbt", hello.hobeta());
+        write_file(dir / "boot.hbt", boot.hobeta());
+        write_file(dir / "game.hbt", game.hobeta());
+        write_file(dir / "broken.hbt", broken);
+        write_file(dir / "pc.txt", bytes_of("plain text\n"));
+        write_file(dir / "long.bin", Bytes(65281, 'x'));
+        const auto names = dir.names();
+        const Outcome result = betadisk(dir, c.args);
+        EXPECT_EQ(result.status, c.status) << c.label;
+        if (!c.err.empty()) {
+            EXPECT_EQ(result.err, c.err) << c.label;
+        } else {
+            EXPECT_EQ(result.err.rfind("betadisk: ", 0), 0u) << c.label << ": " << result.err;
+        }
+        EXPECT_EQ(result.out, "") << c.label;
+        EXPECT_EQ(read_file(dir / "x.img"), c.image) << c.label;
+        EXPECT_EQ(dir.names(), names) << c.label;
+    }
+}
+
+TEST(Betadisk, RemoveAsTrdosDoes) {
+    TempDir dir;
+    // A file in the middle is marked deleted; its sectors stay taken.
+    write_file(dir / "d.trd", trd_with({hello, boot, game}));
+    EXPECT_EQ(betadisk(dir, {"remove", "d.trd", "boot.B"}).status, 0);
+    Bytes expected = trd_with({hello, boot, game});
+    expected[16] = 0x01;
+    expected[info + 0xF4] = 1;
+    EXPECT_EQ(read_file(dir / "d.trd"), expected);
+    // The last file is taken back entirely.
+    EXPECT_EQ(betadisk(dir, {"remove", "d.trd", "game.C"}).status, 0);
+    Bytes taken_back = trd_with({hello, boot});
+    taken_back[16] = 0x01;
+    taken_back[info + 0xF4] = 1;
+    const Bytes game_sectors = game.stored();
+    std::copy(game_sectors.begin(), game_sectors.end(), taken_back.begin() + 256 * (16 + 2 + 1));
+    for (std::size_t i = 32; i < 48; ++i) taken_back[i] = i == 32 ? 0x00 : expected[i];
+    EXPECT_EQ(read_file(dir / "d.trd"), taken_back);
+
+    write_file(dir / "s.scl", scl_with({hello, boot, game}));
+    EXPECT_EQ(betadisk(dir, {"remove", "s.scl", "boot.B", "hello.C"}).status, 0);
+    EXPECT_EQ(read_file(dir / "s.scl"), scl_with({game}));
+}
+
+TEST(Betadisk, ExtractCutsTheFilesOut) {
+    TempDir dir;
+    const File odd{"a/b..\x01", 'C', 5, pattern(20, 4)};
+    const File dots{"..", 'D', 0, pattern(3, 5)};
+    Bytes image = trd_with({hello, boot, odd, dots});
+    write_file(dir / "d.trd", image);
+    ASSERT_EQ(::mkdir((dir / "out").c_str(), 0755), 0);
+    EXPECT_EQ(betadisk(dir, {"extract", "d.trd", "-C", "out"}).status, 0);
+    EXPECT_EQ(read_file(dir / "out/hello.$C"), hello.hobeta());
+    EXPECT_EQ(read_file(dir / "out/boot.$B"), boot.hobeta());
+    EXPECT_EQ(read_file(dir / "out/a_b.._.$C"), odd.hobeta());
+    EXPECT_EQ(read_file(dir / "out/...$D"), dots.hobeta());
+    // Cut by hand from the image: the header from the entry, then the sectors at track 1.
+    EXPECT_EQ(read_file(dir / "out/hello.$C"),
+              beta_header("hello", 'C', 32768, 300) + Bytes(image.begin() + 4096, image.begin() + 4096 + 512));
+
+    // Named files, their data alone; an existing file is not overwritten.
+    EXPECT_EQ(betadisk(dir, {"extract", "d.trd", "boot.B", "--data"}).status, 0);
+    EXPECT_EQ(read_file(dir / "boot.B"), boot.data);
+    const Outcome again = betadisk(dir, {"extract", "d.trd", "boot.B", "--data"});
+    EXPECT_EQ(again.status, 1);
+    EXPECT_EQ(again.err, "betadisk: boot.B: exists already; --force replaces it\n");
+    EXPECT_EQ(betadisk(dir, {"extract", "d.trd", "boot.B", "--data", "--force"}).status, 0);
+    EXPECT_EQ(betadisk(dir, {"extract", "d.trd", "nothing.C"}).status, 1);
+
+    // A Beta-disk file unwrapped: the inverse of DISKWRAP.
+    write_file(dir / "hello.hbt", hello.hobeta());
+    EXPECT_EQ(betadisk(dir, {"extract", "hello.hbt", "--data", "-C", "out"}).status, 0);
+    EXPECT_EQ(read_file(dir / "out/hello.C"), hello.data);
+    EXPECT_EQ(betadisk(dir, {"extract", "hello.hbt"}).status, 1);
+
+    // A file that points past the end of a trimmed image.
+    write_file(dir / "short.trd", Bytes(image.begin(), image.begin() + 4096 + 256));
+    const Outcome cut = betadisk(dir, {"extract", "short.trd", "hello.C", "-C", "out", "--force"});
+    EXPECT_EQ(cut.status, 1);
+    EXPECT_NE(cut.err.find("past the image's end"), std::string::npos) << cut.err;
+}
+
+TEST(Betadisk, ConvertKeepsEveryFile) {
+    TempDir dir;
+    Bytes with_deleted = trd_with({hello, boot, game});
+    with_deleted[16] = 0x01;
+    with_deleted[info + 0xF4] = 1;
+    write_file(dir / "d.trd", with_deleted);
+    EXPECT_EQ(betadisk(dir, {"convert", "d.trd", "d.scl"}).status, 0);
+    EXPECT_EQ(read_file(dir / "d.scl"), scl_with({hello, game}));
+    EXPECT_EQ(betadisk(dir, {"convert", "d.scl", "back.trd"}).status, 0);
+    EXPECT_EQ(read_file(dir / "back.trd"), trd_with({hello, game}));
+    EXPECT_EQ(betadisk(dir, {"convert", "d.scl", "back.trd"}).status, 1);
+
+    // And add, then extract, gives the same Beta-disk file.
+    write_file(dir / "game.hbt", game.hobeta());
+    EXPECT_EQ(betadisk(dir, {"new", "n.scl"}).status, 0);
+    EXPECT_EQ(betadisk(dir, {"add", "n.scl", "game.hbt"}).status, 0);
+    ASSERT_EQ(::mkdir((dir / "out").c_str(), 0755), 0);
+    EXPECT_EQ(betadisk(dir, {"extract", "n.scl", "-C", "out"}).status, 0);
+    EXPECT_EQ(read_file(dir / "out/game.$C"), game.hobeta());
+}
+
+struct Checked {
+    const char* label;
+    Bytes file;
+    std::vector<std::string> problems;  // each a part of one line; none: sound
+};
+
+TEST(Betadisk, CheckReportsEveryProblem) {
+    Bytes wrong_counts = trd_with({hello, boot});
+    wrong_counts[info + 0xE4] = 3;
+    wrong_counts[info + 0xF4] = 1;
+    wrong_counts[info + 0xE5] = 0;
+    wrong_counts[info + 0xE6] = 0;
+    Bytes bad_type = trd_with({});
+    bad_type[info + 0xE3] = 0x42;
+    Bytes overlapping = trd_with({hello, boot});
+    overlapping[16 + 14] = 1;  // boot starts inside hello
+    Bytes scl_bad_sum = scl_with({hello});
+    scl_bad_sum.back() ^= 0xFF;
+    Bytes scl_many = bytes_of("SINCLAIR");
+    scl_many.push_back(255);
+    scl_many.resize(20, 0);
+    const Bytes one_file = trd_with({hello});
+    const Bytes one_file_scl = scl_with({hello});
+    const Bytes hello_file = hello.hobeta();
+    const Checked cases[] = {
+        {"a sound TRD", trd_with({hello, boot}), {}},
+        {"a sound SCL", scl_with({hello, boot}), {}},
+        {"a sound Beta-disk file", hello.hobeta(), {}},
+        {"counts that disagree", wrong_counts,
+         {"the disk says 3 files, its catalogue holds 2", "the disk says 1 deleted files, its catalogue holds 0",
+          "0 free sectors, but 2541 of 2560 are free"}},
+        {"an unknown disk type", bad_type, {"disk type 0x42"}},
+        {"overlapping files", overlapping,
+         {"file 2 (boot.B) overlaps file 1 (hello.C)", "first free sector at track 1 sector 3, but the files end at track 1 sector 2"}},
+        {"a trimmed image", Bytes(one_file.begin(), one_file.begin() + 4096 + 256),
+         {"file 1 (hello.C): ends at byte 4608, past the image's end at 4352"}},
+        {"an SCL with a wrong checksum", scl_bad_sum, {"checksum 0x"}},
+        {"255 files in 20 bytes", scl_many, {"255 files declared, but the image ends inside their entries (20 bytes)"}},
+        {"an SCL cut short", Bytes(one_file_scl.begin(), one_file_scl.end() - 100),
+         {"439 bytes, but its 1 entries imply 539"}},
+        {"a Beta-disk file that disagrees with itself", beta_header("x", 'C', 0, 600, 1) + Bytes(300, 0),
+         {"1 sectors, but a length of 600 needs 3", "44 extra bytes after 17 + 256 x 1 = 273"}},
+        {"a truncated Beta-disk file", Bytes(hello_file.begin(), hello_file.end() - 1),
+         {"truncated: 528 bytes, 17 + 256 x 2 = 529 expected"}},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        write_file(dir / "f", c.file);
+        const Outcome result = betadisk(dir, {"check", "f"});
+        EXPECT_EQ(result.status, c.problems.empty() ? 0 : 1) << c.label;
+        if (c.problems.empty()) {
+            EXPECT_EQ(result.out.rfind("f: sound (", 0), 0u) << c.label << ": " << result.out;
+        }
+        for (const std::string& p : c.problems) {
+            EXPECT_NE(result.out.find(p), std::string::npos) << c.label << ": " << p << "\n" << result.out;
+        }
+        // list reads every one of them without failing, and shows what it can.
+        const Outcome listed = betadisk(dir, {"list", "f"});
+        EXPECT_EQ(listed.status, 0) << c.label << ": " << listed.err;
+    }
+    TempDir dir;
+    write_file(dir / "text", bytes_of("neither an image nor a Beta-disk file"));
+    const Outcome unknown = betadisk(dir, {"check", "text"});
+    EXPECT_EQ(unknown.status, 1);
+    EXPECT_EQ(unknown.err.rfind("betadisk: text: not a TRD or SCL image nor a Beta-disk file (its header's checksum", 0), 0u)
+        << unknown.err;
+}
+
+TEST(Betadisk, ListShowsTheCatalogue) {
+    TempDir dir;
+    Bytes image = trd_with({hello, boot}, "LBL");
+    image[16] = 0x01;
+    image[info + 0xF4] = 1;
+    write_file(dir / "d.trd", image);
+    const Outcome result = betadisk(dir, {"list", "d.trd"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out,
+              "d.trd: TRD image, label \"LBL     \"\n"
+              "    #  name      type  start  length  sectors  track  sector\n"
+              "    1  hello     C     32768     300        2      1       0\n"
+              "    2  ?oot      B        10      40        1      1       2  deleted\n"
+              "d.trd: 2 files, 1 deleted, 2541 free sectors\n");
+}
+
+TEST(Betadisk, HelpAndVersion) {
+    TempDir dir;
+    const Outcome help = betadisk(dir, {"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("Usage: betadisk COMMAND", 0), 0u);
+    EXPECT_NE(help.out.find("See betadisk(1)."), std::string::npos);
+    const Outcome version = betadisk(dir, {"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("betadisk (betabridge) ", 0), 0u);
+    EXPECT_EQ(betadisk(dir, {}).status, 2);
+    EXPECT_EQ(betadisk(dir, {"frobnicate"}).status, 2);
+}
+
+}  // namespace
