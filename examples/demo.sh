@@ -1,7 +1,8 @@
 #!/bin/sh
 # Shows the suite at work on the sample assembler text: ASMIN turns it into GENS line records,
-# DISKWRAP wraps them into a Beta-disk file (its header is shown field by field), and ASMOUT
-# brings the text back as the Spectrum would return it.
+# DISKWRAP wraps them into a Beta-disk file (its header is shown field by field), betadisk puts
+# it onto a new TRD disk image and takes it off again, and ASMOUT brings the text back as the
+# Spectrum would return it.
 # Usage: demo.sh BINDIR EXAMPLESDIR OUTDIR
 set -eu
 bin=$1 examples=$2 out=$3
@@ -22,8 +23,17 @@ field length 11 2
 field zero 13 1
 field sectors 14 1
 field checksum 15 2
-echo "== asmout hello.hbt hello.back"
-"$bin/asmout" hello.hbt hello.back
+rm -f hello.trd 'hello.$C'
+echo "== betadisk new hello.trd DEMO; betadisk add hello.trd hello.hbt"
+"$bin/betadisk" new hello.trd DEMO
+"$bin/betadisk" add hello.trd hello.hbt
+echo "== betadisk list hello.trd"
+"$bin/betadisk" list hello.trd
+echo "== betadisk extract hello.trd hello.C: the same Beta-disk file comes back"
+"$bin/betadisk" extract hello.trd hello.C
+cmp 'hello.$C' hello.hbt && echo "   hello.\$C and hello.hbt are the same $(wc -c < hello.hbt) bytes"
+echo "== asmout hello.\$C hello.back"
+"$bin/asmout" 'hello.$C' hello.back
 echo "== hello.back, TAB shown as ^I and CR as ^M: the blanks came back as TABs, and the"
 echo "   header's length kept the fill of the last sector out"
 cat -vT hello.back

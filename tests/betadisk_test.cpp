@@ -101,6 +101,14 @@ const File hello{"hello", 'C', 32768, pattern(300, 1)};
 const File boot{"boot", 'B', 10, pattern(40, 2)};
 const File game{"game", 'C', 24576, pattern(6912, 3)};
 
+// Text as betadisk writes it: with the line end of the system the program is built for.
+std::string nl(const std::string& text) {
+    if (!windows_programs) return text;
+    std::string converted;
+    for (const char c : text) converted += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return converted;
+}
+
 Outcome betadisk(const TempDir& dir, const std::vector<std::string>& args) { return run(BETADISK_EXE, args, dir.path()); }
 
 TEST(Betadisk, NewImages) {
@@ -115,7 +123,7 @@ TEST(Betadisk, NewImages) {
     write_file(dir / "old.trd", bytes_of("keep me"));
     const Outcome refused = betadisk(dir, {"new", "old.trd"});
     EXPECT_EQ(refused.status, 1);
-    EXPECT_EQ(refused.err, "betadisk: old.trd: exists already; --force replaces it\n");
+    EXPECT_EQ(refused.err, nl("betadisk: old.trd: exists already; --force replaces it\n"));
     EXPECT_EQ(read_file(dir / "old.trd"), bytes_of("keep me"));
     EXPECT_EQ(betadisk(dir, {"new", "old.trd", "X", "--force"}).status, 0);
     EXPECT_EQ(read_file(dir / "old.trd"), empty_trd("X"));
@@ -200,7 +208,7 @@ TEST(Betadisk, RefusalsLeaveTheImage) {
         const Outcome result = betadisk(dir, c.args);
         EXPECT_EQ(result.status, c.status) << c.label;
         if (!c.err.empty()) {
-            EXPECT_EQ(result.err, c.err) << c.label;
+            EXPECT_EQ(result.err, nl(c.err)) << c.label;
         } else {
             EXPECT_EQ(result.err.rfind("betadisk: ", 0), 0u) << c.label << ": " << result.err;
         }
@@ -255,7 +263,7 @@ TEST(Betadisk, ExtractCutsTheFilesOut) {
     EXPECT_EQ(read_file(dir / "boot.B"), boot.data);
     const Outcome again = betadisk(dir, {"extract", "d.trd", "boot.B", "--data"});
     EXPECT_EQ(again.status, 1);
-    EXPECT_EQ(again.err, "betadisk: boot.B: exists already; --force replaces it\n");
+    EXPECT_EQ(again.err, nl("betadisk: boot.B: exists already; --force replaces it\n"));
     EXPECT_EQ(betadisk(dir, {"extract", "d.trd", "boot.B", "--data", "--force"}).status, 0);
     EXPECT_EQ(betadisk(dir, {"extract", "d.trd", "nothing.C"}).status, 1);
 
@@ -370,11 +378,11 @@ TEST(Betadisk, ListShowsTheCatalogue) {
     const Outcome result = betadisk(dir, {"list", "d.trd"});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out,
-              "d.trd: TRD image, label \"LBL     \"\n"
+              nl("d.trd: TRD image, label \"LBL     \"\n"
               "    #  name      type  start  length  sectors  track  sector\n"
               "    1  hello     C     32768     300        2      1       0\n"
               "    2  ?oot      B        10      40        1      1       2  deleted\n"
-              "d.trd: 2 files, 1 deleted, 2541 free sectors\n");
+              "d.trd: 2 files, 1 deleted, 2541 free sectors\n"));
 }
 
 TEST(Betadisk, HelpAndVersion) {
