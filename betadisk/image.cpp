@@ -138,9 +138,11 @@ Bytes beta_file(const Entry& entry, const Bytes& sectors) {
     header.A = betapack::checksum(header.CONT());
     const auto info = header.CONT();
     const auto a = header.A_bytes();
-    Bytes file(info.begin(), info.end());
-    file.insert(file.end(), a.begin(), a.end());
-    file.insert(file.end(), sectors.begin(), sectors.end());
+    Bytes file(17 + sectors.size());
+    std::memcpy(file.data(), info.data(), info.size());
+    file[15] = a[0];
+    file[16] = a[1];
+    std::copy(sectors.begin(), sectors.end(), file.begin() + 17);
     return file;
 }
 
