@@ -81,6 +81,8 @@ std::vector<std::size_t> scl_offsets(const Scl& scl) {
 }
 
 void write_disk_info(Bytes& image, const Trd& trd) {
+    // An image trimmed inside its system sector gets the whole of it.
+    if (image.size() < info_offset + sector_size) image.resize(info_offset + sector_size, 0);
     std::uint8_t* info = image.data() + info_offset;
     info[0xE1] = trd.first_free_sector;
     info[0xE2] = trd.first_free_track;

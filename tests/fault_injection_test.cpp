@@ -216,6 +216,63 @@ TEST_P(FaultInjection, OutputThatCannotBeExaminedIsNotOpened) {
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"input", "output"})) << s.name;
 }
 
+// betadisk's add and remove with each file operation they reach made to fail in turn: the run
+// ends with a message and status 1 (or passes, where nothing was lost), the image is byte for
+// byte as it was, and nothing is left beside it.
+TEST(FaultInjectionBetadisk, AnImageIsNeverLeftHalfWritten) {
+    if (running_under_wrapper()) GTEST_SKIP() << "the shim is preloaded into the program itself";
+    TempDir setup;
+    ASSERT_EQ(run(BETADISK_EXE, {"new", "d.trd", "DISK"}, setup.path()).status, 0);
+    ASSERT_EQ(run(DISKWRAP_EXE, {"/proc/version", "one.hbt", "one", "C"}, setup.path()).status, 0);
+    ASSERT_EQ(run(DISKWRAP_EXE, {"/proc/version", "two.hbt", "two", "B"}, setup.path()).status, 0);
+    ASSERT_EQ(run(BETADISK_EXE, {"add", "d.trd", "one.hbt"}, setup.path()).status, 0);
+    const Bytes image = read_file(setup / "d.trd");
+    const Bytes file = read_file(setup / "two.hbt");
+    const std::vector<std::vector<std::string>> commands = {{"add", "d.trd", "two.hbt"}, {"remove", "d.trd", "one.C"}};
+    const char* const betadisk_calls[] = {"open", "read", "write", "fstat", "close", "stat", "fsync", "rename"};
+    std::size_t injected = 0;
+    for (const auto& args : commands) {
+        TempDir clean_dir;
+        write_file(clean_dir / "d.trd", image);
+        write_file(clean_dir / "two.hbt", file);
+        RunOptions counting;
+        counting.environment = {"LD_PRELOAD=" FAULT_SHIM, "FAULT_COUNT=" + (clean_dir / "counts"),
+                                "ASAN_OPTIONS=verify_asan_link_order=0"};
+        ASSERT_EQ(run(BETADISK_EXE, args, clean_dir.path(), counting).status, 0) << args[0];
+        const Bytes changed = read_file(clean_dir / "d.trd");
+        std::istringstream counts(text_of(read_file(clean_dir / "counts")));
+        for (const char* call : betadisk_calls) {
+            long reached = 0;
+            counts >> reached;
+            for (long n = 1; n <= reached; ++n) {
+                for (const int error : errors) {
+                    ++injected;
+                    const std::string label = args[0] + " " + call + " #" + std::to_string(n) + " errno " + std::to_string(error);
+                    TempDir dir;
+                    write_file(dir / "d.trd", image);
+                    write_file(dir / "two.hbt", file);
+                    RunOptions faulty;
+                    faulty.environment = {"LD_PRELOAD=" FAULT_SHIM, std::string("FAULT_CALL=") + call,
+                                          "FAULT_N=" + std::to_string(n), "FAULT_ERRNO=" + std::to_string(error),
+                                          "ASAN_OPTIONS=verify_asan_link_order=0"};
+                    const Outcome result = run(BETADISK_EXE, args, dir.path(), faulty);
+                    EXPECT_EQ(dir.names(), (std::vector<std::string>{"d.trd", "two.hbt"})) << label;
+                    EXPECT_EQ(read_file(dir / "two.hbt"), file) << label;
+                    if (result.status == 0) {
+                        EXPECT_EQ(result.err, "") << label;
+                        EXPECT_EQ(read_file(dir / "d.trd"), changed) << label;
+                    } else {
+                        EXPECT_EQ(result.status, 1) << label;
+                        EXPECT_EQ(result.err.rfind("betadisk: ", 0), 0u) << label << ": " << result.err;
+                        EXPECT_EQ(read_file(dir / "d.trd"), image) << label;
+                    }
+                }
+            }
+        }
+    }
+    std::printf("faults injected into betadisk: %zu\n", injected);
+}
+
 INSTANTIATE_TEST_SUITE_P(Programs, FaultInjection, ::testing::ValuesIn(scenarios()),
                          [](const auto& info) { return std::string(info.param.name); });
 
