@@ -177,7 +177,10 @@ TEST(Betadisk, RefusalsLeaveTheImage) {
     almost_full[info + 0xE6] = 0;
     Bytes broken = hello.hobeta();
     broken[15] ^= 1;
+    Bytes bad_identifier = trd_with({hello});
+    bad_identifier[info + 0xE7] = 0x11;
     const Refusal cases[] = {
+        {"a bad identifier: no TRD", bad_identifier, {"remove", "x.img", "hello.C"}, "", 1},
         {"name and type there already", trd_with({hello}), {"add", "x.img", "hello.hbt"},
          "betadisk: x.img: hello.C is there already; --replace replaces it\n", 1},
         {"full catalogue", trd_with(full), {"add", "x.img", "hello.hbt"},
