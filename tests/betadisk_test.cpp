@@ -171,7 +171,11 @@ struct Refusal {
 // Each refusal names its reason and leaves the image byte for byte as it was.
 TEST(Betadisk, RefusalsLeaveTheImage) {
     std::vector<File> full;
-    for (int i = 0; i < 128; ++i) full.push_back({"f" + std::to_string(i), 'C', 0, Bytes(1, 1)});
+    for (int i = 0; i < 128; ++i) {
+        std::string name = "f";
+        name += std::to_string(i);
+        full.push_back({name, 'C', 0, Bytes(1, 1)});
+    }
     Bytes almost_full = trd_with({hello});
     almost_full[info + 0xE5] = 1;  // one free sector left
     almost_full[info + 0xE6] = 0;
