@@ -166,6 +166,7 @@ Trd read_trd(const Bytes& image) {
         Entry e = read_entry(image, at);
         e.first_sector = byte_at(image, at + 14);
         e.first_track = byte_at(image, at + 15);
+        e.on_trd = true;
         trd.entries.push_back(e);
     }
     trd.first_free_sector = byte_at(image, info_offset + 0xE1);
@@ -374,6 +375,10 @@ std::size_t find_file(const Bytes& image, Kind kind, const Entry& wanted) {
 
 std::string add_file(Bytes& image, Kind kind, const NewFile& file) {
     if (file.sectors.size() != sector_size * file.entry.sectors) return "its sectors do not match its sector count";
+    if (file.entry.name[0] <= 0x01) {
+        return format("its name begins with byte %u, which a catalogue reads as its end or a deleted file",
+                      file.entry.name[0]);
+    }
     if (kind == Kind::scl) {
         const Scl scl = read_scl(image);
         if (!scl.entries_complete || scl.entries.size() >= catalogue_entries) {
@@ -388,6 +393,12 @@ std::string add_file(Bytes& image, Kind kind, const NewFile& file) {
     Trd trd = read_trd(image);
     const std::size_t total = disk_sectors(trd.disk_type);
     if (total == 0) return format("disk type 0x%02X is unknown", trd.disk_type);
+    // The new entry goes to slot "number of files": where that is not the catalogue's end, it
+    // would overwrite a file or stand where no one reads it.
+    if (trd.files != trd.entries.size()) {
+        return format("the disk says %u files, its catalogue holds %zu (betadisk check tells more)", trd.files,
+                      trd.entries.size());
+    }
     if (trd.files >= catalogue_entries) {
         return format("the catalogue is full: %u files, %zu at most", trd.files, catalogue_entries);
     }
@@ -395,6 +406,13 @@ std::string add_file(Bytes& image, Kind kind, const NewFile& file) {
     if (trd.first_free_sector > 15 || start < 16 || start > total) {
         return format("the first free sector, track %u sector %u, is not on the disk", trd.first_free_track,
                       trd.first_free_sector);
+    }
+    // Free space that files still occupy would overwrite them.
+    for (const Entry& e : trd.entries) {
+        if (e.sectors > 0 && e.linear_start() + e.sectors > start) {
+            return format("the first free sector, track %u sector %u, lies inside %s (betadisk check tells more)",
+                          trd.first_free_track, trd.first_free_sector, e.display_name().c_str());
+        }
     }
     const std::size_t room = std::min<std::size_t>(trd.free_sectors, total - start);
     if (file.entry.sectors > room) {
@@ -417,10 +435,9 @@ std::string add_file(Bytes& image, Kind kind, const NewFile& file) {
 
 std::string remove_file(Bytes& image, Kind kind, std::size_t index) {
     if (kind == Kind::scl) {
-        const Scl scl = read_scl(image);
-        if (index >= scl.entries.size()) return "no such file";
         Files files = live_files(image, kind);
         if (!files.error.empty()) return files.error;
+        if (index >= files.files.size()) return "no such file";
         files.files.erase(files.files.begin() + static_cast<long>(index));
         image = build_scl(files.files);
         return {};

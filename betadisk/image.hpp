@@ -33,8 +33,9 @@ struct Entry {
     std::uint8_t sectors = 0;
     std::uint8_t first_sector = 0;
     std::uint8_t first_track = 0;
+    bool on_trd = false;  // read from a TRD catalogue, where a first byte 0x01 marks a deleted file
 
-    [[nodiscard]] bool deleted() const { return name[0] == 0x01; }
+    [[nodiscard]] bool deleted() const { return on_trd && name[0] == 0x01; }
     // The linear sector it starts at: 16 a track.
     [[nodiscard]] std::size_t linear_start() const { return 16u * first_track + first_sector; }
     // "NAME.T": the name without its trailing blanks, a dot and the type letter.

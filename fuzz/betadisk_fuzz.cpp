@@ -28,17 +28,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     file.entry.sectors = 2;
     file.sectors.assign(2 * sector_size, 0x5A);
     Bytes added = input;
-    if (add_file(added, kind, file).empty()) {
-        // The new file is there, and its sectors read back as written.
+    const bool there_before = find_file(input, kind, file.entry) != static_cast<std::size_t>(-1);
+    if (!add_file(added, kind, file).empty()) {
+        FUZZ_CHECK(added == input);  // a refusal changes nothing
+    } else if (!there_before) {
+        // The new file is there, its sectors read back as written, every file that was there
+        // before still reads the same, and removing the new one takes it away again.
         const std::size_t at = find_file(added, kind, file.entry);
         FUZZ_CHECK(at != static_cast<std::size_t>(-1));
         FUZZ_CHECK(file_data(added, kind, at).sectors == file.sectors);
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            const Data before = file_data(input, kind, i);
+            if (before.error.empty()) FUZZ_CHECK(file_data(added, kind, i).sectors == before.sectors);
+        }
         Bytes removed = added;
         FUZZ_CHECK(remove_file(removed, kind, at).empty());
-        FUZZ_CHECK(find_file(removed, kind, file.entry) == static_cast<std::size_t>(-1) ||
-                   find_file(input, kind, file.entry) != static_cast<std::size_t>(-1));
-    } else {
-        FUZZ_CHECK(added == input);
+        FUZZ_CHECK(find_file(removed, kind, file.entry) == static_cast<std::size_t>(-1));
     }
     if (!entries.empty()) {
         Bytes removed = input;

@@ -183,8 +183,17 @@ TEST(Betadisk, RefusalsLeaveTheImage) {
     broken[15] ^= 1;
     Bytes bad_identifier = trd_with({hello});
     bad_identifier[info + 0xE7] = 0x11;
+    Bytes miscounted = trd_with({hello});
+    miscounted[info + 0xE4] = 3;
+    Bytes free_inside = trd_with({hello});
+    free_inside[info + 0xE1] = 1;  // track 1 sector 1, inside hello.C
     const Refusal cases[] = {
         {"a bad identifier: no TRD", bad_identifier, {"remove", "x.img", "hello.C"}, "", 1},
+        {"a miscounted catalogue", miscounted, {"add", "x.img", "boot.hbt"},
+         "betadisk: x.img: cannot add boot.B: the disk says 3 files, its catalogue holds 1 (betadisk check tells more)\n", 1},
+        {"free space inside a file", free_inside, {"add", "x.img", "boot.hbt"},
+         "betadisk: x.img: cannot add boot.B: the first free sector, track 1 sector 1, lies inside hello.C "
+         "(betadisk check tells more)\n", 1},
         {"name and type there already", trd_with({hello}), {"add", "x.img", "hello.hbt"},
          "betadisk: x.img: hello.C is there already; --replace replaces it\n", 1},
         {"full catalogue", trd_with(full), {"add", "x.img", "hello.hbt"},
