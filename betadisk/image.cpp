@@ -407,8 +407,12 @@ std::string add_file(Bytes& image, Kind kind, const NewFile& file) {
         return format("the first free sector, track %u sector %u, is not on the disk", trd.first_free_track,
                       trd.first_free_sector);
     }
-    // Free space that files still occupy would overwrite them.
+    // Free space that files still occupy would overwrite them, and the catalogue written anew
+    // would overwrite a file that claims the system track.
     for (const Entry& e : trd.entries) {
+        if (e.sectors > 0 && e.linear_start() < 16) {
+            return format("%s lies in track 0, the system track (betadisk check tells more)", e.display_name().c_str());
+        }
         if (e.sectors > 0 && e.linear_start() + e.sectors > start) {
             return format("the first free sector, track %u sector %u, lies inside %s (betadisk check tells more)",
                           trd.first_free_track, trd.first_free_sector, e.display_name().c_str());
