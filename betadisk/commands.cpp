@@ -249,11 +249,10 @@ Words parse(int argc, const char* const* argv, std::initializer_list<std::string
     return w;
 }
 
-std::vector<Entry> entries_of(const Bytes& image, Kind kind) {
-    return kind == Kind::trd ? read_trd(image).entries : read_scl(image).entries;
-}
-
-int list(const std::vector<std::string>& names) {
+// Runs `show` over each file that can be read and is recognised; status 1 when any file
+// could not be, or `show` found a problem.
+template <class Show>
+int for_each_file(const std::vector<std::string>& names, Show show) {
     int status = 0;
     for (const std::string& name : names) {
         const Loaded file = load(name);
@@ -267,79 +266,73 @@ int list(const std::vector<std::string>& names) {
             status = exit_problem;
             continue;
         }
-        if (kind == Kind::beta_file) {
-            const BetaHeader h = read_beta_header(file.bytes);
-            const unsigned needed = (h.entry.length + 255u) / 256u;
-            const std::size_t size = 17 + sector_size * h.entry.sectors;
-            std::string text = name + ": Beta-disk file\n";
-            text += "  name      " + printable(std::string(h.entry.name.begin(), h.entry.name.end())) + "\n";
-            text += "  type      " + printable(std::string(1, static_cast<char>(h.entry.type))) + "\n";
-            text += format("  start     %u\n  length    %u\n", h.entry.start, h.entry.length);
-            text += format("  byte 13   %u (%s)\n", h.byte13, h.byte13 == 0 ? "agrees" : "should be 0");
-            text += format("  sectors   %u (%s %u)\n", h.entry.sectors,
-                           h.entry.sectors == needed ? "agrees with the length: needs" : "disagrees: the length needs",
-                           needed);
-            text += format("  checksum  0x%04X (agrees)\n", h.checksum);
-            text += format("  size      %zu bytes (%s %zu)\n", file.bytes.size(),
-                           file.bytes.size() == size ? "agrees: 17 + 256 x sectors =" : "disagrees: 17 + 256 x sectors =",
-                           size);
-            out(text);
-            continue;
-        }
-        const bool trd = kind == Kind::trd;
-        std::string text = name + ": " + kind_name(kind);
-        const Trd info = trd ? read_trd(file.bytes) : Trd{};
-        if (trd) text += ", label \"" + printable(std::string(info.label.begin(), info.label.end())) + "\"";
-        text += "\n";
-        text += trd ? "    #  name      type  start  length  sectors  track  sector\n"
-                    : "    #  name      type  start  length  sectors\n";
-        const std::vector<Entry> entries = entries_of(file.bytes, kind);
-        std::size_t deleted = 0;
-        for (std::size_t i = 0; i < entries.size(); ++i) {
-            const Entry& e = entries[i];
-            deleted += e.deleted();
-            std::string shown = printable(std::string(e.name.begin(), e.name.end()));
-            if (e.deleted()) shown[0] = '?';
-            text += format("  %3zu  %-8s  %-4s  %5u  %6u  %7u", i + 1, shown.c_str(),
-                           printable(std::string(1, static_cast<char>(e.type))).c_str(), e.start, e.length, e.sectors);
-            if (trd) text += format("  %5u  %6u", e.first_track, e.first_sector);
-            if (e.deleted()) text += "  deleted";
-            text += "\n";
-        }
-        if (trd) {
-            text += name + format(": %zu files, %zu deleted, %u free sectors\n", entries.size(), deleted, info.free_sectors);
-        } else {
-            std::size_t sectors = 0;
-            for (const Entry& e : entries) sectors += e.sectors;
-            text += name + format(": %zu files, %zu sectors\n", entries.size(), sectors);
-        }
-        out(text);
+        if (show(name, file, kind) != 0) status = exit_problem;
     }
     return status;
 }
 
+int list_one(const std::string& name, const Loaded& file, Kind kind) {
+    if (kind == Kind::beta_file) {
+        const BetaHeader h = read_beta_header(file.bytes);
+        const unsigned needed = (h.entry.length + 255u) / 256u;
+        const std::size_t size = 17 + sector_size * h.entry.sectors;
+        std::string text = name + ": Beta-disk file\n";
+        text += "  name      " + printable(std::string(h.entry.name.begin(), h.entry.name.end())) + "\n";
+        text += "  type      " + printable(std::string(1, static_cast<char>(h.entry.type))) + "\n";
+        text += format("  start     %u\n  length    %u\n", h.entry.start, h.entry.length);
+        text += format("  byte 13   %u (%s)\n", h.byte13, h.byte13 == 0 ? "agrees" : "should be 0");
+        text += format("  sectors   %u (%s %u)\n", h.entry.sectors,
+                       h.entry.sectors == needed ? "agrees with the length: needs" : "disagrees: the length needs",
+                       needed);
+        text += format("  checksum  0x%04X (agrees)\n", h.checksum);
+        text += format("  size      %zu bytes (%s %zu)\n", file.bytes.size(),
+                       file.bytes.size() == size ? "agrees: 17 + 256 x sectors =" : "disagrees: 17 + 256 x sectors =",
+                       size);
+        out(text);
+        return 0;
+    }
+    const bool trd = kind == Kind::trd;
+    std::string text = name + ": " + kind_name(kind);
+    const Trd info = trd ? read_trd(file.bytes) : Trd{};
+    if (trd) text += ", label \"" + printable(std::string(info.label.begin(), info.label.end())) + "\"";
+    text += "\n";
+    text += trd ? "    #  name      type  start  length  sectors  track  sector\n"
+                : "    #  name      type  start  length  sectors\n";
+    const std::vector<Entry> entries = entries_of(file.bytes, kind);
+    std::size_t deleted = 0;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const Entry& e = entries[i];
+        deleted += e.deleted();
+        std::string shown = printable(std::string(e.name.begin(), e.name.end()));
+        if (e.deleted()) shown[0] = '?';
+        text += format("  %3zu  %-8s  %-4s  %5u  %6u  %7u", i + 1, shown.c_str(),
+                       printable(std::string(1, static_cast<char>(e.type))).c_str(), e.start, e.length, e.sectors);
+        if (trd) text += format("  %5u  %6u", e.first_track, e.first_sector);
+        if (e.deleted()) text += "  deleted";
+        text += "\n";
+    }
+    if (trd) {
+        text += name + format(": %zu files, %zu deleted, %u free sectors\n", entries.size(), deleted, info.free_sectors);
+    } else {
+        std::size_t sectors = 0;
+        for (const Entry& e : entries) sectors += e.sectors;
+        text += name + format(": %zu files, %zu sectors\n", entries.size(), sectors);
+    }
+    out(text);
+    return 0;
+}
+
+int list(const std::vector<std::string>& names) { return for_each_file(names, list_one); }
+
 int check_files(const std::vector<std::string>& names) {
-    int status = 0;
-    for (const std::string& name : names) {
-        const Loaded file = load(name);
-        if (!file.ok) {
-            status = exit_problem;
-            continue;
-        }
-        const Kind kind = recognise(file.bytes);
-        if (kind == Kind::unknown) {
-            say(unknown_message(name, file.bytes));
-            status = exit_problem;
-            continue;
-        }
+    return for_each_file(names, [](const std::string& name, const Loaded& file, Kind kind) {
         const std::vector<std::string> problems = check(file.bytes, kind);
         std::string text;
         for (const std::string& p : problems) text += name + ": " + p + "\n";
         if (problems.empty()) text = name + ": sound (" + kind_name(kind) + ")\n";
         out(text);
-        if (!problems.empty()) status = exit_problem;
-    }
-    return status;
+        return problems.empty() ? 0 : exit_problem;
+    });
 }
 
 std::string in_directory(const std::string& directory, const std::string& name) {
@@ -483,7 +476,7 @@ int add(const Words& w) {
             if (w.has_start) {
                 const betapack::StartAddress converted = betapack::convert_start_address(w.start);
                 if (converted.RC != 0) return usage_error("--start is not a number: " + w.start);
-                start = static_cast<std::uint16_t>(static_cast<std::uint32_t>(converted.value));
+                start = converted.low16();
             }
             if (file.bytes.size() > betapack::max_data_length) {
                 return refuse(name + format(": %zu bytes, longer than 65280", file.bytes.size()));

@@ -194,6 +194,10 @@ Scl read_scl(const Bytes& image) {
     return scl;
 }
 
+std::vector<Entry> entries_of(const Bytes& image, Kind kind) {
+    return kind == Kind::trd ? read_trd(image).entries : read_scl(image).entries;
+}
+
 Data file_data(const Bytes& image, Kind kind, std::size_t index) {
     Data data;
     std::size_t at = 0;
@@ -352,7 +356,7 @@ Bytes build_scl(const std::vector<NewFile>& files) {
 
 Files live_files(const Bytes& image, Kind kind) {
     Files result;
-    const std::vector<Entry> entries = kind == Kind::trd ? read_trd(image).entries : read_scl(image).entries;
+    const std::vector<Entry> entries = entries_of(image, kind);
     for (std::size_t i = 0; i < entries.size(); ++i) {
         if (entries[i].deleted()) continue;
         Data data = file_data(image, kind, i);
@@ -366,7 +370,7 @@ Files live_files(const Bytes& image, Kind kind) {
 }
 
 std::size_t find_file(const Bytes& image, Kind kind, const Entry& wanted) {
-    const std::vector<Entry> entries = kind == Kind::trd ? read_trd(image).entries : read_scl(image).entries;
+    const std::vector<Entry> entries = entries_of(image, kind);
     for (std::size_t i = 0; i < entries.size(); ++i) {
         if (!entries[i].deleted() && entries[i].same_name(wanted)) return i;
     }

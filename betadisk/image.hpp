@@ -79,6 +79,9 @@ struct Scl {
 };
 [[nodiscard]] Scl read_scl(const Bytes& image);
 
+// The catalogue of a TRD or an SCL image.
+[[nodiscard]] std::vector<Entry> entries_of(const Bytes& image, Kind kind);
+
 // A file's data as stored: its whole sectors. Empty and `error` set when the image does not
 // hold them.
 struct Data {

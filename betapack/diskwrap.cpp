@@ -102,7 +102,7 @@ int wrap(Run& run, int argc, const char* const* argv) {
     if (argc > 5) {
         const StartAddress converted = convert_start_address(argv[5]);
         if (converted.RC != 0) return refuse(error_startadr);
-        STADR = static_cast<std::uint16_t>(static_cast<std::uint32_t>(converted.value));
+        STADR = converted.low16();
     }
 
     if (const Failure failed = run.FROMF.read(run.source_bytes.data(),

@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size >= 17) (void)read_beta_header(input);
     if (kind != Kind::trd && kind != Kind::scl) return 0;
 
-    const std::vector<Entry> entries = kind == Kind::trd ? read_trd(input).entries : read_scl(input).entries;
+    const std::vector<Entry> entries = entries_of(input, kind);
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const Data d = file_data(input, kind, i);
         FUZZ_CHECK(d.error.empty() ? d.sectors.size() == sector_size * entries[i].sectors : d.sectors.empty());
