@@ -109,11 +109,7 @@ Kind recognise(const Bytes& file) {
     if (file.size() <= trd_full_size && file.size() > info_offset + 0xE7 && file[info_offset + 0xE7] == 0x10) {
         return Kind::trd;
     }
-    if (file.size() >= 17) {
-        betapack::HeaderBytes info{};
-        std::memcpy(info.data(), file.data(), info.size());
-        if (betapack::checksum(info) == word_at(file, 15)) return Kind::beta_file;
-    }
+    if (file.size() >= 17 && betapack::header_checksum_holds(file.data())) return Kind::beta_file;
     return Kind::unknown;
 }
 

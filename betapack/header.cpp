@@ -44,6 +44,12 @@ std::uint16_t checksum(const HeaderBytes& bytes) {
     return A;
 }
 
+bool header_checksum_holds(const std::uint8_t* header) {
+    HeaderBytes info{};
+    std::memcpy(info.data(), header, info.size());
+    return checksum(info) == (header[15] | header[16] << 8);
+}
+
 void fill_sector(std::array<std::uint8_t, sector_size>& BUF, const std::uint8_t* data, std::size_t length,
                  std::size_t I) {
     const std::size_t start = I * sector_size;

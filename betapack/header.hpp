@@ -44,6 +44,10 @@ struct BETAHEADER {
 // A = A + 257 * byte + offset for each of the 15 bytes, wrapping at 16 bits every step.
 [[nodiscard]] std::uint16_t checksum(const HeaderBytes& bytes);
 
+// Whether the 17 bytes at `header` hold a valid Beta file header: bytes 15 and 16 (low byte
+// first) are the checksum of bytes 0 to 14.
+[[nodiscard]] bool header_checksum_holds(const std::uint8_t* header);
+
 // Sector `I` of data of `length` bytes into `BUF`, the buffer that carries every sector: its
 // bytes past the end of the data stay as the sector before left them (zeros before the first),
 // which is the filler of the last sector.

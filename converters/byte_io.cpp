@@ -10,18 +10,6 @@
 
 namespace converters {
 
-namespace {
-
-// Whether the 17 bytes hold a valid Beta file header: the 16-bit value at offsets 15 and 16
-// (low byte first) is the checksum of bytes 0 to 14 that DISKWRAP writes there.
-bool valid_beta_header(const std::uint8_t* header) {
-    betapack::HeaderBytes info{};
-    std::memcpy(info.data(), header, info.size());
-    return betapack::checksum(info) == (header[15] | header[16] << 8);
-}
-
-}  // namespace
-
 // Reads one chunk into `target` and returns the count of its bytes that belong to the input.
 // The first chunk of a framed input is read on until it holds the whole header (or the input
 // ends), and `header_bytes` tells how many of its bytes are header.
@@ -41,7 +29,7 @@ std::size_t ByteReader::read_chunk(std::uint8_t* target, std::size_t& header_byt
     if (header_pending_) {
         header_pending_ = false;
         header_bytes = std::min(count, beta_header_size);
-        if (count >= beta_header_size && valid_beta_header(target)) {
+        if (count >= beta_header_size && betapack::header_checksum_holds(target)) {
             const std::uint64_t size = target[11] | target[12] << 8;
             left_ = beta_header_size + size;
         }

@@ -50,14 +50,22 @@ volatile std::sig_atomic_t interrupt_status = 255;
 
 extern "C" void on_interrupt(int) { ::_exit(interrupt_status); }
 
+// Opens `name` with `flags`, again when a signal interrupts the call.
+Result<File> open_with(const char* name, int flags) {
+    int fd;
+    do {
+        fd = ::open(name, flags | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return {File{}, errno};
+    return {File{fd}, 0};
+}
+
 }  // namespace
 
 Result<File> open_read(const char* name) {
-    int fd;
-    do {
-        fd = ::open(name, O_RDONLY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return {File{}, errno};
+    const auto opened = open_with(name, O_RDONLY);
+    if (!opened.ok()) return opened;
+    const int fd = descriptor(opened.value);
     // A file that cannot be examined is not taken on trust: it might be a folder.
     struct stat info {};
     int error = 0;
@@ -73,23 +81,9 @@ Result<File> open_read(const char* name) {
     return {File{fd}, 0};
 }
 
-Result<File> create_write(const char* name) {
-    int fd;
-    do {
-        fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return {File{}, errno};
-    return {File{fd}, 0};
-}
+Result<File> create_write(const char* name) { return open_with(name, O_WRONLY | O_CREAT | O_TRUNC); }
 
-Result<File> create_new(const char* name) {
-    int fd;
-    do {
-        fd = ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return {File{}, errno};
-    return {File{fd}, 0};
-}
+Result<File> create_new(const char* name) { return open_with(name, O_WRONLY | O_CREAT | O_EXCL); }
 
 bool exists_error(int error) { return error == EEXIST; }
 
