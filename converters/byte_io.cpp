@@ -3,12 +3,48 @@
 #include "converters/byte_io.hpp"
 
 #include "betapack/header.hpp"
+#include "converters/kernels/dispatch.hpp"
 #include "converters/scan.hpp"
 
 #include <algorithm>
 #include <cstring>
 
 namespace converters {
+
+io_detail::Storage io_detail::allocate(std::size_t size) {
+    return Storage(static_cast<std::uint8_t*>(std::calloc(size, 1)));
+}
+
+ByteReader::ByteReader(ByteSource& source, Mode mode, Framing framing)
+    : source_(source),
+      mode_(mode),
+      header_pending_(framing == Framing::beta_file),
+      drop_cr_(active_kernels().drop_cr),
+      storage_(io_detail::allocate((mode == Mode::text ? 2 : 1) * (io_buffer_size + block_margin))) {
+    if (!storage_) {
+        ended_ = failed_ = true;
+        return;
+    }
+    buffer_ = storage_.get();
+    if (mode == Mode::text) raw_ = buffer_ + io_buffer_size + block_margin;
+}
+
+ByteWriter::ByteWriter(ByteSink& sink, Mode mode)
+    : sink_(sink),
+      mode_(mode),
+      insert_cr_(active_kernels().insert_cr),
+      storage_(io_detail::allocate(io_buffer_size + block_margin +
+                                   (mode == Mode::text ? write_unit + 2 * io_buffer_size + block_margin : 0))) {
+    if (!storage_) {
+        failed_ = true;
+        buffer_ = spare_;
+        capacity_ = sizeof spare_ - block_margin;
+    } else {
+        buffer_ = storage_.get();
+        expanded_ = buffer_ + io_buffer_size + block_margin;
+    }
+    next_ = buffer_;
+}
 
 // Reads one chunk into `target` and returns the count of its bytes that belong to the input.
 // The first chunk of a framed input is read on until it holds the whole header (or the input
@@ -48,21 +84,21 @@ std::size_t ByteReader::read_chunk(std::uint8_t* target, std::size_t& header_byt
 bool ByteReader::refill() {
     while (!ended_) {
         // Text is read into a buffer of its own and copied over without its CRs.
-        std::uint8_t* const target = mode_ == Mode::text ? raw_.data() : buffer_.data();
+        std::uint8_t* const target = mode_ == Mode::text ? raw_ : buffer_;
         std::size_t header_bytes = 0;
         const std::size_t count = read_chunk(target, header_bytes);
-        std::uint8_t* begin = buffer_.data();
+        std::uint8_t* begin = buffer_;
         std::uint8_t* end = begin + count;
         if (mode_ == Mode::text) {
-            std::memcpy(begin, raw_.data(), header_bytes);
-            const std::uint8_t* raw_begin = raw_.data() + header_bytes;
-            const std::uint8_t* raw_end = raw_.data() + count;
+            std::memcpy(begin, raw_, header_bytes);
+            const std::uint8_t* raw_begin = raw_ + header_bytes;
+            const std::uint8_t* raw_end = raw_ + count;
             const auto data = static_cast<std::size_t>(raw_end - raw_begin);
             if (const auto* ctrl_z = static_cast<const std::uint8_t*>(std::memchr(raw_begin, 0x1A, data))) {
                 raw_end = ctrl_z;
                 ended_ = true;
             }
-            end = scan::copy_without(0x0D, raw_begin, raw_end, begin + header_bytes);
+            end = drop_cr_(raw_begin, static_cast<std::size_t>(raw_end - raw_begin), begin + header_bytes);
         }
         if (begin != end) {
             next_ = begin;
@@ -74,17 +110,36 @@ bool ByteReader::refill() {
     return false;
 }
 
-void ByteWriter::drain() {
-    const std::uint8_t* begin = buffer_.data();
-    const auto count = static_cast<std::size_t>(next_ - begin);
-    next_ = buffer_.data();
-    if (failed_ || count == 0) return;
-    if (mode_ == Mode::binary) {
-        failed_ = !sink_.store(begin, count);
-        return;
+std::size_t ByteWriter::store(const std::uint8_t* bytes, std::size_t count, bool all) {
+    const std::size_t length = all ? count : count - count % write_unit;
+    if (length > 0 && !sink_.store(bytes, length)) failed_ = true;
+    return length;
+}
+
+// Makes room in the buffer. Only whole units go to the sink; the rest waits for the next
+// drain, or for flush().
+void ByteWriter::drain() { (void)drain_all(false); }
+
+bool ByteWriter::drain_all(bool all) {
+    const auto count = static_cast<std::size_t>(next_ - buffer_);
+    if (failed_) {
+        next_ = buffer_;
+        carried_ = 0;
+        return false;
     }
-    const std::uint8_t* end = scan::copy_inserting(0x0A, 0x0D, begin, begin + count, expanded_.data());
-    failed_ = !sink_.store(expanded_.data(), static_cast<std::size_t>(end - expanded_.data()));
+    if (mode_ == Mode::binary) {
+        const std::size_t stored = store(buffer_, count, all);
+        std::memmove(buffer_, buffer_ + stored, count - stored);
+        next_ = buffer_ + (count - stored);
+        return !failed_;
+    }
+    const std::uint8_t* end = insert_cr_(buffer_, count, expanded_ + carried_);
+    next_ = buffer_;
+    const auto pending = static_cast<std::size_t>(end - expanded_);
+    const std::size_t stored = store(expanded_, pending, all);
+    std::memmove(expanded_, expanded_ + stored, pending - stored);
+    carried_ = pending - stored;
+    return !failed_;
 }
 
 void ByteWriter::put_bytes(const std::uint8_t* bytes, std::size_t count) {
@@ -122,9 +177,6 @@ void copy_until(ByteReader& in, ByteWriter& out, std::uint8_t stop, std::uint8_t
     }
 }
 
-bool ByteWriter::flush() {
-    drain();
-    return !failed_;
-}
+bool ByteWriter::flush() { return drain_all(true); }
 
 }  // namespace converters

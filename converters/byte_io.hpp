@@ -2,10 +2,13 @@
 // applied by the reader and writer themselves, so that they hold on every platform.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <span>
+
+#include "converters/kernels/kernels.hpp"
 
 namespace converters {
 
@@ -40,19 +43,32 @@ protected:
     ~ByteSink() = default;
 };
 
-inline constexpr std::size_t io_buffer_size = 64 * 1024;
+// The reader asks its source for this many bytes at a time, and the writer hands its sink
+// whole multiples of `write_unit`: odd-sized writes cost more than whole pages, and one write
+// call costs many read calls.
+inline constexpr std::size_t io_buffer_size = 256 * 1024;
+inline constexpr std::size_t write_unit = 4096;
 
-// The room behind every buffer that the text filters read or write: they move whole 16-byte
-// blocks, and the last block of a buffer may reach past its end.
-inline constexpr std::size_t block_margin = 16;
+// The room behind every buffer that the kernels and text filters read or write: they move
+// whole 64-byte blocks, and the last block of a buffer may reach past its end.
+inline constexpr std::size_t block_margin = kernels::block_size;
 
-// Delivers the input one byte at a time from a 64 KiB buffer: 0 to 255, or -1 at the end of
+namespace io_detail {
+struct Free {
+    void operator()(std::uint8_t* p) const { std::free(p); }
+};
+// Zeroed room on the heap (a quarter of a megabyte is too much for a stack); null when there
+// is not enough memory, which the reader and writer report as a failed read or write.
+using Storage = std::unique_ptr<std::uint8_t[], Free>;
+Storage allocate(std::size_t size);
+}  // namespace io_detail
+
+// Delivers the input one byte at a time from a 256 KiB buffer: 0 to 255, or -1 at the end of
 // the input and on every read after it. A read error ends the input like the end of the file.
 // In text mode every CR is dropped and the first Ctrl-Z (0x1A) ends the input for good.
 class ByteReader {
 public:
-    ByteReader(ByteSource& source, Mode mode, Framing framing = Framing::none)
-        : source_(source), mode_(mode), header_pending_(framing == Framing::beta_file) {}
+    ByteReader(ByteSource& source, Mode mode, Framing framing = Framing::none);
     ByteReader(const ByteReader&) = delete;
     ByteReader& operator=(const ByteReader&) = delete;
 
@@ -96,18 +112,21 @@ private:
     std::uint64_t left_ = UINT64_MAX;
     const std::uint8_t* next_ = nullptr;
     const std::uint8_t* end_ = nullptr;
-    // The bytes delivered; the text filter stores into it in whole blocks.
-    std::array<std::uint8_t, io_buffer_size + block_margin> buffer_;
-    // Text mode: the bytes as read, before the filter, which loads them in whole blocks.
-    std::array<std::uint8_t, io_buffer_size + block_margin> raw_;
+    kernels::Filter drop_cr_;
+    // The bytes delivered (the text filter stores into it in whole blocks), and in text mode
+    // behind them the bytes as read, before the filter, which loads them in whole blocks.
+    io_detail::Storage storage_;
+    std::uint8_t* buffer_ = nullptr;
+    std::uint8_t* raw_ = nullptr;
 };
 
-// Collects bytes in a 64 KiB buffer and hands them to the sink when it is full and at flush().
-// In text mode every LF reaches the sink as CR LF, with no look at the byte before it. After a
-// failed store the writer drops what it is given and reports the failure at flush().
+// Collects bytes in a 256 KiB buffer and hands them to the sink in whole multiples of
+// `write_unit` when it is full, carrying the rest over, and all of them at flush(). In text
+// mode every LF reaches the sink as CR LF, with no look at the byte before it. After a failed
+// store the writer drops what it is given and reports the failure at flush().
 class ByteWriter {
 public:
-    ByteWriter(ByteSink& sink, Mode mode) : sink_(sink), mode_(mode) {}
+    ByteWriter(ByteSink& sink, Mode mode);
     ByteWriter(const ByteWriter&) = delete;
     ByteWriter& operator=(const ByteWriter&) = delete;
 
@@ -117,11 +136,12 @@ public:
         *next_++ = static_cast<std::uint8_t>(value);
     }
 
-    // For a conversion's own loop over the buffer: a position with room for `count` bytes (at
-    // most io_buffer_size), to be written directly and handed back with commit().
-    [[nodiscard]] std::uint8_t* reserve(std::size_t count) {
-        if (static_cast<std::size_t>(full() - next_) < count) drain();
-        return next_;
+    // For a kernel's own loop over the buffer: the free room, at least `at_least` bytes (at
+    // most 4096) unless memory was short, to be written directly (with block_margin more
+    // behind it) and handed back with commit().
+    [[nodiscard]] std::span<std::uint8_t> room(std::size_t at_least) {
+        if (static_cast<std::size_t>(full() - next_) < at_least) drain();
+        return {next_, full()};
     }
     void commit(std::uint8_t* position) { next_ = position; }
 
@@ -133,16 +153,27 @@ public:
 
 private:
     void drain();
-    std::uint8_t* full() { return buffer_.data() + io_buffer_size; }
+    bool drain_all(bool all);
+    // Hands the sink the first `count` bytes of `bytes`, all of them or only whole units, and
+    // returns how many it handed over.
+    std::size_t store(const std::uint8_t* bytes, std::size_t count, bool all);
+    std::uint8_t* full() { return buffer_ + capacity_; }
 
     ByteSink& sink_;
     Mode mode_;
     bool failed_ = false;
-    // The bytes to write; the text filter loads them in whole blocks.
-    std::array<std::uint8_t, io_buffer_size + block_margin> buffer_;
-    std::uint8_t* next_ = buffer_.data();
-    // Text mode doubles an all-LF buffer at most; the filter stores into it in whole blocks.
-    std::array<std::uint8_t, 2 * io_buffer_size + block_margin> expanded_;
+    kernels::Filter insert_cr_;
+    std::size_t capacity_ = io_buffer_size;
+    io_detail::Storage storage_;
+    // The bytes to write (the text filter loads them in whole blocks). In text mode behind
+    // them: the bytes that go to the sink, the rest of the last unit carried over in front of
+    // a filtered buffer, which is twice as long at most.
+    std::uint8_t* buffer_ = nullptr;
+    std::uint8_t* next_ = nullptr;
+    std::uint8_t* expanded_ = nullptr;
+    std::size_t carried_ = 0;  // text mode: bytes at expanded_ still to go to the sink
+    // Room for a writer that could not get its buffer: it takes bytes, drops them and fails.
+    std::uint8_t spare_[512 + block_margin];
 };
 
 // Moves input bytes to the output up to the first `stop` byte (which stays unread), or to the

@@ -3,6 +3,7 @@
 // it is the input itself.
 #include "converters/frame.hpp"
 
+#include "converters/kernels/dispatch.hpp"
 #include "platform/platform.hpp"
 
 namespace converters {
@@ -140,7 +141,8 @@ int run(const Profile& profile, const Step& step, const Warning& warning, const 
 
 }  // namespace frame_detail
 
-int run_frame(const Profile& profile, Conversion convert, int argc, const char* const* argv) {
+int run_frame(const Profile& profile, Conversion plain, int argc, const char* const* argv) {
+    const Conversion convert = fastest(plain);
     const frame_detail::Step step{&convert, [](const void* bound, ByteReader& in, ByteWriter& out) {
                                       return (*static_cast<const Conversion*>(bound))(in, out);
                                   }};

@@ -1,7 +1,11 @@
 // Converting PC assembler text to GENS line records and back.
 #include "converters/gens.hpp"
 
+#include <algorithm>
 #include <cstdint>
+
+#include "converters/hisoft.hpp"
+#include "converters/kernels/dispatch.hpp"
 
 namespace converters {
 namespace {
@@ -64,6 +68,33 @@ ConversionResult gens_to_text(ByteReader& in, ByteWriter& out) {
         out.put(0x0D);
         out.put(0x0A);
     }
+}
+
+ConversionResult text_to_gens_in_blocks(ByteReader& in, ByteWriter& out) {
+    const kernels::TextToGens kernel = active_kernels().text_to_gens;
+    kernels::GensState state;
+    put_line_number(out, state.line);
+    for (;;) {
+        const auto input = in.buffered();
+        if (input.empty()) break;
+        const auto room = out.room(4096);
+        const kernels::Outcome done =
+            kernel(input.data(), std::min(input.size(), room.size() / 3), room.data(), state);
+        out.commit(done.written_end);
+        in.advance(done.consumed);
+        if (done.at_end_byte) {
+            (void)in.get();  // the 0xFF
+            out.put(gens_record_end);
+            return {in.get() != end_of_input ? state.text_line : 0};
+        }
+    }
+    out.put(gens_record_end);
+    return {};
+}
+
+ConversionResult gens_to_text_in_blocks(ByteReader& in, ByteWriter& out) {
+    in.skip(17 + 2);
+    return records_in_blocks(in, out, 2, false);
 }
 
 }  // namespace converters

@@ -1,6 +1,10 @@
 // The HiSoft Pascal and HiSoft C source extractors.
 #include "converters/hisoft.hpp"
 
+#include <algorithm>
+
+#include "converters/kernels/dispatch.hpp"
+
 namespace converters {
 namespace {
 
@@ -32,6 +36,28 @@ ConversionResult c_to_text(ByteReader& in, ByteWriter& out) {
     // Everything up to the first 0xFF, which ends the text like the end of the input.
     copy_until(in, out, std::uint8_t{0xFF});
     return {};
+}
+
+ConversionResult pascal_to_text_in_blocks(ByteReader& in, ByteWriter& out) {
+    in.skip(17 + prefix_size - 1);
+    if (in.get8() == end_of_input) return {};
+    return records_in_blocks(in, out, prefix_size, true);
+}
+
+ConversionResult records_in_blocks(ByteReader& in, ByteWriter& out, unsigned field, bool field_may_end) {
+    const kernels::RecordsToText kernel = active_kernels().records_to_text;
+    kernels::RecordState state;
+    for (;;) {
+        const auto input = in.buffered();
+        if (input.empty()) return {};
+        // A block writes one byte more than it reads at most.
+        const auto room = out.room(4096);
+        const kernels::Outcome done = kernel(input.data(), std::min(input.size(), room.size() / 2), room.data(),
+                                             state, field, field_may_end);
+        out.commit(done.written_end);
+        in.advance(done.consumed);
+        if (done.at_end_byte) return {};
+    }
 }
 
 }  // namespace converters

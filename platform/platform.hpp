@@ -87,6 +87,9 @@ Arguments command_line(int argc, const char* const* argv);
 // ending the process by a signal.
 void start_up();
 
+// The value of the environment variable `name`, or null when it is not set.
+[[nodiscard]] const char* setting(const char* name);
+
 // From now on a keyboard break ends the process at once with `status` and no message.
 void end_on_interrupt(int status);
 

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -177,5 +178,7 @@ void report_oversize_writes() { ::signal(SIGXFSZ, SIG_IGN); }
 int dos_error_number(int error, Operation operation, const char* name) {
     return dos_number_for_errno(error, operation, error != ENOENT || parent_directory_exists(name));
 }
+
+const char* setting(const char* name) { return std::getenv(name); }
 
 }  // namespace platform

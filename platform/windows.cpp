@@ -7,6 +7,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <cstdlib>
 #include <initializer_list>
 
 namespace platform {
@@ -275,5 +276,7 @@ static_assert(windows_error::filename_exced_range == ERROR_FILENAME_EXCED_RANGE)
 static_assert(windows_error::file_too_large == ERROR_FILE_TOO_LARGE);
 static_assert(windows_error::directory == ERROR_DIRECTORY);
 static_assert(windows_error::io_device == ERROR_IO_DEVICE);
+
+const char* setting(const char* name) { return std::getenv(name); }
 
 }  // namespace platform

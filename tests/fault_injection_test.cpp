@@ -11,6 +11,7 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "converters/byte_io.hpp"
 #include "tests/support/process.hpp"
 
 namespace {
@@ -176,8 +177,9 @@ TEST_P(FaultInjection, EveryFailedFileOperationIsReportedTruthfully) {
                 for (const auto& name : names) EXPECT_TRUE(name == "input" || name == "output") << label << ": " << name;
                 if (call == std::string("read") && !s.diskwrap) {
                     // A failed read ends the input: the output is the whole conversion of
-                    // the bytes read before it, 64 KiB a read.
-                    const std::size_t read_before = std::min(s.input.size(), static_cast<std::size_t>(n - 1) * 65536);
+                    // the bytes read before it, a whole buffer a read.
+                    const std::size_t read_before =
+                        std::min(s.input.size(), static_cast<std::size_t>(n - 1) * converters::io_buffer_size);
                     TempDir cut;
                     write_file(cut / "input", Bytes(s.input.begin(), s.input.begin() + static_cast<long>(read_before)));
                     ASSERT_EQ(run(s.exe, args, cut.path()).status, 0) << label;

@@ -1,0 +1,178 @@
+// The steps of each kernel over one 64-byte block, written once over an instruction set `Isa`
+// that supplies four operations:
+//   Isa::Block Isa::load(p)             the 64 bytes at p
+//   uint64_t Isa::equal(block, byte)    bit i set where byte i of the block is `byte`
+//   uint8_t* Isa::compact(p, block, keep, out)
+//                                       the bytes of the block whose bit is set in `keep`, in
+//                                       order, at out; returns out + their count
+//   void Isa::copy(from, to)            64 bytes from `from` to `to`
+// Each instruction set's file includes this one and compiles its own private copy (hence the
+// unnamed namespace), with its own code generation, so that no function compiled for a wider
+// unit can stand in for one that the plain build calls. For the same reason the helpers use
+// the compiler's builtins rather than the library's inline functions.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "converters/kernels/kernels.hpp"
+
+namespace converters::kernels {
+namespace {
+
+using Mask = std::uint64_t;
+
+inline unsigned count_of(Mask m) { return static_cast<unsigned>(__builtin_popcountll(m)); }
+inline unsigned lowest(Mask m) { return static_cast<unsigned>(__builtin_ctzll(m)); }
+inline unsigned highest(Mask m) { return 63 - static_cast<unsigned>(__builtin_clzll(m)); }
+// Bits 0 to n - 1, for n from 0 to 64.
+inline Mask first_bits(std::size_t n) { return n >= 64 ? ~Mask{0} : (Mask{1} << n) - 1; }
+// Bits below the lowest set bit of m (m not 0).
+inline Mask below_lowest(Mask m) { return (m & (0 - m)) - 1; }
+
+// Writes `value` over the bytes of `marked` among the bytes that `compact` has written at out
+// from `keep` (each marked byte is a kept one): its place there is the count of kept bytes
+// before it.
+inline void overwrite(std::uint8_t* out, Mask keep, Mask marked, std::uint8_t value) {
+    for (; marked != 0; marked &= marked - 1) out[count_of(keep & below_lowest(marked))] = value;
+}
+
+// ASMIN. The plain loop goes byte by byte: a '"' or ';' switches compression off and an LF
+// switches it on again; a blank while compression is on starts a run, and the whole run of
+// blanks becomes one TAB; an LF becomes CR and the next record's line number; 0xFF ends.
+// Over a block the same holds as masks:
+//   - compression is off at byte i when the last '"', ';' or LF at or before i (or, with
+//     none, the state carried in) is a quote. One addition finds that for all 64 bytes: in
+//     `not_lf + quotes + carry`, a quote (or the carry from the block before) flips the run of
+//     non-LF bytes above it to zeros up to the next LF, so those bytes are the ones that are
+//     non-LF and zero in the sum, plus the quotes themselves.
+//   - a squeezed blank is a blank with compression on; the first of each run of them becomes
+//     the TAB and the others are dropped; the run goes on across the block boundary when the
+//     block before ended inside one.
+//   - the kept bytes go out in one compaction a line, with the LF of each line overwritten by
+//     CR and followed by the next line number.
+template <class Isa>
+Outcome text_to_gens_blocks(const std::uint8_t* in, std::size_t count, std::uint8_t* out, GensState& state) {
+    for (std::size_t at = 0; at < count; at += block_size) {
+        const std::uint8_t* p = in + at;
+        const auto block = Isa::load(p);
+        Mask valid = first_bits(count - at);
+        const Mask end = Isa::equal(block, 0xFF) & valid;
+        if (end != 0) valid &= below_lowest(end);
+        if (valid != 0) {
+            const Mask lf = Isa::equal(block, 0x0A) & valid;
+            const Mask quotes = (Isa::equal(block, '"') | Isa::equal(block, ';')) & valid;
+            const Mask blanks = Isa::equal(block, ' ') & valid;
+            const Mask not_lf = ~lf;
+            const Mask uncompressed = (not_lf & ~(not_lf + quotes + (state.compress ? 0 : 1))) | quotes;
+            const Mask squeezed = blanks & ~uncompressed;
+            const Mask run_starts = squeezed & ~((squeezed << 1) | (state.in_blank_run ? 1 : 0));
+            const Mask keep = valid & ~(squeezed & ~run_starts);
+            const Mask last = Mask{1} << highest(valid);
+            state.compress = (uncompressed & last) == 0;
+            state.in_blank_run = (squeezed & last) != 0;
+
+            Mask rest = keep;
+            for (Mask lines = lf; lines != 0; lines &= lines - 1) {
+                const Mask through = ((lines & (0 - lines)) << 1) - 1;  // up to and with this LF
+                const Mask line = rest & through;
+                std::uint8_t* const start = out;
+                out = Isa::compact(p, block, line, out);
+                overwrite(start, line, run_starts & line, 0x09);
+                out[-1] = 0x0D;
+                ++state.line;
+                ++state.text_line;
+                out[0] = static_cast<std::uint8_t>(state.line & 0xFF);
+                out[1] = static_cast<std::uint8_t>(state.line >> 8);
+                out += 2;
+                rest &= ~through;
+            }
+            std::uint8_t* const start = out;
+            out = Isa::compact(p, block, rest, out);
+            overwrite(start, rest, run_starts & rest, 0x09);
+        }
+        if (end != 0) return {at + lowest(end), out, true};
+    }
+    return {count, out, false};
+}
+
+// ASMOUT and HPOUT. The plain loop copies bytes up to a CR; at a CR it writes CR LF and drops
+// the `field` bytes after it (the next line number or prefix) whatever they are, and a 0xFF
+// ends the text, inside the field too when `field_may_end`. Over a block: the real CRs are
+// found in order (a CR inside a field is none), a few a block, each one marking its field;
+// the first byte of each field is kept and overwritten by the LF, so that the block goes out
+// in one compaction. A field that runs past the block is carried as `pending`; when a CR is
+// the last byte there is no byte for its LF in the block, and the LF is written after it.
+template <class Isa>
+Outcome records_to_text_blocks(const std::uint8_t* in, std::size_t count, std::uint8_t* out, RecordState& state,
+                               unsigned field, bool field_may_end) {
+    const Mask field_bits = first_bits(field);
+    for (std::size_t at = 0; at < count; at += block_size) {
+        const std::uint8_t* p = in + at;
+        const auto block = Isa::load(p);
+        const std::size_t length = count - at < block_size ? count - at : block_size;
+        Mask valid = first_bits(length);
+        Mask dropped = first_bits(state.pending) & valid;
+        Mask lf_slots = 0;
+        Mask real_crs = 0;
+        for (Mask crs = Isa::equal(block, 0x0D) & valid & ~dropped; crs != 0;) {
+            const unsigned i = lowest(crs);
+            const Mask cr = Mask{1} << i;
+            const Mask its_field = (field_bits << i) << 1;
+            real_crs |= cr;
+            lf_slots |= cr << 1;
+            dropped |= its_field;
+            crs &= ~(cr | its_field);
+        }
+        const Mask ff = Isa::equal(block, 0xFF) & valid;
+        const Mask end = field_may_end ? ff : ff & ~dropped;
+        if (end != 0) valid &= below_lowest(end);
+        const Mask keep = valid & ~(dropped & ~lf_slots);
+        std::uint8_t* const start = out;
+        out = Isa::compact(p, block, keep, out);
+        overwrite(start, keep, lf_slots & keep, 0x0A);
+        if (valid != 0 && (real_crs >> highest(valid) & 1) != 0) *out++ = 0x0A;
+        if (end != 0) return {at + lowest(end), out, true};
+        if (real_crs != 0) {
+            const std::size_t reach = highest(real_crs) + field + 1;  // one past its field
+            state.pending = reach > length ? static_cast<unsigned>(reach - length) : 0;
+        } else {
+            state.pending = state.pending > length ? static_cast<unsigned>(state.pending - length) : 0;
+        }
+    }
+    return {count, out, false};
+}
+
+// The reader's text-mode filter: the block without its CRs.
+template <class Isa>
+std::uint8_t* drop_cr_blocks(const std::uint8_t* in, std::size_t count, std::uint8_t* out) {
+    for (std::size_t at = 0; at < count; at += block_size) {
+        const auto block = Isa::load(in + at);
+        out = Isa::compact(in + at, block, first_bits(count - at) & ~Isa::equal(block, 0x0D), out);
+    }
+    return out;
+}
+
+// The writer's text-mode filter: the block copied whole, and from each LF on copied again one
+// byte further on, behind the CR put in front of it.
+template <class Isa>
+std::uint8_t* insert_cr_blocks(const std::uint8_t* in, std::size_t count, std::uint8_t* out) {
+    for (std::size_t at = 0; at < count; at += block_size) {
+        const std::uint8_t* p = in + at;
+        const Mask valid = first_bits(count - at);
+        std::size_t copied = 0;  // bytes of the block placed, up to the LF being handled
+        Isa::copy(p, out);
+        for (Mask lf = Isa::equal(Isa::load(p), 0x0A) & valid; lf != 0; lf &= lf - 1) {
+            const unsigned i = lowest(lf);
+            out += i - copied;
+            *out++ = 0x0D;
+            Isa::copy(p + i, out);
+            copied = i;
+        }
+        out += (count - at < block_size ? count - at : block_size) - copied;
+    }
+    return out;
+}
+
+}  // namespace
+}  // namespace converters::kernels
