@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "converters/frame.hpp"
+#include "converters/kernels/dispatch.hpp"
 #include "tests/memory/memory_io.hpp"
 
 namespace fuzz {
@@ -155,17 +156,23 @@ inline Result c_to_text(const Bytes& data) {
 
 // The conversion of `input` as its program runs it, read in whole buffers and in chunks taken
 // from the input, against the reference; then the same with a valid header, so that the
-// header's length bounds the data.
-inline void check_against_reference(const converters::Profile& profile, converters::Conversion convert,
+// header's length bounds the data. On every path that runs here: the plain loop and each
+// set of block kernels, which must give the plain loop's bytes for any split of the input.
+inline void check_against_reference(const converters::Profile& profile, converters::Conversion plain,
                                     reference::Result (*expected)(const Bytes&), const Bytes& input) {
     for (const Bytes& file : {input, with_checksum(input, true)}) {
         const reference::Result want = expected(reference::delivered(file, profile));
         const Bytes want_file = reference::written(want.output, profile);
-        for (const std::size_t chunk : {converters::io_buffer_size, chunk_for(file)}) {
-            const converters::InMemory got = converters::run_in_memory(
-                convert, profile.input_mode, profile.output_mode, file, chunk, profile.input_framing);
-            FUZZ_CHECK(got.output == want_file);
-            FUZZ_CHECK(got.result.cut_at_line == want.cut_at_line);
+        for (const converters::Path path : converters::every_path) {
+            if (!converters::path_runs_here(path)) continue;
+            converters::use_path(path);
+            const converters::Conversion convert = converters::fastest(plain);
+            for (const std::size_t chunk : {converters::io_buffer_size, chunk_for(file)}) {
+                const converters::InMemory got = converters::run_in_memory(
+                    convert, profile.input_mode, profile.output_mode, file, chunk, profile.input_framing);
+                FUZZ_CHECK(got.output == want_file);
+                FUZZ_CHECK(got.result.cut_at_line == want.cut_at_line);
+            }
         }
     }
 }

@@ -1,0 +1,122 @@
+// Every path (the plain loops and each vector unit's block kernels) gives the plain loops'
+// bytes on the cases where a block kernel could go wrong: each pattern at every place of a
+// 64-byte block, read in chunks that cut blocks anywhere.
+#include <gtest/gtest.h>
+
+#include "converters/gens.hpp"
+#include "converters/hisoft.hpp"
+#include "converters/kernels/dispatch.hpp"
+#include "converters/profiles.hpp"
+#include "tests/memory/memory_io.hpp"
+
+#include <string>
+
+namespace converters {
+void PrintTo(Path path, std::ostream* os) { *os << path_name(path); }
+}  // namespace converters
+
+namespace {
+
+using namespace converters;
+
+struct Program {
+    const char* name;
+    const Profile& profile;
+    Conversion plain;
+    std::string before;  // what comes before the text: a header with no valid checksum, a field
+};
+
+const std::string no_header(17, '\0');
+const Program programs[] = {
+    {"asmin", asmin_profile, text_to_gens, ""},
+    {"asmout", asmout_profile, gens_to_text, no_header + "\x01\x00"},
+    {"hpout", hpout_profile, pascal_to_text, no_header + "\x01\x00\x20"},
+    {"hcout", hcout_profile, c_to_text, no_header},
+};
+
+// Patterns that go on after themselves: blank runs, quotes, CR and LF in every order, line
+// ends whose line-number or prefix bytes are CR, LF, blank or 0xFF.
+const char* const patterns[] = {
+    " ",       "  ",       "       ",  "\"  a  \" ", "; x  y",   "\n",      "\r",         "\r\n",
+    "\n\r",    "\r\r\n\n", " \r \r  ", "\r\r\r\r",   "\r\xff\x01", "\r\x01\xff", "\r\r\xff\r", "\n  \n ",
+    "a\"\n  ", " ;\r\n  ", "\r\n\r\n",
+};
+
+// Patterns that end the text: 0xFF (ASMIN reports the line when text follows it) and Ctrl-Z
+// (the end of a text read in text mode).
+const char* const endings[] = {"\xff", "\xff" "more\n", "  \xff", "\r\xff", "\x1a", "\r\x1a\n", "\"\xff"};
+
+// Bytes of `before`, then for each place 0 to 64 a filler of that length and the pattern.
+Bytes spread(const std::string& before, const std::string& pattern) {
+    std::string text = before;
+    for (std::size_t place = 0; place <= 64; ++place) {
+        text += std::string(place, place % 3 == 0 ? ' ' : 'a');
+        text += pattern;
+    }
+    return Bytes(text.begin(), text.end());
+}
+
+Bytes ended(const std::string& before, std::size_t place, const std::string& pattern) {
+    std::string text = before + std::string(place, place % 2 == 0 ? ' ' : 'b') + pattern + "tail  end\r\n";
+    return Bytes(text.begin(), text.end());
+}
+
+struct Paths : ::testing::TestWithParam<Path> {};
+
+void expect_plain_bytes(const Program& program, const Bytes& input, const std::string& label, Path path,
+                        std::initializer_list<std::size_t> chunks) {
+    for (const std::size_t chunk : chunks) {
+        use_path(Path::plain);
+        const InMemory want = run_in_memory(program.plain, program.profile.input_mode, program.profile.output_mode,
+                                            input, chunk, program.profile.input_framing);
+        use_path(path);
+        const InMemory got = run_in_memory(fastest(program.plain), program.profile.input_mode,
+                                           program.profile.output_mode, input, chunk, program.profile.input_framing);
+        EXPECT_EQ(got.output, want.output) << program.name << ", " << label << ", chunks of " << chunk;
+        EXPECT_EQ(got.result.cut_at_line, want.result.cut_at_line) << program.name << ", " << label;
+    }
+}
+
+TEST_P(Paths, GiveThePlainLoopsBytes) {
+    const Path path = GetParam();
+    if (!path_runs_here(path)) GTEST_SKIP() << "this processor has no " << path_name(path);
+    for (const Program& program : programs) {
+        for (const char* pattern : patterns) {
+            expect_plain_bytes(program, spread(program.before, pattern), testing::PrintToString(pattern), path,
+                               {1, 7, 63, 64, 65, 4093, io_buffer_size});
+        }
+        for (const char* pattern : endings) {
+            for (std::size_t place = 0; place <= 130; ++place) {
+                expect_plain_bytes(program, ended(program.before, place, pattern),
+                                   testing::PrintToString(pattern) + " at " + std::to_string(place), path,
+                                   {5, io_buffer_size});
+            }
+        }
+    }
+    use_path(Path::plain);
+}
+
+// Long texts cross refills and the writer's carried rest: a text of random lines with every
+// kind of byte that matters, long enough to fill several buffers.
+TEST_P(Paths, GiveThePlainLoopsBytesOverManyBuffers) {
+    const Path path = GetParam();
+    if (!path_runs_here(path)) GTEST_SKIP() << "this processor has no " << path_name(path);
+    const char alphabet[] = "  \t\r\n\"';abcXYZ019 \r\n     \x01\x0d\x0a";
+    std::uint32_t seed = 12345;
+    std::string text;
+    while (text.size() < 3 * io_buffer_size + 1000) {
+        seed = seed * 1103515245 + 12345;
+        text += alphabet[(seed >> 16) % (sizeof alphabet - 1)];
+    }
+    for (const Program& program : programs) {
+        const std::string whole = program.before + text;
+        expect_plain_bytes(program, Bytes(whole.begin(), whole.end()), "random text", path,
+                           {777, 65537, io_buffer_size});
+    }
+    use_path(Path::plain);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, Paths, ::testing::ValuesIn(every_path),
+                         [](const auto& info) { return std::string(path_name(info.param)); });
+
+}  // namespace
