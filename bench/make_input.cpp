@@ -1,6 +1,6 @@
 // Writes deterministic benchmark inputs of a realistic shape for each program.
-//   make_input asm|gens|pascal|c|catalogue|raw BYTES FILE
-// asm: assembler text with CR LF line ends; gens: a Beta-disk file of GENS line records;
+//   make_input asm|lf|gens|pascal|c|catalogue|raw BYTES FILE
+// asm: assembler text with CR LF line ends; lf: the same with LF alone; gens: a Beta-disk file of GENS line records;
 // pascal: a Beta-disk file of HiSoft Pascal lines; c: a Beta-disk file of C text with LF;
 // catalogue: a program-bank catalogue with as many games as BYTES holds, at most the largest
 // count 32767; raw: arbitrary bytes.
@@ -26,7 +26,7 @@ std::string beta_header() { return std::string("bench   C\0\0\0\0\0\0\0\0", 17);
 
 int main(int argc, char** argv) {
     if (argc != 4) {
-        std::fprintf(stderr, "usage: make_input asm|gens|pascal|c|catalogue|raw BYTES FILE\n");
+        std::fprintf(stderr, "usage: make_input asm|lf|gens|pascal|c|catalogue|raw BYTES FILE\n");
         return 2;
     }
     const std::string kind = argv[1];
@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
             std::string record;
             if (kind == "asm") {
                 record = text + "\r\n";
-            } else if (kind == "c") {
+            } else if (kind == "c" || kind == "lf") {
                 record = text + "\n";
             } else if (kind == "gens") {
                 record = std::string{static_cast<char>(line_number & 0xFF), static_cast<char>(line_number >> 8)} + text + "\r";

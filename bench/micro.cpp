@@ -1,5 +1,6 @@
-// In-memory throughput of each conversion over its reader and writer, beside a memcpy of the
-// same bytes measured in the same run.
+// In-memory throughput of each conversion over its reader and writer on every path this
+// processor has (the plain loops and each unit's kernels), beside a memcpy of the same bytes
+// measured in the same run.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -10,6 +11,7 @@
 #include "bench/assembler_text.hpp"
 #include "converters/gens.hpp"
 #include "converters/hisoft.hpp"
+#include "converters/kernels/dispatch.hpp"
 #include "converters/profiles.hpp"
 #include "tests/memory/memory_io.hpp"
 
@@ -34,14 +36,15 @@ Bytes assembler_text(const std::string& line_end, std::size_t line_number_bytes)
     return bytes;
 }
 
-template <Conversion Convert>
-void run(benchmark::State& state, const Bytes& input, const Profile& profile) {
+void run(benchmark::State& state, const Bytes& input, const Profile& profile, Conversion plain, Path path) {
+    use_path(path);
+    const Conversion convert = fastest(plain);
     Bytes output;
     output.reserve(2 * input.size());
     for (auto _ : state) {
         output.clear();
         // Read in whole buffers as from a file, with the modes of the program's profile.
-        benchmark::DoNotOptimize(convert_into(output, Convert, profile.input_mode, profile.output_mode, input,
+        benchmark::DoNotOptimize(convert_into(output, convert, profile.input_mode, profile.output_mode, input,
                                               io_buffer_size, profile.input_framing));
         benchmark::DoNotOptimize(output.data());
     }
@@ -59,24 +62,30 @@ void Memcpy(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.size()));
 }
 
-void Asmin(benchmark::State& state) {
+void Asmin(benchmark::State& state, Path path) {
     static const Bytes input = assembler_text("\r\n", 0);
-    run<text_to_gens>(state, input, asmin_profile);
+    run(state, input, asmin_profile, text_to_gens, path);
 }
 
-void Asmout(benchmark::State& state) {
+void Asmout(benchmark::State& state, Path path) {
     static const Bytes input = assembler_text("\r", 2);
-    run<gens_to_text>(state, input, asmout_profile);
+    run(state, input, asmout_profile, gens_to_text, path);
 }
 
-void Hpout(benchmark::State& state) {
+void Hpout(benchmark::State& state, Path path) {
     static const Bytes input = assembler_text("\r", 3);
-    run<pascal_to_text>(state, input, hpout_profile);
+    run(state, input, hpout_profile, pascal_to_text, path);
 }
 
-void Hcout(benchmark::State& state) {
+// On CR LF text, which comes out as it went in, and on LF-only text, which gains a CR a line.
+void Hcout(benchmark::State& state, Path path) {
     static const Bytes input = assembler_text("\r\n", 0);
-    run<c_to_text>(state, input, hcout_profile);
+    run(state, input, hcout_profile, c_to_text, path);
+}
+
+void HcoutLf(benchmark::State& state, Path path) {
+    static const Bytes input = assembler_text("\n", 0);
+    run(state, input, hcout_profile, c_to_text, path);
 }
 
 ConversionResult list_with_type(ByteReader& in, ByteWriter& out) { return banklist::list_catalogue(in, out, {true}); }
@@ -93,16 +102,26 @@ void Bankview(benchmark::State& state) {
         }
         return bytes;
     }();
-    run<list_with_type>(state, input, banklist::bankview_program.profile);
+    run(state, input, banklist::bankview_program.profile, list_with_type, Path::plain);
 }
-
-BENCHMARK(Memcpy);
-BENCHMARK(Asmin);
-BENCHMARK(Asmout);
-BENCHMARK(Hpout);
-BENCHMARK(Hcout);
-BENCHMARK(Bankview);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::RegisterBenchmark("Memcpy", Memcpy);
+    const struct {
+        const char* name;
+        void (*measure)(benchmark::State&, Path);
+    } conversions[] = {{"Asmin", Asmin}, {"Asmout", Asmout}, {"Hpout", Hpout}, {"Hcout", Hcout}, {"HcoutLf", HcoutLf}};
+    for (const auto& conversion : conversions) {
+        for (const Path path : every_path) {
+            if (!path_runs_here(path)) continue;
+            const std::string name = std::string(conversion.name) + "/" + std::string(path_name(path));
+            benchmark::RegisterBenchmark(name.c_str(), conversion.measure, path);
+        }
+    }
+    benchmark::RegisterBenchmark("Bankview", Bankview);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+}

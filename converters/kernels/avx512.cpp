@@ -20,7 +20,11 @@ struct Avx512 {
 
     static void copy(const std::uint8_t* from, std::uint8_t* to) { _mm512_storeu_si512(to, load(from)); }
 
-    static std::uint8_t* compact(const std::uint8_t*, Block block, Mask keep, std::uint8_t* out) {
+    static Block replace(Block block, Mask marked, std::uint8_t byte) {
+        return _mm512_mask_mov_epi8(block, marked, _mm512_set1_epi8(static_cast<char>(byte)));
+    }
+
+    static std::uint8_t* compact(Block block, Mask keep, std::uint8_t* out) {
         _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(keep, block));
         return out + count_of(keep);
     }

@@ -1,8 +1,10 @@
 // The steps of each kernel over one 64-byte block, written once over an instruction set `Isa`
-// that supplies four operations:
+// that supplies five operations, none of which branches on the data:
 //   Isa::Block Isa::load(p)             the 64 bytes at p
 //   uint64_t Isa::equal(block, byte)    bit i set where byte i of the block is `byte`
-//   uint8_t* Isa::compact(p, block, keep, out)
+//   Isa::Block Isa::replace(block, marked, byte)
+//                                       the block with `byte` in place of each marked byte
+//   uint8_t* Isa::compact(block, keep, out)
 //                                       the bytes of the block whose bit is set in `keep`, in
 //                                       order, at out; returns out + their count
 //   void Isa::copy(from, to)            64 bytes from `from` to `to`
@@ -29,13 +31,8 @@ inline unsigned highest(Mask m) { return 63 - static_cast<unsigned>(__builtin_cl
 inline Mask first_bits(std::size_t n) { return n >= 64 ? ~Mask{0} : (Mask{1} << n) - 1; }
 // Bits below the lowest set bit of m (m not 0).
 inline Mask below_lowest(Mask m) { return (m & (0 - m)) - 1; }
-
-// Writes `value` over the bytes of `marked` among the bytes that `compact` has written at out
-// from `keep` (each marked byte is a kept one): its place there is the count of kept bytes
-// before it.
-inline void overwrite(std::uint8_t* out, Mask keep, Mask marked, std::uint8_t value) {
-    for (; marked != 0; marked &= marked - 1) out[count_of(keep & below_lowest(marked))] = value;
-}
+// Bits up to and with the lowest set bit of m; all of them when m is 0.
+inline Mask through_lowest(Mask m) { return m ^ (m - 1); }
 
 // ASMIN. The plain loop goes byte by byte: a '"' or ';' switches compression off and an LF
 // switches it on again; a blank while compression is on starts a run, and the whole run of
@@ -49,13 +46,14 @@ inline void overwrite(std::uint8_t* out, Mask keep, Mask marked, std::uint8_t va
 //   - a squeezed blank is a blank with compression on; the first of each run of them becomes
 //     the TAB and the others are dropped; the run goes on across the block boundary when the
 //     block before ended inside one.
-//   - the kept bytes go out in one compaction a line, with the LF of each line overwritten by
-//     CR and followed by the next line number.
+//   - the TABs and CRs are put in place in the block, and the kept bytes go out in one
+//     compaction a line, each followed by the next line number. Two lines a block take no
+//     branch; a third and more take a loop (blocks of short lines).
 template <class Isa>
 Outcome text_to_gens_blocks(const std::uint8_t* in, std::size_t count, std::uint8_t* out, GensState& state) {
     for (std::size_t at = 0; at < count; at += block_size) {
         const std::uint8_t* p = in + at;
-        const auto block = Isa::load(p);
+        auto block = Isa::load(p);
         Mask valid = first_bits(count - at);
         const Mask end = Isa::equal(block, 0xFF) & valid;
         if (end != 0) valid &= below_lowest(end);
@@ -67,29 +65,31 @@ Outcome text_to_gens_blocks(const std::uint8_t* in, std::size_t count, std::uint
             const Mask uncompressed = (not_lf & ~(not_lf + quotes + (state.compress ? 0 : 1))) | quotes;
             const Mask squeezed = blanks & ~uncompressed;
             const Mask run_starts = squeezed & ~((squeezed << 1) | (state.in_blank_run ? 1 : 0));
-            const Mask keep = valid & ~(squeezed & ~run_starts);
             const Mask last = Mask{1} << highest(valid);
             state.compress = (uncompressed & last) == 0;
             state.in_blank_run = (squeezed & last) != 0;
+            block = Isa::replace(Isa::replace(block, run_starts, 0x09), lf, 0x0D);
 
-            Mask rest = keep;
-            for (Mask lines = lf; lines != 0; lines &= lines - 1) {
-                const Mask through = ((lines & (0 - lines)) << 1) - 1;  // up to and with this LF
-                const Mask line = rest & through;
-                std::uint8_t* const start = out;
-                out = Isa::compact(p, block, line, out);
-                overwrite(start, line, run_starts & line, 0x09);
-                out[-1] = 0x0D;
-                ++state.line;
-                ++state.text_line;
+            Mask rest = valid & ~(squeezed & ~run_starts);
+            Mask lines = lf;
+            const auto put_line = [&] {
+                const Mask through = through_lowest(lines);
+                out = Isa::compact(block, rest & through, out);
+                // The next line number; written also when there is no line end left, where
+                // the next bytes go over it.
+                const unsigned ends = lines != 0 ? 1 : 0;
+                state.line = static_cast<std::uint16_t>(state.line + ends);
+                state.text_line += ends;
                 out[0] = static_cast<std::uint8_t>(state.line & 0xFF);
                 out[1] = static_cast<std::uint8_t>(state.line >> 8);
-                out += 2;
+                out += 2 * ends;
                 rest &= ~through;
-            }
-            std::uint8_t* const start = out;
-            out = Isa::compact(p, block, rest, out);
-            overwrite(start, rest, run_starts & rest, 0x09);
+                lines &= lines - 1;
+            };
+            put_line();
+            put_line();
+            while (lines != 0) put_line();
+            out = Isa::compact(block, rest, out);
         }
         if (end != 0) return {at + lowest(end), out, true};
     }
@@ -100,8 +100,9 @@ Outcome text_to_gens_blocks(const std::uint8_t* in, std::size_t count, std::uint
 // the `field` bytes after it (the next line number or prefix) whatever they are, and a 0xFF
 // ends the text, inside the field too when `field_may_end`. Over a block: the real CRs are
 // found in order (a CR inside a field is none), a few a block, each one marking its field;
-// the first byte of each field is kept and overwritten by the LF, so that the block goes out
-// in one compaction. A field that runs past the block is carried as `pending`; when a CR is
+// the first byte of each field is kept and replaced by the LF, so that the block goes out in
+// one compaction. When no CR lies inside another's field (text, as against line numbers that
+// hold 0x0D) every CR is a real one, and that is found without a loop. A field that runs past the block is carried as `pending`; when a CR is
 // the last byte there is no byte for its LF in the block, and the LF is written after it.
 template <class Isa>
 Outcome records_to_text_blocks(const std::uint8_t* in, std::size_t count, std::uint8_t* out, RecordState& state,
@@ -113,24 +114,29 @@ Outcome records_to_text_blocks(const std::uint8_t* in, std::size_t count, std::u
         const std::size_t length = count - at < block_size ? count - at : block_size;
         Mask valid = first_bits(length);
         Mask dropped = first_bits(state.pending) & valid;
-        Mask lf_slots = 0;
-        Mask real_crs = 0;
-        for (Mask crs = Isa::equal(block, 0x0D) & valid & ~dropped; crs != 0;) {
-            const unsigned i = lowest(crs);
-            const Mask cr = Mask{1} << i;
-            const Mask its_field = (field_bits << i) << 1;
-            real_crs |= cr;
-            lf_slots |= cr << 1;
-            dropped |= its_field;
-            crs &= ~(cr | its_field);
+        Mask real_crs = Isa::equal(block, 0x0D) & valid & ~dropped;
+        Mask fields = 0;
+        for (unsigned k = 1; k <= field; ++k) fields |= real_crs << k;
+        if ((fields & real_crs) == 0) {
+            dropped |= fields;
+        } else {
+            Mask crs = real_crs;
+            real_crs = 0;
+            while (crs != 0) {
+                const unsigned i = lowest(crs);
+                const Mask cr = Mask{1} << i;
+                const Mask its_field = (field_bits << i) << 1;
+                real_crs |= cr;
+                dropped |= its_field;
+                crs &= ~(cr | its_field);
+            }
         }
+        const Mask lf_slots = real_crs << 1;
         const Mask ff = Isa::equal(block, 0xFF) & valid;
         const Mask end = field_may_end ? ff : ff & ~dropped;
         if (end != 0) valid &= below_lowest(end);
         const Mask keep = valid & ~(dropped & ~lf_slots);
-        std::uint8_t* const start = out;
-        out = Isa::compact(p, block, keep, out);
-        overwrite(start, keep, lf_slots & keep, 0x0A);
+        out = Isa::compact(Isa::replace(block, lf_slots & keep, 0x0A), keep, out);
         if (valid != 0 && (real_crs >> highest(valid) & 1) != 0) *out++ = 0x0A;
         if (end != 0) return {at + lowest(end), out, true};
         if (real_crs != 0) {
@@ -148,7 +154,7 @@ template <class Isa>
 std::uint8_t* drop_cr_blocks(const std::uint8_t* in, std::size_t count, std::uint8_t* out) {
     for (std::size_t at = 0; at < count; at += block_size) {
         const auto block = Isa::load(in + at);
-        out = Isa::compact(in + at, block, first_bits(count - at) & ~Isa::equal(block, 0x0D), out);
+        out = Isa::compact(block, first_bits(count - at) & ~Isa::equal(block, 0x0D), out);
     }
     return out;
 }
