@@ -47,10 +47,12 @@ inline Mask through_lowest(Mask m) { return m ^ (m - 1); }
 //     the TAB and the others are dropped; the run goes on across the block boundary when the
 //     block before ended inside one.
 //   - the TABs and CRs are put in place in the block, and the kept bytes go out in one
-//     compaction a line, each followed by the next line number. Two lines a block take no
-//     branch; a third and more take a loop (blocks of short lines).
+//     compaction a line, each followed by the next line number. Three lines a block take no
+//     branch; a fourth and more take a loop (blocks of short lines).
 template <class Isa>
-Outcome text_to_gens_blocks(const std::uint8_t* in, std::size_t count, std::uint8_t* out, GensState& state) {
+Outcome text_to_gens_blocks(const std::uint8_t* in, std::size_t count, std::uint8_t* out, GensState& carried) {
+    // The state in locals: the stores to the output could otherwise alias it.
+    GensState state = carried;
     for (std::size_t at = 0; at < count; at += block_size) {
         const std::uint8_t* p = in + at;
         auto block = Isa::load(p);
@@ -72,27 +74,34 @@ Outcome text_to_gens_blocks(const std::uint8_t* in, std::size_t count, std::uint
 
             Mask rest = valid & ~(squeezed & ~run_starts);
             Mask lines = lf;
+            std::uint16_t next_line = state.line;
             const auto put_line = [&] {
                 const Mask through = through_lowest(lines);
                 out = Isa::compact(block, rest & through, out);
-                // The next line number; written also when there is no line end left, where
-                // the next bytes go over it.
-                const unsigned ends = lines != 0 ? 1 : 0;
-                state.line = static_cast<std::uint16_t>(state.line + ends);
-                state.text_line += ends;
-                out[0] = static_cast<std::uint8_t>(state.line & 0xFF);
-                out[1] = static_cast<std::uint8_t>(state.line >> 8);
-                out += 2 * ends;
+                // The next line number, low byte first; written also when there is no line
+                // end left, where the next bytes go over it.
+                ++next_line;
+                const std::uint8_t number[2] = {static_cast<std::uint8_t>(next_line & 0xFF),
+                                                static_cast<std::uint8_t>(next_line >> 8)};
+                __builtin_memcpy(out, number, 2);
+                out += lines != 0 ? 2 : 0;
                 rest &= ~through;
                 lines &= lines - 1;
             };
             put_line();
             put_line();
+            put_line();
             while (lines != 0) put_line();
+            state.line = static_cast<std::uint16_t>(state.line + count_of(lf));
+            state.text_line += count_of(lf);
             out = Isa::compact(block, rest, out);
         }
-        if (end != 0) return {at + lowest(end), out, true};
+        if (end != 0) {
+            carried = state;
+            return {at + lowest(end), out, true};
+        }
     }
+    carried = state;
     return {count, out, false};
 }
 
@@ -105,9 +114,10 @@ Outcome text_to_gens_blocks(const std::uint8_t* in, std::size_t count, std::uint
 // hold 0x0D) every CR is a real one, and that is found without a loop. A field that runs past the block is carried as `pending`; when a CR is
 // the last byte there is no byte for its LF in the block, and the LF is written after it.
 template <class Isa>
-Outcome records_to_text_blocks(const std::uint8_t* in, std::size_t count, std::uint8_t* out, RecordState& state,
+Outcome records_to_text_blocks(const std::uint8_t* in, std::size_t count, std::uint8_t* out, RecordState& carried,
                                unsigned field, bool field_may_end) {
     const Mask field_bits = first_bits(field);
+    RecordState state = carried;  // in a local, which the stores to the output cannot alias
     for (std::size_t at = 0; at < count; at += block_size) {
         const std::uint8_t* p = in + at;
         const auto block = Isa::load(p);
@@ -138,7 +148,10 @@ Outcome records_to_text_blocks(const std::uint8_t* in, std::size_t count, std::u
         const Mask keep = valid & ~(dropped & ~lf_slots);
         out = Isa::compact(Isa::replace(block, lf_slots & keep, 0x0A), keep, out);
         if (valid != 0 && (real_crs >> highest(valid) & 1) != 0) *out++ = 0x0A;
-        if (end != 0) return {at + lowest(end), out, true};
+        if (end != 0) {
+            carried = state;
+            return {at + lowest(end), out, true};
+        }
         if (real_crs != 0) {
             const std::size_t reach = highest(real_crs) + field + 1;  // one past its field
             state.pending = reach > length ? static_cast<unsigned>(reach - length) : 0;
@@ -146,6 +159,7 @@ Outcome records_to_text_blocks(const std::uint8_t* in, std::size_t count, std::u
             state.pending = state.pending > length ? static_cast<unsigned>(state.pending - length) : 0;
         }
     }
+    carried = state;
     return {count, out, false};
 }
 
