@@ -81,33 +81,74 @@ std::size_t ByteReader::read_chunk(std::uint8_t* target, std::size_t& header_byt
     return count;
 }
 
-bool ByteReader::refill() {
+// Text mode: reads the next chunk; its header bytes go to the delivered bytes as they are,
+// the rest waits to be filtered, up to the first Ctrl-Z. False at the end of the input.
+bool ByteReader::read_text_chunk() {
     while (!ended_) {
-        // Text is read into a buffer of its own and copied over without its CRs.
-        std::uint8_t* const target = mode_ == Mode::text ? raw_ : buffer_;
         std::size_t header_bytes = 0;
-        const std::size_t count = read_chunk(target, header_bytes);
-        std::uint8_t* begin = buffer_;
-        std::uint8_t* end = begin + count;
-        if (mode_ == Mode::text) {
-            std::memcpy(begin, raw_, header_bytes);
-            const std::uint8_t* raw_begin = raw_ + header_bytes;
-            const std::uint8_t* raw_end = raw_ + count;
-            const auto data = static_cast<std::size_t>(raw_end - raw_begin);
-            if (const auto* ctrl_z = static_cast<const std::uint8_t*>(std::memchr(raw_begin, 0x1A, data))) {
-                raw_end = ctrl_z;
-                ended_ = true;
+        const std::size_t count = read_chunk(raw_, header_bytes);
+        raw_next_ = raw_ + header_bytes;
+        raw_end_ = raw_ + count;
+        const auto data = static_cast<std::size_t>(raw_end_ - raw_next_);
+        if (const auto* ctrl_z = static_cast<const std::uint8_t*>(std::memchr(raw_next_, 0x1A, data))) {
+            raw_end_ = ctrl_z;
+            ended_ = true;
+        }
+        if (header_bytes > 0) {
+            std::memcpy(buffer_, raw_, header_bytes);
+            next_ = buffer_;
+            end_ = buffer_ + header_bytes;
+        }
+        if (header_bytes > 0 || raw_next_ != raw_end_) return true;
+    }
+    return false;
+}
+
+bool ByteReader::refill() {
+    for (;;) {
+        if (mode_ == Mode::binary) {
+            std::size_t header_bytes = 0;
+            const std::size_t count = ended_ ? 0 : read_chunk(buffer_, header_bytes);
+            if (count > 0) {
+                next_ = buffer_;
+                end_ = buffer_ + count;
+                return true;
             }
-            end = drop_cr_(raw_begin, static_cast<std::size_t>(raw_end - raw_begin), begin + header_bytes);
+            if (ended_) break;
+            continue;
         }
-        if (begin != end) {
-            next_ = begin;
-            end_ = end;
-            return true;
+        if (raw_next_ != raw_end_) {
+            // Text is copied over without its CRs.
+            const auto count = static_cast<std::size_t>(raw_end_ - raw_next_);
+            std::uint8_t* const end = drop_cr_(raw_next_, count, buffer_);
+            raw_next_ = raw_end_;
+            if (end != buffer_) {
+                next_ = buffer_;
+                end_ = end;
+                return true;
+            }
+            continue;
         }
+        next_ = end_ = nullptr;
+        if (!read_text_chunk()) break;
+        if (next_ != end_) return true;
     }
     next_ = end_ = nullptr;
     return false;
+}
+
+ByteReader::Input ByteReader::next_input(bool as_read_wanted) {
+    if (next_ != end_) return {{next_, end_}, false};
+    if (mode_ == Mode::text && as_read_wanted) {
+        if (raw_next_ == raw_end_) {
+            next_ = end_ = nullptr;
+            if (!read_text_chunk()) return {};
+            if (next_ != end_) return {{next_, end_}, false};  // a header
+        }
+        return {{raw_next_, raw_end_}, true};
+    }
+    if (!refill()) return {};
+    return {{next_, end_}, false};
 }
 
 std::size_t ByteWriter::store(const std::uint8_t* bytes, std::size_t count, bool all) {
@@ -119,6 +160,33 @@ std::size_t ByteWriter::store(const std::uint8_t* bytes, std::size_t count, bool
 // Makes room in the buffer. Only whole units go to the sink; the rest waits for the next
 // drain, or for flush().
 void ByteWriter::drain() { (void)drain_all(false); }
+
+// Text mode: the bytes put so far go through the filter behind what waits for the sink.
+void ByteWriter::filter_buffer() {
+    const auto count = static_cast<std::size_t>(next_ - buffer_);
+    if (carried_ + 2 * count > file_capacity()) send_filtered(false);
+    carried_ = static_cast<std::size_t>(insert_cr_(buffer_, count, expanded_ + carried_) - expanded_);
+    next_ = buffer_;
+}
+
+std::span<std::uint8_t> ByteWriter::file_room(std::size_t at_least) {
+    if (mode_ == Mode::binary) return room(at_least);
+    if (failed_) {
+        next_ = buffer_;
+        return {buffer_, full()};
+    }
+    filter_buffer();
+    if (file_capacity() - carried_ < at_least) send_filtered(false);
+    return {expanded_ + carried_, expanded_ + file_capacity()};
+}
+
+void ByteWriter::commit_file(std::uint8_t* position) {
+    if (mode_ == Mode::binary) {
+        commit(position);
+    } else if (!failed_) {
+        carried_ = static_cast<std::size_t>(position - expanded_);
+    }
+}
 
 bool ByteWriter::drain_all(bool all) {
     const auto count = static_cast<std::size_t>(next_ - buffer_);
@@ -133,13 +201,15 @@ bool ByteWriter::drain_all(bool all) {
         next_ = buffer_ + (count - stored);
         return !failed_;
     }
-    const std::uint8_t* end = insert_cr_(buffer_, count, expanded_ + carried_);
-    next_ = buffer_;
-    const auto pending = static_cast<std::size_t>(end - expanded_);
-    const std::size_t stored = store(expanded_, pending, all);
-    std::memmove(expanded_, expanded_ + stored, pending - stored);
-    carried_ = pending - stored;
+    filter_buffer();
+    send_filtered(all);
     return !failed_;
+}
+
+void ByteWriter::send_filtered(bool all) {
+    const std::size_t stored = store(expanded_, carried_, all);
+    std::memmove(expanded_, expanded_ + stored, carried_ - stored);
+    carried_ -= stored;
 }
 
 void ByteWriter::put_bytes(const std::uint8_t* bytes, std::size_t count) {

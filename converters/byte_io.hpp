@@ -97,10 +97,24 @@ public:
     }
     void advance(std::size_t count) { next_ += count; }
 
+    // For a kernel that applies the text-mode rules itself: the bytes to read next, and
+    // whether they are as read (`as_read`: CRs still in them, nothing after the first Ctrl-Z)
+    // or already filtered. Bytes as read come only in text mode, when `as_read_wanted` and no
+    // filtered bytes wait. Empty at the end of the input. consume() takes them; get() may
+    // continue after it.
+    struct Input {
+        std::span<const std::uint8_t> bytes;
+        bool as_read = false;
+    };
+    [[nodiscard]] Input next_input(bool as_read_wanted);
+    void consume(const Input& input, std::size_t count) { (input.as_read ? raw_next_ : next_) += count; }
+
     [[nodiscard]] bool read_failed() const { return failed_; }
+    [[nodiscard]] Mode mode() const { return mode_; }
 
 private:
     bool refill();
+    bool read_text_chunk();
     std::size_t read_chunk(std::uint8_t* target, std::size_t& header_bytes);
 
     ByteSource& source_;
@@ -118,6 +132,9 @@ private:
     io_detail::Storage storage_;
     std::uint8_t* buffer_ = nullptr;
     std::uint8_t* raw_ = nullptr;
+    // Text mode: the bytes read and not yet filtered.
+    const std::uint8_t* raw_next_ = nullptr;
+    const std::uint8_t* raw_end_ = nullptr;
 };
 
 // Collects bytes in a 256 KiB buffer and hands them to the sink in whole multiples of
@@ -145,6 +162,13 @@ public:
     }
     void commit(std::uint8_t* position) { next_ = position; }
 
+    // The same for a kernel that writes the bytes as they go to the file, with text mode's
+    // CRs already in place: room behind all that waits, handed back with commit_file().
+    [[nodiscard]] std::span<std::uint8_t> file_room(std::size_t at_least);
+    void commit_file(std::uint8_t* position);
+
+    [[nodiscard]] Mode mode() const { return mode_; }
+
     // Writes `count` bytes as put() would write each of them.
     void put_bytes(const std::uint8_t* bytes, std::size_t count);
 
@@ -154,6 +178,9 @@ public:
 private:
     void drain();
     bool drain_all(bool all);
+    void filter_buffer();
+    void send_filtered(bool all);
+    std::size_t file_capacity() const { return write_unit + 2 * io_buffer_size; }
     // Hands the sink the first `count` bytes of `bytes`, all of them or only whole units, and
     // returns how many it handed over.
     std::size_t store(const std::uint8_t* bytes, std::size_t count, bool all);

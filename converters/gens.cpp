@@ -71,17 +71,19 @@ ConversionResult gens_to_text(ByteReader& in, ByteWriter& out) {
 }
 
 ConversionResult text_to_gens_in_blocks(ByteReader& in, ByteWriter& out) {
-    const kernels::TextToGens kernel = active_kernels().text_to_gens;
+    const kernels::KernelSet& kernels = active_kernels();
     kernels::GensState state;
     put_line_number(out, state.line);
     for (;;) {
-        const auto input = in.buffered();
-        if (input.empty()) break;
+        // Text as the reader read it, CRs and all, goes to the kernel that drops them itself.
+        const ByteReader::Input input = in.next_input(true);
+        if (input.bytes.empty()) break;
+        const kernels::TextToGens kernel = input.as_read ? kernels.text_to_gens_as_read : kernels.text_to_gens;
         const auto room = out.room(4096);
         const kernels::Outcome done =
-            kernel(input.data(), std::min(input.size(), room.size() / 3), room.data(), state);
+            kernel(input.bytes.data(), std::min(input.bytes.size(), room.size() / 3), room.data(), state);
         out.commit(done.written_end);
-        in.advance(done.consumed);
+        in.consume(input, done.consumed);
         if (done.at_end_byte) {
             (void)in.get();  // the 0xFF
             out.put(gens_record_end);

@@ -2,6 +2,7 @@
 #include "converters/hisoft.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 #include "converters/kernels/dispatch.hpp"
 
@@ -42,6 +43,31 @@ ConversionResult pascal_to_text_in_blocks(ByteReader& in, ByteWriter& out) {
     in.skip(17 + prefix_size - 1);
     if (in.get8() == end_of_input) return {};
     return records_in_blocks(in, out, prefix_size, true);
+}
+
+ConversionResult c_to_text_in_blocks(ByteReader& in, ByteWriter& out) {
+    if (in.mode() != Mode::text || out.mode() != Mode::text) return c_to_text(in, out);
+    const kernels::TextToText kernel = active_kernels().text_to_text;
+    in.skip(17);
+    for (;;) {
+        const ByteReader::Input input = in.next_input(true);
+        if (input.bytes.empty()) return {};
+        if (!input.as_read) {
+            // Bytes the reader has filtered already go through the writer's own filter.
+            const auto* end = static_cast<const std::uint8_t*>(std::memchr(input.bytes.data(), 0xFF, input.bytes.size()));
+            const auto length = end != nullptr ? static_cast<std::size_t>(end - input.bytes.data()) : input.bytes.size();
+            out.put_bytes(input.bytes.data(), length);
+            in.consume(input, length);
+            if (end != nullptr) return {};
+            continue;
+        }
+        const auto room = out.file_room(4096);
+        const kernels::Outcome done =
+            kernel(input.bytes.data(), std::min(input.bytes.size(), room.size() / 2), room.data());
+        out.commit_file(done.written_end);
+        in.consume(input, done.consumed);
+        if (done.at_end_byte) return {};
+    }
 }
 
 ConversionResult records_in_blocks(ByteReader& in, ByteWriter& out, unsigned field, bool field_may_end) {

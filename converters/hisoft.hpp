@@ -13,9 +13,10 @@ ConversionResult pascal_to_text(ByteReader& in, ByteWriter& out);
 // first byte 0xFF; line ends are left to the text-mode reader and writer.
 ConversionResult c_to_text(ByteReader& in, ByteWriter& out);
 
-// HPOUT over the block kernels of the active path (which must have kernels). HCOUT has no
-// kernel of its own: its work is the reader's and writer's text-mode filters.
+// HPOUT and HCOUT over the block kernels of the active path (which must have kernels). HCOUT's
+// kernel does the reader's and the writer's text modes at once, when both are in text mode.
 ConversionResult pascal_to_text_in_blocks(ByteReader& in, ByteWriter& out);
+ConversionResult c_to_text_in_blocks(ByteReader& in, ByteWriter& out);
 
 // ASMOUT's and HPOUT's records after the header and the first line's field, over the kernels.
 ConversionResult records_in_blocks(ByteReader& in, ByteWriter& out, unsigned field, bool field_may_end);

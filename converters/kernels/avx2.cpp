@@ -99,8 +99,8 @@ struct Avx2 {
 }  // namespace
 
 KernelSet avx2_kernels() {
-    return {&text_to_gens_blocks<Avx2>, &records_to_text_blocks<Avx2>, &drop_cr_blocks<Avx2>,
-            &insert_cr_blocks<Avx2>};
+    return {&text_to_gens_blocks<Avx2, false>, &text_to_gens_blocks<Avx2, true>, &records_to_text_blocks<Avx2>,
+            &text_to_text_blocks<Avx2>,         &drop_cr_blocks<Avx2>,                &insert_cr_blocks<Avx2>};
 }
 
 }  // namespace converters::kernels

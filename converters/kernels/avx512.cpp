@@ -33,8 +33,8 @@ struct Avx512 {
 }  // namespace
 
 KernelSet avx512_kernels() {
-    return {&text_to_gens_blocks<Avx512>, &records_to_text_blocks<Avx512>, &drop_cr_blocks<Avx512>,
-            &insert_cr_blocks<Avx512>};
+    return {&text_to_gens_blocks<Avx512, false>, &text_to_gens_blocks<Avx512, true>, &records_to_text_blocks<Avx512>,
+            &text_to_text_blocks<Avx512>,         &drop_cr_blocks<Avx512>,                &insert_cr_blocks<Avx512>};
 }
 
 }  // namespace converters::kernels

@@ -46,10 +46,15 @@ inline Mask through_lowest(Mask m) { return m ^ (m - 1); }
 //   - a squeezed blank is a blank with compression on; the first of each run of them becomes
 //     the TAB and the others are dropped; the run goes on across the block boundary when the
 //     block before ended inside one.
+//   - over text as read (`as_read`), CRs are dropped, and a run of blanks goes on across
+//     them, since the reader's text mode drops them before the loop sees the text. A blank
+//     goes on a run when the last byte before it that is no CR is a squeezed blank: that is
+//     the carry into it of the sum (squeezed | CRs) + squeezed, whose squeezed blanks start a
+//     carry and whose CRs pass it on (with no CRs, simply the squeezed blank before it).
 //   - the TABs and CRs are put in place in the block, and the kept bytes go out in one
 //     compaction a line, each followed by the next line number. Three lines a block take no
 //     branch; a fourth and more take a loop (blocks of short lines).
-template <class Isa>
+template <class Isa, bool as_read>
 Outcome text_to_gens_blocks(const std::uint8_t* in, std::size_t count, std::uint8_t* out, GensState& carried) {
     // The state in locals: the stores to the output could otherwise alias it.
     GensState state = carried;
@@ -65,14 +70,16 @@ Outcome text_to_gens_blocks(const std::uint8_t* in, std::size_t count, std::uint
             const Mask blanks = Isa::equal(block, ' ') & valid;
             const Mask not_lf = ~lf;
             const Mask uncompressed = (not_lf & ~(not_lf + quotes + (state.compress ? 0 : 1))) | quotes;
+            const Mask cr = as_read ? Isa::equal(block, 0x0D) & valid : 0;
             const Mask squeezed = blanks & ~uncompressed;
-            const Mask run_starts = squeezed & ~((squeezed << 1) | (state.in_blank_run ? 1 : 0));
+            const Mask on_a_run = ((squeezed | cr) + squeezed + (state.in_blank_run ? 1 : 0)) ^ cr;
+            const Mask run_starts = squeezed & ~on_a_run;
             const Mask last = Mask{1} << highest(valid);
             state.compress = (uncompressed & last) == 0;
-            state.in_blank_run = (squeezed & last) != 0;
+            state.in_blank_run = ((squeezed | (cr & on_a_run)) & last) != 0;
             block = Isa::replace(Isa::replace(block, run_starts, 0x09), lf, 0x0D);
 
-            Mask rest = valid & ~(squeezed & ~run_starts);
+            Mask rest = valid & ~cr & ~(squeezed & ~run_starts);
             Mask lines = lf;
             std::uint16_t next_line = state.line;
             const auto put_line = [&] {
@@ -173,25 +180,59 @@ std::uint8_t* drop_cr_blocks(const std::uint8_t* in, std::size_t count, std::uin
     return out;
 }
 
-// The writer's text-mode filter: the block copied whole, and from each LF on copied again one
-// byte further on, behind the CR put in front of it.
+// The writer's text-mode filter on one block of `length` bytes whose LFs are `lf`: the block
+// copied whole, and from each LF on copied again one byte further on, behind the CR put in
+// front of it.
+template <class Isa>
+std::uint8_t* insert_cr_block(const std::uint8_t* p, std::size_t length, Mask lf, std::uint8_t* out) {
+    std::size_t copied = 0;  // bytes of the block placed, up to the LF being handled
+    Isa::copy(p, out);
+    for (; lf != 0; lf &= lf - 1) {
+        const unsigned i = lowest(lf);
+        out += i - copied;
+        *out++ = 0x0D;
+        Isa::copy(p + i, out);
+        copied = i;
+    }
+    return out + (length - copied);
+}
+
 template <class Isa>
 std::uint8_t* insert_cr_blocks(const std::uint8_t* in, std::size_t count, std::uint8_t* out) {
     for (std::size_t at = 0; at < count; at += block_size) {
-        const std::uint8_t* p = in + at;
-        const Mask valid = first_bits(count - at);
-        std::size_t copied = 0;  // bytes of the block placed, up to the LF being handled
-        Isa::copy(p, out);
-        for (Mask lf = Isa::equal(Isa::load(p), 0x0A) & valid; lf != 0; lf &= lf - 1) {
-            const unsigned i = lowest(lf);
-            out += i - copied;
-            *out++ = 0x0D;
-            Isa::copy(p + i, out);
-            copied = i;
-        }
-        out += (count - at < block_size ? count - at : block_size) - copied;
+        const std::size_t length = count - at < block_size ? count - at : block_size;
+        out = insert_cr_block<Isa>(in + at, length, Isa::equal(Isa::load(in + at), 0x0A) & first_bits(length), out);
     }
     return out;
+}
+
+// HCOUT over text as read. A block whose CRs are exactly the bytes before its LFs is its own
+// output. Else its CRs are dropped (in a compaction to the side, when it has any) and a CR
+// goes before each LF.
+template <class Isa>
+Outcome text_to_text_blocks(const std::uint8_t* in, std::size_t count, std::uint8_t* out) {
+    for (std::size_t at = 0; at < count; at += block_size) {
+        const std::uint8_t* p = in + at;
+        const auto block = Isa::load(p);
+        Mask valid = first_bits(count - at);
+        const Mask end = Isa::equal(block, 0xFF) & valid;
+        if (end != 0) valid &= below_lowest(end);
+        const Mask cr = Isa::equal(block, 0x0D) & valid;
+        const Mask lf = Isa::equal(block, 0x0A) & valid;
+        const std::size_t length = count_of(valid);
+        if (cr << 1 == lf && (cr >> 63) == 0) {
+            Isa::copy(p, out);
+            out += length;
+        } else if (cr == 0) {
+            out = insert_cr_block<Isa>(p, length, lf, out);
+        } else {
+            alignas(64) std::uint8_t side[2 * block_size] = {};
+            const std::size_t kept = static_cast<std::size_t>(Isa::compact(block, valid & ~cr, side) - side);
+            out = insert_cr_block<Isa>(side, kept, Isa::equal(Isa::load(side), 0x0A) & first_bits(kept), out);
+        }
+        if (end != 0) return {at + lowest(end), out, true};
+    }
+    return {count, out, false};
 }
 
 }  // namespace

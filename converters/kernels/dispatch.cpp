@@ -25,7 +25,7 @@ kernels::KernelSet kernels_of(Path path) {
     if (path == Path::avx2) return kernels::avx2_kernels();
 #endif
     (void)path;
-    return {nullptr, nullptr, &plain_drop_cr, &plain_insert_cr};
+    return {nullptr, nullptr, nullptr, nullptr, &plain_drop_cr, &plain_insert_cr};
 }
 
 Path widest_here() {
@@ -104,6 +104,7 @@ Conversion fastest(Conversion plain) {
     if (plain == &text_to_gens) return &text_to_gens_in_blocks;
     if (plain == &gens_to_text) return &gens_to_text_in_blocks;
     if (plain == &pascal_to_text) return &pascal_to_text_in_blocks;
+    if (plain == &c_to_text) return &c_to_text_in_blocks;
     return plain;
 }
 

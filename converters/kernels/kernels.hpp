@@ -33,8 +33,8 @@ struct GensState {
     std::uint64_t text_line = 1;
 };
 
-// PC text (CRs already dropped) into GENS records, up to a byte 0xFF. Writes at most 3 bytes
-// an input byte.
+// PC text into GENS records, up to a byte 0xFF: filtered text, or text as read, whose CRs
+// the kernel drops as the reader's text mode would. Writes at most 3 bytes an input byte.
 using TextToGens = Outcome (*)(const std::uint8_t* in, std::size_t count, std::uint8_t* out, GensState& state);
 
 // The loop of ASMOUT and HPOUT: the bytes of the line-number field or prefix still to drop.
@@ -53,10 +53,17 @@ using RecordsToText = Outcome (*)(const std::uint8_t* in, std::size_t count, std
 // a CR before every LF (at most 2 * `count`). Both return the end of what they wrote.
 using Filter = std::uint8_t* (*)(const std::uint8_t* in, std::size_t count, std::uint8_t* out);
 
+// HCOUT over text as read, into text as it goes to the file: the reader's text mode (CRs
+// dropped), the copy up to a byte 0xFF, and the writer's (a CR before every LF) at once. A
+// block of CR LF line ends comes out as it went in. Writes at most 2 bytes an input byte.
+using TextToText = Outcome (*)(const std::uint8_t* in, std::size_t count, std::uint8_t* out);
+
 // The kernels of one instruction set. The conversions are null where the plain loops stand.
 struct KernelSet {
     TextToGens text_to_gens = nullptr;
+    TextToGens text_to_gens_as_read = nullptr;
     RecordsToText records_to_text = nullptr;
+    TextToText text_to_text = nullptr;
     Filter drop_cr = nullptr;
     Filter insert_cr = nullptr;
 };
