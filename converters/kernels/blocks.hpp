@@ -182,18 +182,26 @@ std::uint8_t* drop_cr_blocks(const std::uint8_t* in, std::size_t count, std::uin
 
 // The writer's text-mode filter on one block of `length` bytes whose LFs are `lf`: the block
 // copied whole, and from each LF on copied again one byte further on, behind the CR put in
-// front of it.
+// front of it. Three LFs take no branch: for one that is not there the CR goes where the copy
+// goes over it again; a fourth and more take a loop.
 template <class Isa>
 std::uint8_t* insert_cr_block(const std::uint8_t* p, std::size_t length, Mask lf, std::uint8_t* out) {
     std::size_t copied = 0;  // bytes of the block placed, up to the LF being handled
     Isa::copy(p, out);
-    for (; lf != 0; lf &= lf - 1) {
-        const unsigned i = lowest(lf);
+    const auto put_cr = [&] {
+        const std::size_t there = lf != 0 ? 1 : 0;
+        const std::size_t i = there != 0 ? lowest(lf) : copied;
         out += i - copied;
-        *out++ = 0x0D;
+        *out = 0x0D;
+        out += there;
         Isa::copy(p + i, out);
         copied = i;
-    }
+        lf &= lf - 1;
+    };
+    put_cr();
+    put_cr();
+    put_cr();
+    while (lf != 0) put_cr();
     return out + (length - copied);
 }
 
