@@ -35,11 +35,12 @@ const Program programs[] = {
 };
 
 // Patterns that go on after themselves: blank runs, quotes, CR and LF in every order, line
-// ends whose line-number or prefix bytes are CR, LF, blank or 0xFF.
+// ends whose line-number or prefix bytes are CR, LF, blank or 0xFF, and bytes that differ from
+// CR, LF, blank, Ctrl-Z and the quotes in their top bit alone.
 const char* const patterns[] = {
     " ",       "  ",       "       ",  "\"  a  \" ", "; x  y",   "\n",      "\r",         "\r\n",
     "\n\r",    "\r\r\n\n", " \r \r  ", "\r\r\r\r",   "\r\xff\x01", "\r\x01\xff", "\r\r\xff\r", "\n  \n ",
-    "a\"\n  ", " ;\r\n  ", "\r\n\r\n",
+    "a\"\n  ", " ;\r\n  ", "\r\n\r\n", "\x8d\x8a\xa0\x9a\xa2\xbb\x7f",
 };
 
 // Patterns that end the text: 0xFF (ASMIN reports the line when text follows it) and Ctrl-Z
@@ -101,7 +102,7 @@ TEST_P(Paths, GiveThePlainLoopsBytes) {
 TEST_P(Paths, GiveThePlainLoopsBytesOverManyBuffers) {
     const Path path = GetParam();
     if (!path_runs_here(path)) GTEST_SKIP() << "this processor has no " << path_name(path);
-    const char alphabet[] = "  \t\r\n\"';abcXYZ019 \r\n     \x01\x0d\x0a";
+    const char alphabet[] = "  \t\r\n\"';abcXYZ019 \r\n     \x01\x0d\x0a\x8d\x8a\xa0\xfe";
     std::uint32_t seed = 12345;
     std::string text;
     while (text.size() < 3 * io_buffer_size + 1000) {

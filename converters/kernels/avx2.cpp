@@ -37,6 +37,8 @@ constexpr GatherTable gather_table() {
 constexpr GatherTable gather = gather_table();
 
 struct Avx2 {
+    static constexpr bool compacts_in_one_step = false;
+
     struct Block {
         __m256i low;
         __m256i high;

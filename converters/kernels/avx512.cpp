@@ -10,6 +10,8 @@ namespace converters::kernels {
 namespace {
 
 struct Avx512 {
+    static constexpr bool compacts_in_one_step = true;
+
     using Block = __m512i;
 
     static Block load(const std::uint8_t* p) { return _mm512_loadu_si512(p); }

@@ -7,6 +7,7 @@
 //   uint8_t* Isa::compact(block, keep, out)
 //                                       the bytes of the block whose bit is set in `keep`, in
 //                                       order, at out; returns out + their count
+//   bool Isa::compacts_in_one_step      whether compact is one instruction
 //   void Isa::copy(from, to)            64 bytes from `from` to `to`
 // Each instruction set's file includes this one and compiles its own private copy (hence the
 // unnamed namespace), with its own code generation, so that no function compiled for a wider
@@ -51,9 +52,10 @@ inline Mask through_lowest(Mask m) { return m ^ (m - 1); }
 //     goes on a run when the last byte before it that is no CR is a squeezed blank: that is
 //     the carry into it of the sum (squeezed | CRs) + squeezed, whose squeezed blanks start a
 //     carry and whose CRs pass it on (with no CRs, simply the squeezed blank before it).
-//   - the TABs and CRs are put in place in the block, and the kept bytes go out in one
-//     compaction a line, each followed by the next line number. Three lines a block take no
-//     branch; a fourth and more take a loop (blocks of short lines).
+//   - the TABs and CRs are put in place in the block, and the kept bytes go out line by line,
+//     each line followed by the next line number: in one compaction a line where that is one
+//     step, else copied from one compaction of the block. Three lines a block take no branch;
+//     a fourth and more take a loop (blocks of short lines).
 template <class Isa, bool as_read>
 Outcome text_to_gens_blocks(const std::uint8_t* in, std::size_t count, std::uint8_t* out, GensState& carried) {
     // The state in locals: the stores to the output could otherwise alias it.
@@ -79,29 +81,55 @@ Outcome text_to_gens_blocks(const std::uint8_t* in, std::size_t count, std::uint
             state.in_blank_run = ((squeezed | (cr & on_a_run)) & last) != 0;
             block = Isa::replace(Isa::replace(block, run_starts, 0x09), lf, 0x0D);
 
-            Mask rest = valid & ~cr & ~(squeezed & ~run_starts);
+            const Mask keep = valid & ~cr & ~(squeezed & ~run_starts);
             Mask lines = lf;
             std::uint16_t next_line = state.line;
-            const auto put_line = [&] {
-                const Mask through = through_lowest(lines);
-                out = Isa::compact(block, rest & through, out);
-                // The next line number, low byte first; written also when there is no line
-                // end left, where the next bytes go over it.
+            // The next line number, low byte first; written also when there is no line end
+            // left, where the next bytes go over it.
+            const auto put_number = [&](bool there) {
                 ++next_line;
                 const std::uint8_t number[2] = {static_cast<std::uint8_t>(next_line & 0xFF),
                                                 static_cast<std::uint8_t>(next_line >> 8)};
                 __builtin_memcpy(out, number, 2);
-                out += lines != 0 ? 2 : 0;
-                rest &= ~through;
+                out += there ? 2 : 0;
                 lines &= lines - 1;
             };
-            put_line();
-            put_line();
-            put_line();
-            while (lines != 0) put_line();
+            if constexpr (Isa::compacts_in_one_step) {
+                // A compaction for each line.
+                Mask rest = keep;
+                const auto put_line = [&] {
+                    const Mask through = through_lowest(lines);
+                    out = Isa::compact(block, rest & through, out);
+                    rest &= ~through;
+                    put_number(lines != 0);
+                };
+                put_line();
+                put_line();
+                put_line();
+                while (lines != 0) put_line();
+                out = Isa::compact(block, rest, out);
+            } else {
+                // One compaction to the side, and the lines copied from there.
+                alignas(64) std::uint8_t side[2 * block_size];
+                const auto kept = static_cast<std::size_t>(Isa::compact(block, keep, side) - side);
+                std::size_t from = 0;
+                const auto put_line = [&] {
+                    const bool there = lines != 0;
+                    const std::size_t to = there ? count_of(keep & below_lowest(lines)) + 1 : from;
+                    Isa::copy(side + from, out);
+                    out += to - from;
+                    from = to;
+                    put_number(there);
+                };
+                put_line();
+                put_line();
+                put_line();
+                while (lines != 0) put_line();
+                Isa::copy(side + from, out);
+                out += kept - from;
+            }
             state.line = static_cast<std::uint16_t>(state.line + count_of(lf));
             state.text_line += count_of(lf);
-            out = Isa::compact(block, rest, out);
         }
         if (end != 0) {
             carried = state;

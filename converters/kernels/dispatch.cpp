@@ -24,7 +24,7 @@ kernels::KernelSet kernels_of(Path path) {
     if (path == Path::avx512) return kernels::avx512_kernels();
     if (path == Path::avx2) return kernels::avx2_kernels();
 #endif
-    (void)path;
+    if (path == Path::portable) return kernels::portable_kernels();
     return {nullptr, nullptr, nullptr, nullptr, &plain_drop_cr, &plain_insert_cr};
 }
 
@@ -32,7 +32,7 @@ Path widest_here() {
     for (const Path path : {Path::avx512, Path::avx2}) {
         if (path_runs_here(path)) return path;
     }
-    return Path::plain;
+    return Path::portable;
 }
 
 // The path of the setting, or the widest there is when it names none.
@@ -64,6 +64,8 @@ Active& active() {
 
 std::string_view path_name(Path path) {
     switch (path) {
+    case Path::portable:
+        return "portable";
     case Path::avx2:
         return "avx2";
     case Path::avx512:
@@ -87,7 +89,7 @@ bool path_runs_here(Path path) {
                __builtin_cpu_supports("avx512vbmi2");
     }
 #endif
-    return path == Path::plain;
+    return path == Path::plain || path == Path::portable;
 }
 
 void use_path(Path path) {

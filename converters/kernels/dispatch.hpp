@@ -11,9 +11,10 @@
 namespace converters {
 
 // plain: the conversions' own loops, and the reader's and writer's filters with 16-byte SSE2
-// scans on x86-64 (byte by byte elsewhere). The others: the block kernels on that unit.
-enum class Path { plain, avx2, avx512 };
-inline constexpr Path every_path[] = {Path::plain, Path::avx2, Path::avx512};
+// scans on x86-64 (byte by byte elsewhere). portable: the block kernels in plain C++, for any
+// processor. The others: the block kernels on that vector unit.
+enum class Path { plain, portable, avx2, avx512 };
+inline constexpr Path every_path[] = {Path::plain, Path::portable, Path::avx2, Path::avx512};
 
 [[nodiscard]] std::string_view path_name(Path path);
 // Whether this build and this processor can take the path (plain always can).

@@ -68,6 +68,7 @@ struct KernelSet {
     Filter insert_cr = nullptr;
 };
 
+KernelSet portable_kernels();
 #if defined(__x86_64__) || defined(_M_X64)
 #define BETABRIDGE_X86_KERNELS 1
 KernelSet avx2_kernels();
