@@ -18,7 +18,7 @@ ConversionResult text_to_gens(ByteReader& in, ByteWriter& out);
 // with CR LF, up to the end of the input or the first byte 0xFF.
 ConversionResult gens_to_text(ByteReader& in, ByteWriter& out);
 
-// The same two over the block kernels of the active path (which must have kernels).
+// The same two over the block kernels of the active path (which must have them).
 ConversionResult text_to_gens_in_blocks(ByteReader& in, ByteWriter& out);
 ConversionResult gens_to_text_in_blocks(ByteReader& in, ByteWriter& out);
 

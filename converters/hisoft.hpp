@@ -13,7 +13,7 @@ ConversionResult pascal_to_text(ByteReader& in, ByteWriter& out);
 // first byte 0xFF; line ends are left to the text-mode reader and writer.
 ConversionResult c_to_text(ByteReader& in, ByteWriter& out);
 
-// HPOUT and HCOUT over the block kernels of the active path (which must have kernels). HCOUT's
+// HPOUT and HCOUT over the block kernels of the active path (which must have them). HCOUT's
 // kernel does the reader's and the writer's text modes at once, when both are in text mode.
 ConversionResult pascal_to_text_in_blocks(ByteReader& in, ByteWriter& out);
 ConversionResult c_to_text_in_blocks(ByteReader& in, ByteWriter& out);

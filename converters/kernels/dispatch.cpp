@@ -20,12 +20,15 @@ std::uint8_t* plain_insert_cr(const std::uint8_t* in, std::size_t count, std::ui
 }
 
 kernels::KernelSet kernels_of(Path path) {
+    kernels::KernelSet set;
 #ifdef BETABRIDGE_X86_KERNELS
-    if (path == Path::avx512) return kernels::avx512_kernels();
-    if (path == Path::avx2) return kernels::avx2_kernels();
+    if (path == Path::avx512) set = kernels::avx512_kernels();
+    if (path == Path::avx2) set = kernels::avx2_kernels();
 #endif
-    if (path == Path::portable) return kernels::portable_kernels();
-    return {nullptr, nullptr, nullptr, nullptr, &plain_drop_cr, &plain_insert_cr};
+    if (path == Path::portable) set = kernels::portable_kernels();
+    if (set.drop_cr == nullptr) set.drop_cr = &plain_drop_cr;
+    if (set.insert_cr == nullptr) set.insert_cr = &plain_insert_cr;
+    return set;
 }
 
 Path widest_here() {
@@ -102,11 +105,11 @@ Path active_path() { return active().path; }
 const kernels::KernelSet& active_kernels() { return active().kernels; }
 
 Conversion fastest(Conversion plain) {
-    if (active().kernels.text_to_gens == nullptr) return plain;
-    if (plain == &text_to_gens) return &text_to_gens_in_blocks;
-    if (plain == &gens_to_text) return &gens_to_text_in_blocks;
-    if (plain == &pascal_to_text) return &pascal_to_text_in_blocks;
-    if (plain == &c_to_text) return &c_to_text_in_blocks;
+    const kernels::KernelSet& set = active().kernels;
+    if (plain == &text_to_gens && set.text_to_gens != nullptr) return &text_to_gens_in_blocks;
+    if (plain == &gens_to_text && set.records_to_text != nullptr) return &gens_to_text_in_blocks;
+    if (plain == &pascal_to_text && set.records_to_text != nullptr) return &pascal_to_text_in_blocks;
+    if (plain == &c_to_text && set.text_to_text != nullptr) return &c_to_text_in_blocks;
     return plain;
 }
 

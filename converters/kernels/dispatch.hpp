@@ -12,7 +12,7 @@ namespace converters {
 
 // plain: the conversions' own loops, and the reader's and writer's filters with 16-byte SSE2
 // scans on x86-64 (byte by byte elsewhere). portable: the block kernels in plain C++, for any
-// processor. The others: the block kernels on that vector unit.
+// processor, where they are faster. The others: the block kernels on that vector unit.
 enum class Path { plain, portable, avx2, avx512 };
 inline constexpr Path every_path[] = {Path::plain, Path::portable, Path::avx2, Path::avx512};
 
@@ -27,7 +27,7 @@ void use_path(Path path);
 [[nodiscard]] const kernels::KernelSet& active_kernels();
 
 // The conversion that does what `plain` does over the kernels of the active path: `plain`
-// itself where there are none.
+// itself where the path has none for it.
 [[nodiscard]] Conversion fastest(Conversion plain);
 
 }  // namespace converters

@@ -58,7 +58,7 @@ using Filter = std::uint8_t* (*)(const std::uint8_t* in, std::size_t count, std:
 // block of CR LF line ends comes out as it went in. Writes at most 2 bytes an input byte.
 using TextToText = Outcome (*)(const std::uint8_t* in, std::size_t count, std::uint8_t* out);
 
-// The kernels of one instruction set. The conversions are null where the plain loops stand.
+// The kernels of one instruction set; null where the plain loop (or filter) stands instead.
 struct KernelSet {
     TextToGens text_to_gens = nullptr;
     TextToGens text_to_gens_as_read = nullptr;

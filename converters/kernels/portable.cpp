@@ -85,10 +85,11 @@ struct Portable {
 
 }  // namespace
 
+// Only where they beat the plain loops and the filters' 16-byte scans: ASMOUT's and HPOUT's
+// loops already move each line in one copy.
 KernelSet portable_kernels() {
-    return {&text_to_gens_blocks<Portable, false>, &text_to_gens_blocks<Portable, true>,
-            &records_to_text_blocks<Portable>,     &text_to_text_blocks<Portable>,
-            &drop_cr_blocks<Portable>,             &insert_cr_blocks<Portable>};
+    return {&text_to_gens_blocks<Portable, false>, &text_to_gens_blocks<Portable, true>, nullptr,
+            &text_to_text_blocks<Portable>, nullptr, nullptr};
 }
 
 }  // namespace converters::kernels
