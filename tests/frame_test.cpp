@@ -2,6 +2,7 @@
 // same-file refusal, read and write errors, and a clean conversion.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -348,6 +349,36 @@ TEST(FileNames, OtherCaseIsTheSameFileOnWindows) {
 }
 
 // Both failures at once: the reading line first.
+// The setting that chooses the kernels: every path writes the bytes of the plain loops, on a
+// text that crosses a whole read buffer and holds every byte the conversions look at. (A path
+// the processor, or valgrind, lacks gives way to the widest below it.)
+TEST(Kernels, EveryPathWritesTheSameFile) {
+    const char pieces[][12] = {"LD A,B\r\n", "  \"a  b\" ", "; c  d\r", "\x01\x0d\r\x0d\x0a", "x\t \r\n",
+                               "\x8d\x0a\x0a", "      ", "\xa0 \x0a"};
+    Bytes input(17, 0);  // no valid header, so that the whole file is data
+    for (std::size_t i = 0; input.size() < 300000; ++i) {
+        const char* piece = pieces[(i * 7 + i / 5) % (sizeof pieces / sizeof pieces[0])];
+        input = input + bytes_of(std::string(piece, std::strlen(piece) - (i % 3 == 0 ? 1 : 0)));
+    }
+    input = input + raw("\xff" "after the end\r\n\x1a" "after Ctrl-Z");
+    for (const char* exe : {ASMIN_EXE, ASMOUT_EXE, HPOUT_EXE, HCOUT_EXE}) {
+        Bytes plain;
+        for (const char* path : {"plain", "portable", "avx2", "avx512", "none such"}) {
+            TempDir dir;
+            write_file(dir / "input", input);
+            RunOptions options;
+            options.environment = {std::string("BETABRIDGE_KERNELS=") + path};
+            const Outcome result = run(exe, {"input", "output"}, dir.path(), options);
+            if (path == std::string("plain")) {
+                plain = read_file(dir / "output");
+                EXPECT_GT(plain.size(), 200000u) << exe;
+            } else {
+                EXPECT_EQ(read_file(dir / "output"), plain) << exe << ", " << path;
+            }
+        }
+    }
+}
+
 TEST(FrameBothErrors, ReadThenWrite) {
     TempDir dir;
     const Outcome result = run(ASMIN_EXE, {"/proc/self/mem", "/dev/full"}, dir.path());
