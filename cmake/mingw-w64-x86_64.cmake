@@ -15,3 +15,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 # Static, and stripped of the debug information the MinGW runtime libraries carry.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -s")
+# GCC keeps the Windows stack aligned to 16 bytes only, yet may spill a 32- or 64-byte vector
+# register to it with an aligned move; the assembler makes every such move an unaligned one,
+# which costs nothing on an aligned address and cannot fault on another.
+set(CMAKE_CXX_FLAGS_INIT "-Wa,-muse-unaligned-vector-move")
