@@ -149,8 +149,8 @@ Outcome text_to_gens_blocks(const std::uint8_t* in, std::size_t count, std::uint
 // hold 0x0D) every CR is a real one, and that is found without a loop. A field that runs past the block is carried as `pending`; when a CR is
 // the last byte there is no byte for its LF in the block, and the LF is written after it.
 template <class Isa>
-Outcome records_to_text_blocks(const std::uint8_t* in, std::size_t count, std::uint8_t* out, RecordState& carried,
-                               unsigned field, bool field_may_end) {
+[[gnu::always_inline]] inline Outcome records_blocks(const std::uint8_t* in, std::size_t count, std::uint8_t* out,
+                                                     RecordState& carried, unsigned field, bool field_may_end) {
     const Mask field_bits = first_bits(field);
     RecordState state = carried;  // in a local, which the stores to the output cannot alias
     for (std::size_t at = 0; at < count; at += block_size) {
@@ -196,6 +196,15 @@ Outcome records_to_text_blocks(const std::uint8_t* in, std::size_t count, std::u
     }
     carried = state;
     return {count, out, false};
+}
+
+// The same, compiled apart for ASMOUT's and HPOUT's fields, so that each loop is unrolled.
+template <class Isa>
+Outcome records_to_text_blocks(const std::uint8_t* in, std::size_t count, std::uint8_t* out, RecordState& carried,
+                               unsigned field, bool field_may_end) {
+    if (field == 2 && !field_may_end) return records_blocks<Isa>(in, count, out, carried, 2, false);
+    if (field == 3 && field_may_end) return records_blocks<Isa>(in, count, out, carried, 3, true);
+    return records_blocks<Isa>(in, count, out, carried, field, field_may_end);
 }
 
 // The reader's text-mode filter: the block without its CRs.
