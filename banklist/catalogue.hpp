@@ -49,9 +49,10 @@ converters::ConversionResult list_catalogue(ByteReader& in, ByteWriter& out, con
 // Whether the third argument is the TYPE option: "/" and then "T" or "t", whatever follows.
 [[nodiscard]] bool is_type_option(const char* argument);
 
-// BANKVIEW's arguments after the two file names: a third one turns the TYPE column on, and
-// one that is not the TYPE option is warned about as "Invalid parameter ARG". A fourth is
-// ignored.
+// BANKVIEW's arguments after the two file names: the TYPE option turns the TYPE column on,
+// --utf8 writes the listing in UTF-8, and the first other one, where the TYPE option would
+// stand, is warned about as "Invalid parameter ARG" and turns the column on all the same.
+// Further ones are ignored.
 [[nodiscard]] converters::ParsedOptions<ListingOptions> read_listing_options(
     std::span<const char* const> extra_arguments);
 

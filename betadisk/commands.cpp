@@ -50,6 +50,8 @@ constexpr std::string_view help_text =
     "                                    a PC file, wrapped as diskwrap wraps it\n"
     "  betadisk remove IMAGE NAME.T...   deletes files as TR-DOS does\n"
     "  betadisk convert IN OUT [--force] TRD to SCL, or SCL to TRD\n"
+    "  betadisk --help                   this help\n"
+    "  betadisk --version                the version\n"
     "\n"
     "NAME.T is a file's name without its trailing blanks, a dot and its type letter.\n"
     "Status: 0 done, 1 a problem found or a command refused, 2 a usage error.\n"

@@ -24,16 +24,20 @@ Failure BlockFile::failure(int error, Operation operation, Place source_place, P
             role_ == Role::source ? source_place : destination_place, name_};
 }
 
+// The name "-" stands for standard input as the source, and for standard output as the
+// destination.
+bool is_standard(const char* name) { return name[0] == '-' && name[1] == '\0'; }
+
 Failure BlockFile::open_existing(const char* name) {
     name_ = name;
-    const auto opened = platform::open_read(name);
+    const auto opened = is_standard(name) ? platform::standard_input() : platform::open_read(name);
     file_ = opened.value;
     return failure(opened.error, Operation::open, Place::open_sourcefile, Place::create_destfile);
 }
 
 Failure BlockFile::create(const char* name) {
     name_ = name;
-    const auto created = platform::create_write(name);
+    const auto created = is_standard(name) ? platform::standard_output() : platform::create_write(name);
     file_ = created.value;
     return failure(created.error, Operation::create, Place::open_sourcefile, Place::create_destfile);
 }
@@ -63,6 +67,11 @@ Failure BlockFile::identity(platform::FileIdentity& identity) const {
 
 Failure BlockFile::names(const char* name, const platform::FileIdentity& identity, bool& same) {
     name_ = name;
+    if (is_standard(name)) {
+        const auto output = platform::identity(platform::standard_output().value);
+        same = output.ok() && platform::same_file(output.value, identity);
+        return failure(output.error, Operation::create, Place::open_sourcefile, Place::create_destfile);
+    }
     const auto looked = platform::names_file(name, identity);
     same = looked.value;
     return failure(looked.error, Operation::create, Place::open_sourcefile, Place::create_destfile);

@@ -33,14 +33,17 @@ struct [[nodiscard]] Failure {
 
 // A file of the run, the source or the destination: its role decides the places of its
 // failures.
+// Whether `name` is "-", which stands for standard input or standard output.
+[[nodiscard]] bool is_standard(const char* name);
+
 class BlockFile {
 public:
     enum class Role { source, destination };
     explicit BlockFile(Role role) : role_(role) {}
 
-    // The source: opens an existing file for reading.
+    // The source: opens an existing file for reading ("-": standard input).
     Failure open_existing(const char* name);
-    // The destination: creates the file, or empties one of that name.
+    // The destination: creates the file, or empties one of that name ("-": standard output).
     Failure create(const char* name);
     // Reads until `count` bytes have come or the file ends; `numread` tells how many came.
     Failure read(std::uint8_t* buffer, std::uint16_t count, std::uint16_t& numread);

@@ -26,8 +26,23 @@ constexpr std::string_view error_ext = " error ext\r\n";
 constexpr std::string_view error_startadr = " error startadr\r\n";
 constexpr std::string_view error_too_long = " error sourcefile longer than 65280 bytes\r\n";
 constexpr std::string_view error_same_file = " error destfile is the sourcefile\r\n";
+constexpr std::string_view help =
+    "Usage: diskwrap sourcefile destfile [betafilename] [ext] [startadr]\r\n"
+    "  sourcefile    the PC file to wrap, up to 65280 bytes; - reads standard input\r\n"
+    "  destfile      the Beta-disk file to write; - writes standard output\r\n"
+    "  betafilename  the name in the header, its first 8 characters (noname)\r\n"
+    "  ext           the type letter, one character (C)\r\n"
+    "  startadr      the start address, decimal or $ and hexadecimal (0)\r\n"
+    "  --help        show this help\r\n"
+    "  --version     show the version\r\n"
+    "See the manual page: man diskwrap\r\n";
+constexpr std::string_view version = "diskwrap (betabridge) " BETABRIDGE_VERSION "\r\n";
 
 constexpr int exit_refused = 1;
+
+// Where the console text goes: standard output, or standard error when standard output
+// carries the Beta-disk file.
+using Console = int (*)(const void* buffer, std::size_t size);
 
 struct Run {
     BlockFile FROMF{BlockFile::Role::source};
@@ -46,7 +61,7 @@ struct Run {
 
 // The run-time error report, "Runtime error NNN at PLACE NAME", then the number as exit
 // status. The report itself may fail to reach a broken console; the status tells all the same.
-int report(const Failure& failure) {
+int report(Console console, const Failure& failure) {
     const int number = failure.number;
     const char digits[3] = {static_cast<char>('0' + number / 100 % 10),
                             static_cast<char>('0' + number / 10 % 10),
@@ -57,21 +72,21 @@ int report(const Failure& failure) {
                                          std::string_view(" at "), std::string_view(place_text(failure.place)),
                                          name.empty() ? std::string_view() : std::string_view(" "), name,
                                          std::string_view("\r\n")}) {
-        (void)platform::write_stdout(piece.data(), piece.size());
+        (void)console(piece.data(), piece.size());
     }
     return number;
 }
 
 // Writes one console text.
-Failure say(std::string_view text) {
-    const int error = platform::write_stdout(text.data(), text.size());
+Failure say(Console console, std::string_view text) {
+    const int error = console(text.data(), text.size());
     if (error == 0) return {};
     return {platform::dos_error_number(error, platform::Operation::console, ""), Place::write_console, ""};
 }
 
 // A refusal: its message, then the exit status for a refused run.
-int refuse(std::string_view message) {
-    if (const Failure failed = say(message)) return report(failed);
+int refuse(Console console, std::string_view message) {
+    if (const Failure failed = say(console, message)) return report(console, failed);
     return exit_refused;
 }
 
@@ -89,40 +104,40 @@ Failure write_sectors(Run& run) {
 }
 
 // The main sequence from the opened source on; 0, a refusal's status, or the failure's number.
-int wrap(Run& run, int argc, const char* const* argv) {
+int wrap(Run& run, Console console, int argc, const char* const* argv) {
     const char* dest = argv[2];
     const std::string_view FN = argc > 3 ? std::string_view(argv[3]).substr(0, 8) : "noname";
     std::uint8_t CH = 'C';
     if (argc > 4) {
         const std::string_view STR = argv[4];
-        if (STR.size() != 1) return refuse(error_ext);
+        if (STR.size() != 1) return refuse(console, error_ext);
         CH = static_cast<std::uint8_t>(STR[0]);
     }
     std::uint16_t STADR = 0;
     if (argc > 5) {
         const StartAddress converted = convert_start_address(argv[5]);
-        if (converted.RC != 0) return refuse(error_startadr);
+        if (converted.RC != 0) return refuse(console, error_startadr);
         STADR = converted.low16();
     }
 
     if (const Failure failed = run.FROMF.read(run.source_bytes.data(),
                                               static_cast<std::uint16_t>(run.source_bytes.size()), run.NUMREAD)) {
-        return report(failed);
+        return report(console, failed);
     }
-    if (run.NUMREAD > max_data_length) return refuse(error_too_long);
+    if (run.NUMREAD > max_data_length) return refuse(console, error_too_long);
     // Creating the destination would empty the source; a name that cannot be examined might
     // be the source, so it is not created either.
     platform::FileIdentity source_identity;
-    if (const Failure failed = run.FROMF.identity(source_identity)) return report(failed);
+    if (const Failure failed = run.FROMF.identity(source_identity)) return report(console, failed);
     bool same = false;
-    if (const Failure failed = run.TOF.names(dest, source_identity, same)) return report(failed);
-    if (same) return refuse(error_same_file);
+    if (const Failure failed = run.TOF.names(dest, source_identity, same)) return report(console, failed);
+    if (same) return refuse(console, error_same_file);
 
-    if (const Failure failed = run.TOF.create(dest)) return report(failed);
+    if (const Failure failed = run.TOF.create(dest)) return report(console, failed);
     run.OUT = build_header(FN, CH, STADR, run.NUMREAD);
-    if (const Failure failed = write_sectors(run)) return report(failed);
-    if (const Failure failed = run.FROMF.close()) return report(failed);
-    if (const Failure failed = run.TOF.close()) return report(failed);
+    if (const Failure failed = write_sectors(run)) return report(console, failed);
+    if (const Failure failed = run.FROMF.close()) return report(console, failed);
+    if (const Failure failed = run.TOF.close()) return report(console, failed);
     return 0;
 }
 
@@ -135,16 +150,22 @@ int diskwrap(int argc_as_given, const char* const* argv_as_given) {
     platform::start_up();
     platform::end_on_interrupt(255);
     platform::report_oversize_writes();
-    if (const Failure failed = say(banner)) return report(failed);
-    if (argc < 2) {
-        if (const Failure failed = say(usage)) return report(failed);
+    const Console console = argc >= 3 && is_standard(argv[2]) ? platform::write_stderr : platform::write_stdout;
+    if (const Failure failed = say(console, banner)) return report(console, failed);
+    const std::string_view sole = argc == 2 ? argv[1] : "";
+    if (sole == "--help" || sole == "--version") {
+        if (const Failure failed = say(console, sole == "--help" ? help : version)) return report(console, failed);
         return 0;
     }
-    if (argc < 3) return refuse(error_destfile);
+    if (argc < 2) {
+        if (const Failure failed = say(console, usage)) return report(console, failed);
+        return 0;
+    }
+    if (argc < 3) return refuse(console, error_destfile);
 
     Run run;
-    if (const Failure failed = run.FROMF.open_existing(argv[1])) return report(failed);
-    return wrap(run, argc, argv);
+    if (const Failure failed = run.FROMF.open_existing(argv[1])) return report(console, failed);
+    return wrap(run, console, argc, argv);
 }
 
 }  // namespace betapack

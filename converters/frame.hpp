@@ -6,20 +6,28 @@
 #include <string_view>
 
 #include "converters/byte_io.hpp"
+#include "converters/charset.hpp"
 #include "converters/conversion.hpp"
 #include "platform/platform.hpp"
 
 namespace converters {
 
+// Which side of a conversion --utf8 and --cp866 (after the two file names) put into UTF-8:
+// the text read, the text written, or neither (the program reads options of its own).
+enum class TextOptions { none, reading, writing };
+
 // The fixed values that make one program out of the frame. Texts use '\n' for a line end; the
 // console writes it as CR LF.
 struct Profile {
+    std::string_view name;  // as in `NAME --version`
     std::string_view banner;
     std::string_view usage;
+    std::string_view help;  // --help: a line for each argument and option, and the manual page
     Mode input_mode;
     Mode output_mode;
     int usage_status;
     Framing input_framing = Framing::none;
+    TextOptions text_options = TextOptions::none;
 };
 
 // A warning about the arguments after the two file names: its text and the argument, written
@@ -33,6 +41,7 @@ template <class Options>
 struct ParsedOptions {
     Options options;
     Warning warning;
+    Charset output_charset = Charset::bytes;  // the output's bytes written as UTF-8 in this set
 };
 
 // A program whose conversion has options: its profile, and the hook that reads the options
@@ -54,7 +63,14 @@ struct Step {
     ConversionResult (*run)(const void* bound, ByteReader& in, ByteWriter& out);
 };
 
-int run(const Profile& profile, const Step& step, const Warning& warning, const platform::Arguments& args);
+// What the options after the two file names ask of the frame.
+struct Extras {
+    Warning warning;
+    Charset input_charset = Charset::bytes;
+    Charset output_charset = Charset::bytes;
+};
+
+int run(const Profile& profile, const Step& step, const Extras& extras, const platform::Arguments& args);
 
 }  // namespace frame_detail
 
@@ -79,7 +95,7 @@ template <class Options>
                                       const auto& with = *static_cast<const Bound*>(b);
                                       return with.convert(in, out, with.options);
                                   }};
-    return frame_detail::run(program.profile, step, parsed.warning, args);
+    return frame_detail::run(program.profile, step, {parsed.warning, Charset::bytes, parsed.output_charset}, args);
 }
 
 }  // namespace converters

@@ -24,6 +24,11 @@ struct [[nodiscard]] Result {
 // Opens an existing file for reading only. A directory is refused as "access denied".
 Result<File> open_read(const char* name);
 
+// Standard input and standard output as files, for the name "-"; no error when they are open
+// (start_up() opens them on the null device when the process came without them).
+Result<File> standard_input();
+Result<File> standard_output();
+
 // Creates a file for writing, or empties an existing one of that name.
 Result<File> create_write(const char* name);
 
@@ -58,12 +63,19 @@ Result<std::size_t> write(File file, const void* buffer, std::size_t size);
 struct FileIdentity {
     std::uint64_t device = 0;
     std::uint64_t index = 0;
-    // False for a device or a pipe where the system gives no identity: no name designates it.
+    // False for a device or a pipe: on Windows the system gives it no identity and no name
+    // designates it; anywhere, reading it and writing it do not touch the same bytes.
     bool on_disk = true;
 };
 
 // The identity of an open file.
 Result<FileIdentity> identity(File file);
+
+// Whether two open files are one file on a disk (a device or a pipe open twice is not: reading
+// it and writing it do not touch the same bytes).
+[[nodiscard]] inline bool same_file(const FileIdentity& a, const FileIdentity& b) {
+    return a.on_disk && b.on_disk && a.device == b.device && a.index == b.index;
+}
 
 // Whether `name` designates the file of `identity`. A name that designates no file (it does
 // not exist, or a part of its path is not a folder) is not that file; any other failure to

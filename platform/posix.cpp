@@ -126,8 +126,13 @@ int close(File file) {
 Result<FileIdentity> identity(File file) {
     struct stat info {};
     if (::fstat(descriptor(file), &info) != 0) return {{}, errno};
-    return {{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)}, 0};
+    return {{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino), S_ISREG(info.st_mode)},
+            0};
 }
+
+Result<File> standard_input() { return {File{STDIN_FILENO}, 0}; }
+
+Result<File> standard_output() { return {File{STDOUT_FILENO}, 0}; }
 
 Result<bool> names_file(const char* name, const FileIdentity& identity) {
     struct stat info {};

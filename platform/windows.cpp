@@ -177,6 +177,10 @@ Result<FileIdentity> identity(File file) {
     return {identity_of(info), 0};
 }
 
+Result<File> standard_input() { return {file_of(GetStdHandle(STD_INPUT_HANDLE)), 0}; }
+
+Result<File> standard_output() { return {file_of(GetStdHandle(STD_OUTPUT_HANDLE)), 0}; }
+
 Result<bool> names_file(const char* name, const FileIdentity& identity) {
     if (!identity.on_disk) return {false, 0};
     const HANDLE named = CreateFileW(WideName(name).get(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,

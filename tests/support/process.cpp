@@ -173,10 +173,10 @@ Started start(const std::string& program, const std::vector<std::string>& args,
         if (options.stdin_from_pipe) {
             if (::dup2(feed[0], STDIN_FILENO) < 0) ::_exit(127);
         } else {
-            redirect("/dev/null", STDIN_FILENO, O_RDONLY);
+            redirect(options.stdin_path.empty() ? "/dev/null" : options.stdin_path, STDIN_FILENO, O_RDONLY);
         }
-        redirect(options.stdout_path.empty() ? started.out_path : options.stdout_path,
-                 STDOUT_FILENO, O_WRONLY | O_CREAT | O_TRUNC);
+        redirect(options.stdout_path.empty() ? started.out_path : options.stdout_path, STDOUT_FILENO,
+                 O_WRONLY | O_CREAT | (options.stdout_append ? O_APPEND : O_TRUNC));
         redirect(started.err_path, STDERR_FILENO, O_WRONLY | O_CREAT | O_TRUNC);
         for (const int fd : options.broken_pipes) {
             int ends[2];

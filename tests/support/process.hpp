@@ -50,6 +50,8 @@ struct Outcome {
 
 struct RunOptions {
     std::string stdout_path;  // empty: captured into Outcome::out
+    bool stdout_append = false;  // stdout_path opened for appending, not emptied
+    std::string stdin_path;   // standard input: this file, when stdin_from_pipe is false
     bool stdin_from_pipe = false;  // standard input: a pipe fed with stdin_bytes, else /dev/null
     Bytes stdin_bytes;
     std::vector<int> closed;        // standard descriptors the program starts without
