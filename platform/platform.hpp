@@ -72,9 +72,10 @@ struct FileIdentity {
 Result<FileIdentity> identity(File file);
 
 // Whether two open files are one file on a disk (a device or a pipe open twice is not: reading
-// it and writing it do not touch the same bytes).
+// it and writing it do not touch the same bytes). Device 0 stands for one the system would not
+// tell, and matches any: the doubt refuses a conversion rather than lets it empty its input.
 [[nodiscard]] inline bool same_file(const FileIdentity& a, const FileIdentity& b) {
-    return a.on_disk && b.on_disk && a.device == b.device && a.index == b.index;
+    return a.on_disk && b.on_disk && a.index == b.index && (a.device == b.device || a.device == 0 || b.device == 0);
 }
 
 // Whether `name` designates the file of `identity`. A name that designates no file (it does

@@ -8,6 +8,7 @@
 #include <shellapi.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 
 namespace platform {
@@ -86,6 +87,18 @@ bool identify(HANDLE handle, BY_HANDLE_FILE_INFORMATION& info) {
 FileIdentity identity_of(const BY_HANDLE_FILE_INFORMATION& info) {
     return {info.dwVolumeSerialNumber,
             (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
+// A handle the process was started with may refuse the call above, where wine gives it for a
+// file of the host; the file's index comes from the newer call then, which may not tell the
+// volume (0: any, in same_file).
+bool identify_by_id(HANDLE handle, FileIdentity& identity) {
+    FILE_ID_INFO info{};
+    if (GetFileInformationByHandleEx(handle, FileIdInfo, &info, sizeof info) == 0) return false;
+    std::uint64_t index = 0;
+    std::memcpy(&index, info.FileId.Identifier, sizeof index);
+    identity = {info.VolumeSerialNumber, index};
+    return true;
 }
 
 }  // namespace
@@ -173,7 +186,12 @@ int close(File file) { return CloseHandle(handle_of(file)) ? 0 : static_cast<int
 Result<FileIdentity> identity(File file) {
     if (GetFileType(handle_of(file)) != FILE_TYPE_DISK) return {FileIdentity{0, 0, false}, 0};
     BY_HANDLE_FILE_INFORMATION info{};
-    if (!identify(handle_of(file), info)) return {{}, static_cast<int>(GetLastError())};
+    if (!identify(handle_of(file), info)) {
+        const int error = static_cast<int>(GetLastError());
+        FileIdentity by_id;
+        if (identify_by_id(handle_of(file), by_id)) return {by_id, 0};
+        return {{}, error};
+    }
     return {identity_of(info), 0};
 }
 
@@ -197,8 +215,7 @@ Result<bool> names_file(const char* name, const FileIdentity& identity) {
     } else if (!identify(named, info)) {
         result.error = static_cast<int>(GetLastError());
     } else {
-        const FileIdentity other = identity_of(info);
-        result.value = other.device == identity.device && other.index == identity.index;
+        result.value = same_file(identity_of(info), identity);
     }
     CloseHandle(named);
     return result;
