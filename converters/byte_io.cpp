@@ -151,10 +151,11 @@ ByteReader::Input ByteReader::next_input(bool as_read_wanted) {
     return {{next_, end_}, false};
 }
 
-std::size_t ByteWriter::store(const std::uint8_t* bytes, std::size_t count, bool all) {
+std::size_t ByteWriter::send(std::uint8_t* bytes, std::size_t count, bool all) {
     const std::size_t length = all ? count : count - count % write_unit;
     if (length > 0 && !sink_.store(bytes, length)) failed_ = true;
-    return length;
+    std::memmove(bytes, bytes + length, count - length);
+    return count - length;
 }
 
 // Makes room in the buffer. Only whole units go to the sink; the rest waits for the next
@@ -164,7 +165,7 @@ void ByteWriter::drain() { (void)drain_all(false); }
 // Text mode: the bytes put so far go through the filter behind what waits for the sink.
 void ByteWriter::filter_buffer() {
     const auto count = static_cast<std::size_t>(next_ - buffer_);
-    if (carried_ + 2 * count > file_capacity()) send_filtered(false);
+    if (carried_ + 2 * count > file_capacity()) carried_ = send(expanded_, carried_, false);
     carried_ = static_cast<std::size_t>(insert_cr_(buffer_, count, expanded_ + carried_) - expanded_);
     next_ = buffer_;
 }
@@ -176,7 +177,7 @@ std::span<std::uint8_t> ByteWriter::file_room(std::size_t at_least) {
         return {buffer_, full()};
     }
     filter_buffer();
-    if (file_capacity() - carried_ < at_least) send_filtered(false);
+    if (file_capacity() - carried_ < at_least) carried_ = send(expanded_, carried_, false);
     return {expanded_ + carried_, expanded_ + file_capacity()};
 }
 
@@ -196,20 +197,12 @@ bool ByteWriter::drain_all(bool all) {
         return false;
     }
     if (mode_ == Mode::binary) {
-        const std::size_t stored = store(buffer_, count, all);
-        std::memmove(buffer_, buffer_ + stored, count - stored);
-        next_ = buffer_ + (count - stored);
+        next_ = buffer_ + send(buffer_, count, all);
         return !failed_;
     }
     filter_buffer();
-    send_filtered(all);
+    carried_ = send(expanded_, carried_, all);
     return !failed_;
-}
-
-void ByteWriter::send_filtered(bool all) {
-    const std::size_t stored = store(expanded_, carried_, all);
-    std::memmove(expanded_, expanded_ + stored, carried_ - stored);
-    carried_ -= stored;
 }
 
 void ByteWriter::put_bytes(const std::uint8_t* bytes, std::size_t count) {

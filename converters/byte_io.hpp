@@ -179,11 +179,10 @@ private:
     void drain();
     bool drain_all(bool all);
     void filter_buffer();
-    void send_filtered(bool all);
     std::size_t file_capacity() const { return write_unit + 2 * io_buffer_size; }
     // Hands the sink the first `count` bytes of `bytes`, all of them or only whole units, and
-    // returns how many it handed over.
-    std::size_t store(const std::uint8_t* bytes, std::size_t count, bool all);
+    // moves the rest to the front; returns the length of the rest.
+    std::size_t send(std::uint8_t* bytes, std::size_t count, bool all);
     std::uint8_t* full() { return buffer_ + capacity_; }
 
     ByteSink& sink_;

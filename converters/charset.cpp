@@ -32,8 +32,7 @@ constexpr char32_t cp437_high[32] = {0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x0
 constexpr char32_t cp866_high[16] = {0x0401, 0x0451, 0x0404, 0x0454, 0x0407, 0x0457, 0x040E, 0x045E,
                                      0x00B0, 0x2219, 0x00B7, 0x221A, 0x2116, 0x00A4, 0x25A0, 0x00A0};
 
-// The number of bytes of the UTF-8 sequence a lead byte starts (0: no lead byte), and the
-// least code point each length may hold.
+// The number of bytes of the UTF-8 sequence a lead byte starts (0: no lead byte).
 unsigned sequence_length(std::uint8_t lead) {
     if (lead < 0x80) return 1;
     if (lead >= 0xC2 && lead <= 0xDF) return 2;
@@ -185,6 +184,7 @@ void Utf8Source::decode(const std::uint8_t* bytes, std::size_t count, bool at_en
             if ((bytes[i + k] & 0xC0) != 0x80) return stop_at(replacement_character, true);
             c = c << 6 | (bytes[i + k] & 0x3F);
         }
+        // The least code point each length may hold: less is an overlong form.
         constexpr char32_t least[5] = {0, 0, 0x80, 0x800, 0x10000};
         if (c < least[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
             return stop_at(replacement_character, true);

@@ -2,7 +2,6 @@
 #include "converters/hisoft.hpp"
 
 #include <algorithm>
-#include <cstring>
 
 #include "converters/kernels/dispatch.hpp"
 
@@ -53,13 +52,10 @@ ConversionResult c_to_text_in_blocks(ByteReader& in, ByteWriter& out) {
         const ByteReader::Input input = in.next_input(true);
         if (input.bytes.empty()) return {};
         if (!input.as_read) {
-            // Bytes the reader has filtered already go through the writer's own filter.
-            const auto* end = static_cast<const std::uint8_t*>(std::memchr(input.bytes.data(), 0xFF, input.bytes.size()));
-            const auto length = end != nullptr ? static_cast<std::size_t>(end - input.bytes.data()) : input.bytes.size();
-            out.put_bytes(input.bytes.data(), length);
-            in.consume(input, length);
-            if (end != nullptr) return {};
-            continue;
+            // Bytes the reader has filtered already (it hands out a header alone, so none
+            // after the skip above) leave the rest to the plain loop's copy.
+            copy_until(in, out, std::uint8_t{0xFF});
+            return {};
         }
         const auto room = out.file_room(4096);
         const kernels::Outcome done =

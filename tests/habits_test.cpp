@@ -2,7 +2,7 @@
 // output, text in UTF-8 on request. Each program is run as it is installed.
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -194,11 +194,10 @@ Bytes every_byte_record() {
     return bytes + raw("\r\x02\x00");
 }
 
-std::string printable_ascii_but(std::initializer_list<char> left_out) {
+// The printable ASCII characters, 0x20 to 0x7E.
+std::string printable_ascii() {
     std::string text;
-    for (char c = 0x20; c < 0x7F; ++c) {
-        if (std::find(left_out.begin(), left_out.end(), c) == left_out.end()) text += c;
-    }
+    for (char c = 0x20; c < 0x7F; ++c) text += c;
     return text;
 }
 
@@ -207,7 +206,7 @@ TEST(Habits, TextWrittenInUtf8) {
     write_file(dir / "records", every_byte_record());
     // The ZX Spectrum set: ASCII but for the arrow, the pound and the copyright sign, a blank
     // and the block graphics, and U+FFFD for the 111 bytes from 0x90 that it has no character for.
-    std::string spectrum = printable_ascii_but({});
+    std::string spectrum = printable_ascii();
     spectrum.replace(0x5E - 0x20, 1, "\u2191");
     spectrum.replace(spectrum.find('`'), 1, "\u00A3");
     spectrum += "\u00A9 \u259D\u2598\u2580\u2597\u2590\u259A\u259C\u2596\u259E\u258C\u259B\u2584\u259F\u2599\u2588";

@@ -1,8 +1,6 @@
 // Choosing the kernels once a process, from what the processor reports.
 #include "converters/kernels/dispatch.hpp"
 
-#include <cstring>
-
 #include "converters/gens.hpp"
 #include "converters/hisoft.hpp"
 #include "converters/scan.hpp"
