@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace platform {
 
@@ -42,6 +43,30 @@ Result<File> create_new(const char* name);
 
 // Puts the file `from` in the place of `to`, replacing it in one step.
 [[nodiscard]] int replace_file(const char* from, const char* to);
+
+// What a name leads to, learnt without opening it (opening a FIFO waits for a writer).
+enum class FileKind { missing, regular, directory, special, dangling_link };
+struct FileFacts {
+    FileKind kind = FileKind::missing;
+    bool link = false;           // the name is a symbolic link to the file
+    std::uint64_t links = 1;     // the names (hard links) the file has
+    std::uint32_t mode = 0;      // its permission bits
+    std::uint64_t owner = 0;
+    std::uint64_t group = 0;
+};
+// A missing file (or a missing folder on the path) is no error: its kind tells.
+Result<FileFacts> examine(const char* name);
+
+// The name of the file that `name` leads to through symbolic links.
+Result<std::string> final_path(const char* name);
+
+// Whether this process may write to the existing file `name`: it is opened for writing, with
+// nothing written or truncated. 0, or the system's error code.
+[[nodiscard]] int may_write(const char* name);
+
+// Gives the open file the owner, group and permission bits of `facts`, so that a file written
+// to take another's place keeps what was set on it. 0, or the system's error code.
+[[nodiscard]] int adopt(File file, const FileFacts& facts);
 
 // Removes the file.
 [[nodiscard]] int remove_file(const char* name);

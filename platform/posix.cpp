@@ -92,6 +92,57 @@ int sync(File file) { return ::fsync(descriptor(file)) == 0 || errno == EINVAL ?
 
 int replace_file(const char* from, const char* to) { return ::rename(from, to) == 0 ? 0 : errno; }
 
+Result<FileFacts> examine(const char* name) {
+    FileFacts facts;
+    struct stat info {};
+    if (::lstat(name, &info) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return {facts, 0};
+        return {facts, errno};
+    }
+    if (S_ISLNK(info.st_mode)) {
+        facts.link = true;
+        if (::stat(name, &info) != 0) {
+            if (errno == ENOENT || errno == ENOTDIR) {
+                facts.kind = FileKind::dangling_link;
+                return {facts, 0};
+            }
+            return {facts, errno};
+        }
+    }
+    facts.kind = S_ISREG(info.st_mode) ? FileKind::regular : S_ISDIR(info.st_mode) ? FileKind::directory : FileKind::special;
+    facts.links = static_cast<std::uint64_t>(info.st_nlink);
+    facts.mode = static_cast<std::uint32_t>(info.st_mode & 07777);
+    facts.owner = static_cast<std::uint64_t>(info.st_uid);
+    facts.group = static_cast<std::uint64_t>(info.st_gid);
+    return {facts, 0};
+}
+
+Result<std::string> final_path(const char* name) {
+    char* resolved = ::realpath(name, nullptr);
+    if (resolved == nullptr) return {{}, errno};
+    std::string path = resolved;
+    std::free(resolved);
+    return {path, 0};
+}
+
+int may_write(const char* name) {
+    const auto opened = open_with(name, O_WRONLY | O_NOCTTY | O_NONBLOCK);
+    if (!opened.ok()) return opened.error;
+    ::close(descriptor(opened.value));
+    return 0;
+}
+
+int adopt(File file, const FileFacts& facts) {
+    struct stat info {};
+    if (::fstat(descriptor(file), &info) != 0) return errno;
+    // The owner first: changing it may clear the set-user-ID bits that the mode then restores.
+    if ((static_cast<std::uint64_t>(info.st_uid) != facts.owner || static_cast<std::uint64_t>(info.st_gid) != facts.group) &&
+        ::fchown(descriptor(file), static_cast<uid_t>(facts.owner), static_cast<gid_t>(facts.group)) != 0) {
+        return errno;
+    }
+    return ::fchmod(descriptor(file), static_cast<mode_t>(facts.mode)) == 0 ? 0 : errno;
+}
+
 int remove_file(const char* name) { return ::unlink(name) == 0 ? 0 : errno; }
 
 const char* error_text(int error) { return std::strerror(error); }

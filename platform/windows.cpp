@@ -137,6 +137,54 @@ int replace_file(const char* from, const char* to) {
                : static_cast<int>(GetLastError());
 }
 
+Result<FileFacts> examine(const char* name) {
+    FileFacts facts;
+    const WideName wide(name);
+    const DWORD attributes = GetFileAttributesW(wide.get());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return {facts, 0};
+        return {facts, static_cast<int>(error)};
+    }
+    facts.link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    const HANDLE handle = CreateFileW(wide.get(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        if (facts.link && (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)) {
+            facts.kind = FileKind::dangling_link;
+            return {facts, 0};
+        }
+        return {facts, static_cast<int>(error)};
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (GetFileType(handle) != FILE_TYPE_DISK) {
+        facts.kind = FileKind::special;
+    } else if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        facts.kind = FileKind::directory;
+    } else {
+        facts.kind = FileKind::regular;
+        if (GetFileInformationByHandle(handle, &info)) facts.links = info.nNumberOfLinks;
+    }
+    CloseHandle(handle);
+    return {facts, 0};
+}
+
+// Windows resolves a link where the file is opened; the name serves as it is.
+Result<std::string> final_path(const char* name) { return {std::string(name), 0}; }
+
+int may_write(const char* name) {
+    const HANDLE handle = CreateFileW(WideName(name).get(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return static_cast<int>(GetLastError());
+    CloseHandle(handle);
+    return 0;
+}
+
+// A new file takes the permissions its folder gives; a read-only file has already been
+// refused by may_write.
+int adopt(File, const FileFacts&) { return 0; }
+
 int remove_file(const char* name) {
     return DeleteFileW(WideName(name).get()) ? 0 : static_cast<int>(GetLastError());
 }

@@ -181,6 +181,7 @@ TEST(Betadisk, RefusalsLeaveTheImage) {
     almost_full[info + 0xE6] = 0;
     Bytes broken = hello.hobeta();
     broken[15] ^= 1;
+    broken.pop_back();
     Bytes bad_identifier = trd_with({hello});
     bad_identifier[info + 0xE7] = 0x11;
     Bytes miscounted = trd_with({hello});
@@ -200,9 +201,10 @@ TEST(Betadisk, RefusalsLeaveTheImage) {
          "betadisk: x.img: cannot add hello.C: the catalogue is full: 128 files, 128 at most\n", 1},
         {"full disk", almost_full, {"add", "x.img", "boot.hbt", "game.hbt"},
          "betadisk: x.img: cannot add game.C: too few free sectors: 27 needed, 0 free\n", 1},
-        {"a broken Beta-disk file", trd_with({}), {"add", "x.img", "broken.hbt"}, "", 1},
+        {"a Beta-disk file whose size disagrees", trd_with({}), {"add", "x.img", "broken.hbt"}, "", 1},
         {"a PC file", trd_with({}), {"add", "x.img", "pc.txt"},
-         "betadisk: pc.txt: not a Beta-disk file (a PC file goes with --name and --type)\n", 1},
+         "betadisk: pc.txt: not a Beta-disk file: 11 bytes, shorter than its 17-byte header (a PC file goes with "
+         "--name and --type)\n", 1},
         {"too long a PC file", trd_with({}), {"add", "x.img", "long.bin", "--name", "l", "--type", "C"},
          "betadisk: long.bin: 65281 bytes, longer than 65280\n", 1},
         {"a bad start", trd_with({}), {"add", "x.img", "pc.txt", "--name", "p", "--type", "C", "--start", "12x"}, "", 2},
@@ -350,13 +352,16 @@ TEST(Betadisk, CheckReportsEveryProblem) {
           "0 free sectors, but 2541 of 2560 are free"}},
         {"an unknown disk type", bad_type, {"disk type 0x42"}},
         {"overlapping files", overlapping,
-         {"file 2 (boot.B) overlaps file 1 (hello.C)", "first free sector at track 1 sector 3, but the files end at track 1 sector 2"}},
+         {"file 2 (boot.B): sectors 17 to 17 overlap file 1 (hello.C) at 16 to 17",
+          "first free sector at track 1 sector 3, but the files end at track 1 sector 2"}},
         {"a trimmed image", Bytes(one_file.begin(), one_file.begin() + 4096 + 256),
          {"file 1 (hello.C): ends at byte 4608, past the image's end at 4352"}},
         {"an SCL with a wrong checksum", scl_bad_sum, {"checksum 0x"}},
-        {"255 files in 20 bytes", scl_many, {"255 files declared, but the image ends inside their entries (20 bytes)"}},
+        // No reading fits: the refusal gives the evidence of each.
+        {"255 files in 20 bytes", scl_many, {"SCL: its 255 entries run past its 20 bytes", "TRD: 20 bytes are not whole sectors"}},
         {"an SCL cut short", Bytes(one_file_scl.begin(), one_file_scl.end() - 100),
-         {"439 bytes, but its 1 entries imply 539"}},
+         {"SCL: its 1 entries give 539 bytes, not 439", "Beta-disk file: checksum 0x2020, its header's bytes give 0x8EF3, "
+                                                       "and 439 bytes are not 17 + 256 x 32 = 8209"}},
         {"a Beta-disk file that disagrees with itself", beta_header("x", 'C', 0, 600, 1) + Bytes(300, 0),
          {"1 sectors, but a length of 600 needs 3", "44 extra bytes after 17 + 256 x 1 = 273"}},
         {"a truncated Beta-disk file", Bytes(hello_file.begin(), hello_file.end() - 1),
@@ -370,19 +375,22 @@ TEST(Betadisk, CheckReportsEveryProblem) {
         if (c.problems.empty()) {
             EXPECT_EQ(result.out.rfind("f: sound (", 0), 0u) << c.label << ": " << result.out;
         }
+        const bool recognised = result.err.empty();
         for (const std::string& p : c.problems) {
-            EXPECT_NE(result.out.find(p), std::string::npos) << c.label << ": " << p << "\n" << result.out;
+            EXPECT_NE((recognised ? result.out : result.err).find(p), std::string::npos)
+                << c.label << ": " << p << "\n" << result.out << result.err;
         }
-        // list reads every one of them without failing, and shows what it can.
+        // list reads every one it recognises without failing, and shows what it can.
         const Outcome listed = betadisk(dir, {"list", "f"});
-        EXPECT_EQ(listed.status, 0) << c.label << ": " << listed.err;
+        EXPECT_EQ(listed.status, recognised ? 0 : 1) << c.label << ": " << listed.err;
     }
     TempDir dir;
     write_file(dir / "text", bytes_of("neither an image nor a Beta-disk file"));
     const Outcome unknown = betadisk(dir, {"check", "text"});
     EXPECT_EQ(unknown.status, 1);
-    EXPECT_EQ(unknown.err.rfind("betadisk: text: not a TRD or SCL image nor a Beta-disk file (its header's checksum", 0), 0u)
-        << unknown.err;
+    EXPECT_EQ(unknown.err, nl("betadisk: text: not a TRD or SCL image nor a Beta-disk file: SCL: no SINCLAIR signature; "
+                              "TRD: 37 bytes are not whole sectors; Beta-disk file: checksum 0x2065, its header's bytes "
+                              "give 0xA205, and 37 bytes are not 17 + 256 x 103 = 26385\n"));
 }
 
 TEST(Betadisk, ListShowsTheCatalogue) {
