@@ -339,3 +339,114 @@ TEST(Betadisk, HelpAndVersion) {
 }
 
 }  // namespace
+
+// What real disks hold, as small images: each a series of commands with what each must do.
+// Every file a step names must then hold exactly those bytes; no step may send a byte of a
+// name to the terminal raw.
+struct Step {
+    std::vector<std::string> args;
+    int status;
+    std::vector<std::string> out;  // parts of standard output
+    std::vector<std::string> err;  // parts of standard error
+    std::vector<std::pair<std::string, Bytes>> files;
+};
+
+struct RealDisk {
+    const char* label;
+    std::vector<std::pair<std::string, Bytes>> setup;
+    std::vector<Step> steps;
+};
+
+TEST(Betadisk, RealDisks) {
+    const File sinclair{"SINCLAIR", 'C', 0, pattern(700, 11)};
+    File big{"big", 'C', 0, pattern(3000, 12)};
+    big.data[2279 - 17] = 0x10;
+    const File boot2{"boot", 'B', 20, pattern(600, 13)};
+    const File cyr1{"\xE0\xE3\xE1", 'C', 0, pattern(10, 14)};
+    const File cyr2{"\xE0\xE3\xE2", 'C', 0, pattern(20, 15)};
+    Bytes off = hello.hobeta();
+    off[15] ^= 1;  // the checksum off by one
+    Bytes off_with_byte13 = off;
+    off_with_byte13[13] = 7;
+    Bytes ghost = trd_with({hello});
+    for (int i = 0; i < 9; ++i) ghost[32 + i] = "ghost   C"[i];  // entry 3, after the end marker
+    Bytes miscounted = trd_with({hello, boot});
+    miscounted[info + 0xE5] = 100;
+    miscounted[info + 0xE6] = 0;
+    Bytes cyr_removed = trd_with({cyr1, cyr2});
+    cyr_removed[0] = 0x01;
+    cyr_removed[info + 0xF4] = 1;
+    const File escape{"\x1B[2J", 'C', 0, pattern(10, 16)};
+    const std::string cyr1_utf8 = "\xD1\x80\xD1\x83\xD1\x81";  // the code page 866 letters in UTF-8
+    const std::string cyr2_utf8 = "\xD1\x80\xD1\x83\xD1\x82";
+    const RealDisk disks[] = {
+        {"a TRD whose first file is SINCLAIR",
+         {{"s.trd", trd_with({sinclair})}, {"any.hob", hello.hobeta()}},
+         {{{"add", "s.trd", "any.hob"}, 0, {}, {}, {{"s.trd", trd_with({sinclair, hello})}}},
+          {{"list", "s.trd"}, 0, {"s.trd: TRD image", "SINCLAIR", "hello"}, {}, {}}}},
+        {"a Beta-disk file with 0x10 at byte 2279",
+         {{"big.img", big.hobeta()}, {"d.trd", trd_with({})}},
+         {{{"list", "big.img"}, 0, {"big.img: Beta-disk file", "checksum  0x"}, {}, {}},
+          {{"extract", "big.img", "--data"}, 0, {}, {}, {{"big.C", big.data}}},
+          {{"add", "d.trd", "big.img"}, 0, {}, {}, {{"d.trd", trd_with({big})}}}}},
+        {"two files named boot.B",
+         {{"d.trd", trd_with({boot, hello, boot2})}},
+         {{{"extract", "d.trd"}, 0, {}, {"file 3 (boot.B) written as boot~2.$B"},
+           {{"boot.$B", boot.hobeta()}, {"boot~2.$B", boot2.hobeta()}, {"hello.$C", hello.hobeta()}}},
+          {{"extract", "d.trd", "--force"}, 0, {}, {"boot~2.$B"}, {{"boot.$B", boot.hobeta()}, {"boot~2.$B", boot2.hobeta()}}},
+          {{"extract", "d.trd", "3", "--data"}, 0, {}, {}, {{"boot.B", boot2.data}}},
+          {{"extract", "d.trd", "*.B", "-C", "."}, 1, {}, {"./boot.$B: exists already"}, {}},
+          {{"extract", "d.trd", "BOOT.B"}, 1, {}, {"no file BOOT.B (boot.B differs only in case)"}, {}},
+          {{"extract", "d.trd", "9"}, 1, {}, {"no file number 9: the catalogue holds 3"}, {}},
+          {{"remove", "d.trd", "boot.B"}, 1, {}, {"2 files are named boot.B (numbers 1, 3)"}, {}},
+          {{"remove", "d.trd", "3"}, 0, {}, {}, {}},
+          {{"list", "d.trd"}, 0, {"    2  hello  ", "d.trd: 2 files, 0 deleted, 2541 free sectors"}, {}, {}}}},
+        {"names in code page 866 that clean alike",
+         {{"r.trd", trd_with({cyr1, cyr2})}},
+         {{{"list", "r.trd"}, 0, {"    1  \\xE0\\xE3\\xE1       C", "    2  \\xE0\\xE3\\xE2       C"}, {}, {}},
+          {{"list", "r.trd", "--cp866"}, 0, {"    1  " + cyr1_utf8 + "       C"}, {}, {}},
+          {{"extract", "r.trd"}, 0, {}, {"file 2 (\\xE0\\xE3\\xE2.C) written as ___~2.$C"},
+           {{"___.$C", cyr1.hobeta()}, {"___~2.$C", cyr2.hobeta()}}},
+          {{"extract", "r.trd", "--cp866", "--data", cyr2_utf8 + ".C"}, 0, {}, {}, {{cyr2_utf8 + ".C", cyr2.data}}},
+          {{"remove", "r.trd", "\\xE0\\xE3\\xE1.C"}, 0, {}, {}, {{"r.trd", cyr_removed}}}}},
+        {"a header checksum off by one",
+         {{"off.$C", off}, {"b.$C", off_with_byte13}, {"d.trd", trd_with({})}},
+         {{{"list", "off.$C"}, 0, {"checksum  0x69CE (disagrees: its bytes give 0x69CF)"},
+           {"off.$C: warning: its header's checksum 0x69CE does not hold (its bytes give 0x69CF)"}, {}},
+          {{"extract", "off.$C", "--data"}, 0, {}, {"warning"}, {{"hello.C", hello.data}}},
+          {{"add", "d.trd", "off.$C"}, 0, {}, {"0x69CE", "0x69CF"}, {{"d.trd", trd_with({hello})}}},
+          {{"check", "b.$C"}, 1, {"b.$C: checksum 0x69CE, but the header's bytes give 0x70D6", "b.$C: byte 13 is 7, not 0"},
+           {}, {}}}},
+        {"a BASIC file with code after its program",
+         {{"l.$B", beta_header("loader", 'B', 218, 218, 22) + Bytes(22 * 256, 0xC9)}},
+         {{{"check", "l.$B"}, 0, {"l.$B: sound (Beta-disk file)"}, {}, {}}}},
+        {"an entry after the end marker",
+         {{"g.trd", ghost}, {"boot.hbt", boot.hobeta()}},
+         {{{"check", "g.trd"}, 1, {"g.trd: entry 3 (ghost.C) stands after the catalogue's end at entry 2"}, {}, {}},
+          {{"add", "g.trd", "boot.hbt"}, 1, {}, {"entry 3, after the catalogue's end, is not empty"}, {{"g.trd", ghost}}}}},
+        {"a free count that disagrees",
+         {{"m.trd", miscounted}},
+         {{{"check", "m.trd"}, 1, {"m.trd: 100 free sectors, but 2541 of 2560 are free after the files"}, {}, {}},
+          {{"repair", "m.trd"}, 0, {"m.trd: free sectors 100, now 2541\n"}, {}, {{"m.trd", trd_with({hello, boot})}}},
+          {{"check", "m.trd"}, 0, {"m.trd: sound (TRD image)"}, {}, {}},
+          {{"repair", "m.trd"}, 0, {"m.trd: nothing to repair"}, {}, {}}}},
+        {"a name that would drive the terminal",
+         {{"e.trd", trd_with({escape, escape})}, {"e.hbt", escape.hobeta()}},
+         {{{"check", "e.trd"}, 1, {"file 2 (\\x1B[2J.C): the same name and type as file 1"}, {}, {}},
+          {{"add", "e.trd", "e.hbt"}, 1, {}, {"\\x1B[2J.C is there already"}, {}},
+          {{"list", "e.trd"}, 0, {"\\x1B[2J"}, {}, {}}}},
+    };
+    for (const RealDisk& disk : disks) {
+        TempDir dir;
+        for (const auto& [name, bytes] : disk.setup) write_file(dir / name, bytes);
+        for (const Step& step : disk.steps) {
+            const std::string label = std::string(disk.label) + ": " + step.args[0] + " " + step.args[1];
+            const Outcome result = betadisk(dir, step.args);
+            EXPECT_EQ(result.status, step.status) << label << "\n" << result.out << result.err;
+            for (const std::string& part : step.out) EXPECT_NE(result.out.find(part), std::string::npos) << label << ": " << part << "\n" << result.out;
+            for (const std::string& part : step.err) EXPECT_NE(result.err.find(part), std::string::npos) << label << ": " << part << "\n" << result.err;
+            EXPECT_EQ((result.out + result.err).find('\x1B'), std::string::npos) << label;
+            for (const auto& [name, bytes] : step.files) EXPECT_EQ(read_file(dir / name), bytes) << label << ": " << name;
+        }
+    }
+}
