@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "tests/support/beta_file.hpp"
 #include "tests/support/disk_images.hpp"
@@ -449,4 +450,86 @@ TEST(Betadisk, RealDisks) {
             for (const auto& [name, bytes] : step.files) EXPECT_EQ(read_file(dir / name), bytes) << label << ": " << name;
         }
     }
+}
+
+// A changed image stays what the user made it: its mode and owner, its links, its write
+// protection; a FIFO, a device or a dangling link is never opened to be written.
+TEST(Betadisk, AnImageKeepsWhatTheUserSet) {
+    if (windows_programs) GTEST_SKIP() << "POSIX modes, owners and links";
+    TempDir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+    write_file(dir / "hello.hbt", hello.hobeta());
+    const Bytes empty = trd_with({});
+    const Bytes added = trd_with({hello});
+    struct stat info {};
+
+    write_file(dir / "private.trd", empty);
+    ASSERT_EQ(::chmod((dir / "private.trd").c_str(), 0640), 0);
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown((dir / "private.trd").c_str(), 1234, 4321), 0);
+    }
+    EXPECT_EQ(betadisk(dir, {"add", "private.trd", "hello.hbt"}).status, 0);
+    EXPECT_EQ(read_file(dir / "private.trd"), added);
+    ASSERT_EQ(::stat((dir / "private.trd").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    if (root) {
+        EXPECT_EQ(info.st_uid, 1234u);
+        EXPECT_EQ(info.st_gid, 4321u);
+    }
+
+    // Through a symbolic link the file it leads to changes; the link stays a link.
+    ASSERT_EQ(::mkdir((dir / "disks").c_str(), 0755), 0);
+    write_file(dir / "disks/real.trd", empty);
+    ASSERT_EQ(::symlink("disks/real.trd", (dir / "link.trd").c_str()), 0);
+    EXPECT_EQ(betadisk(dir, {"add", "link.trd", "hello.hbt"}).status, 0);
+    EXPECT_EQ(read_file(dir / "disks/real.trd"), added);
+    ASSERT_EQ(::lstat((dir / "link.trd").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"disks", "hello.hbt", "link.trd", "private.trd"}));
+
+    // Refused, and left as they were.
+    write_file(dir / "linked.trd", empty);
+    ASSERT_EQ(::link((dir / "linked.trd").c_str(), (dir / "other.trd").c_str()), 0);
+    ASSERT_EQ(::symlink("nowhere.trd", (dir / "dangling.trd").c_str()), 0);
+    ASSERT_EQ(::mkfifo((dir / "fifo.trd").c_str(), 0644), 0);
+    write_file(dir / "protected.trd", empty);
+    ASSERT_EQ(::chmod((dir / "protected.trd").c_str(), 0444), 0);
+    const struct {
+        const char* image;
+        const char* message;
+    } refusals[] = {
+        {"linked.trd", "betadisk: linked.trd: it has 2 hard links, which a changed file written in its place would split\n"},
+        {"dangling.trd", "betadisk: dangling.trd: a symbolic link to nothing\n"},
+        {"fifo.trd", "betadisk: fifo.trd: a FIFO or a device, not a file: betadisk writes only files\n"},
+        {"protected.trd", "betadisk: protected.trd: cannot write: Permission denied\n"},
+    };
+    for (const auto& r : refusals) {
+        std::vector<std::string> args = {"add", r.image, "hello.hbt"};
+        std::string program = BETADISK_EXE;
+        if (root && std::string(r.image) == "protected.trd") {
+            // Root may write any file: the write protection is tried as a user without rights.
+            args.insert(args.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups", BETADISK_EXE});
+            program = "/usr/bin/setpriv";
+        }
+        const Started started = start(program, args, dir.path());
+        const Outcome result = finish(started, 20);
+        EXPECT_EQ(result.status, 1) << r.image;
+        EXPECT_EQ(result.err, r.message) << r.image;
+    }
+    EXPECT_EQ(read_file(dir / "linked.trd"), empty);
+    EXPECT_EQ(read_file(dir / "protected.trd"), empty);
+    ASSERT_EQ(::stat((dir / "other.trd").c_str(), &info), 0);
+    EXPECT_EQ(info.st_nlink, 2u);
+
+    // An output named like a FIFO is refused, --force or not, without waiting on it.
+    write_file(dir / "d.trd", added);
+    ASSERT_EQ(::mkfifo((dir / "hello.$C").c_str(), 0644), 0);
+    for (const char* force : {"--force", "--data"}) {
+        const Outcome result = finish(start(BETADISK_EXE, {"extract", "d.trd", force}, dir.path()), 20);
+        EXPECT_EQ(result.status, std::string(force) == "--force" ? 1 : 0) << force;
+    }
+    const Outcome fifo = finish(start(BETADISK_EXE, {"extract", "d.trd", "--force"}, dir.path()), 20);
+    EXPECT_EQ(fifo.err, "betadisk: hello.$C: a FIFO or a device, not a file: betadisk writes only files\n");
+    EXPECT_EQ(read_file(dir / "hello.C"), hello.data);
 }
