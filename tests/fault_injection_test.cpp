@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "converters/byte_io.hpp"
@@ -218,9 +219,10 @@ TEST_P(FaultInjection, OutputThatCannotBeExaminedIsNotOpened) {
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"input", "output"})) << s.name;
 }
 
-// betadisk's add and remove with each file operation they reach made to fail in turn: the run
+// betadisk's add and remove with each file operation they reach made to fail in turn, on an
+// image of its own and on one reached through a symbolic link, with a mode of its own: the run
 // ends with a message and status 1 (or passes, where nothing was lost), the image is byte for
-// byte as it was, and nothing is left beside it.
+// byte as it was, the link is still a link, the mode is kept, and nothing is left beside it.
 TEST(FaultInjectionBetadisk, AnImageIsNeverLeftHalfWritten) {
     if (running_under_wrapper()) GTEST_SKIP() << "the shim is preloaded into the program itself";
     TempDir setup;
@@ -231,42 +233,65 @@ TEST(FaultInjectionBetadisk, AnImageIsNeverLeftHalfWritten) {
     const Bytes image = read_file(setup / "d.trd");
     const Bytes file = read_file(setup / "two.hbt");
     const std::vector<std::vector<std::string>> commands = {{"add", "d.trd", "two.hbt"}, {"remove", "d.trd", "one.C"}};
-    const char* const betadisk_calls[] = {"open", "read", "write", "fstat", "close", "stat", "fsync", "rename"};
+    const char* const betadisk_calls[] = {"open", "read",  "write", "fstat",  "close", "stat",
+                                          "fsync", "rename", "lstat", "fchown", "fchmod"};
+    // The image as the user keeps it: a file of its own, or a link into another folder.
+    const auto lay_out = [&](const TempDir& dir, bool linked) {
+        write_file(dir / "two.hbt", file);
+        if (!linked) {
+            write_file(dir / "d.trd", image);
+            return dir / "d.trd";
+        }
+        ::mkdir((dir / "disks").c_str(), 0755);
+        write_file(dir / "disks/real.trd", image);
+        ::chmod((dir / "disks/real.trd").c_str(), 0640);
+        ::symlink("disks/real.trd", (dir / "d.trd").c_str());
+        return dir / "disks/real.trd";
+    };
     std::size_t injected = 0;
-    for (const auto& args : commands) {
-        TempDir clean_dir;
-        write_file(clean_dir / "d.trd", image);
-        write_file(clean_dir / "two.hbt", file);
-        RunOptions counting;
-        counting.environment = {"LD_PRELOAD=" FAULT_SHIM, "FAULT_COUNT=" + (clean_dir / "counts"),
-                                "ASAN_OPTIONS=verify_asan_link_order=0"};
-        ASSERT_EQ(run(BETADISK_EXE, args, clean_dir.path(), counting).status, 0) << args[0];
-        const Bytes changed = read_file(clean_dir / "d.trd");
-        std::istringstream counts(text_of(read_file(clean_dir / "counts")));
-        for (const char* call : betadisk_calls) {
-            long reached = 0;
-            counts >> reached;
-            for (long n = 1; n <= reached; ++n) {
-                for (const int error : errors) {
-                    ++injected;
-                    const std::string label = args[0] + " " + call + " #" + std::to_string(n) + " errno " + std::to_string(error);
-                    TempDir dir;
-                    write_file(dir / "d.trd", image);
-                    write_file(dir / "two.hbt", file);
-                    RunOptions faulty;
-                    faulty.environment = {"LD_PRELOAD=" FAULT_SHIM, std::string("FAULT_CALL=") + call,
-                                          "FAULT_N=" + std::to_string(n), "FAULT_ERRNO=" + std::to_string(error),
-                                          "ASAN_OPTIONS=verify_asan_link_order=0"};
-                    const Outcome result = run(BETADISK_EXE, args, dir.path(), faulty);
-                    EXPECT_EQ(dir.names(), (std::vector<std::string>{"d.trd", "two.hbt"})) << label;
-                    EXPECT_EQ(read_file(dir / "two.hbt"), file) << label;
-                    if (result.status == 0) {
-                        EXPECT_EQ(result.err, "") << label;
-                        EXPECT_EQ(read_file(dir / "d.trd"), changed) << label;
-                    } else {
-                        EXPECT_EQ(result.status, 1) << label;
-                        EXPECT_EQ(result.err.rfind("betadisk: ", 0), 0u) << label << ": " << result.err;
-                        EXPECT_EQ(read_file(dir / "d.trd"), image) << label;
+    for (const bool linked : {false, true}) {
+        const std::vector<std::string> names =
+            linked ? std::vector<std::string>{"d.trd", "disks", "two.hbt"} : std::vector<std::string>{"d.trd", "two.hbt"};
+        for (const auto& args : commands) {
+            TempDir clean_dir;
+            const std::string clean_image = lay_out(clean_dir, linked);
+            RunOptions counting;
+            counting.environment = {"LD_PRELOAD=" FAULT_SHIM, "FAULT_COUNT=" + (clean_dir / "counts"),
+                                    "ASAN_OPTIONS=verify_asan_link_order=0"};
+            ASSERT_EQ(run(BETADISK_EXE, args, clean_dir.path(), counting).status, 0) << args[0];
+            const Bytes changed = read_file(clean_image);
+            std::istringstream counts(text_of(read_file(clean_dir / "counts")));
+            for (const char* call : betadisk_calls) {
+                long reached = 0;
+                counts >> reached;
+                for (long n = 1; n <= reached; ++n) {
+                    for (const int error : errors) {
+                        ++injected;
+                        const std::string label = args[0] + (linked ? " through a link " : " ") + call + " #" +
+                                                  std::to_string(n) + " errno " + std::to_string(error);
+                        TempDir dir;
+                        const std::string target = lay_out(dir, linked);
+                        RunOptions faulty;
+                        faulty.environment = {"LD_PRELOAD=" FAULT_SHIM, std::string("FAULT_CALL=") + call,
+                                              "FAULT_N=" + std::to_string(n), "FAULT_ERRNO=" + std::to_string(error),
+                                              "ASAN_OPTIONS=verify_asan_link_order=0"};
+                        const Outcome result = run(BETADISK_EXE, args, dir.path(), faulty);
+                        EXPECT_EQ(dir.names(), names) << label;
+                        EXPECT_EQ(read_file(dir / "two.hbt"), file) << label;
+                        struct stat info {};
+                        if (linked) {
+                            EXPECT_EQ(TempDir::names_in(dir / "disks"), std::vector<std::string>{"real.trd"}) << label;
+                            EXPECT_TRUE(::lstat((dir / "d.trd").c_str(), &info) == 0 && S_ISLNK(info.st_mode)) << label;
+                            EXPECT_TRUE(::stat(target.c_str(), &info) == 0 && (info.st_mode & 07777) == 0640) << label;
+                        }
+                        if (result.status == 0) {
+                            EXPECT_EQ(result.err, "") << label;
+                            EXPECT_EQ(read_file(target), changed) << label;
+                        } else {
+                            EXPECT_EQ(result.status, 1) << label;
+                            EXPECT_EQ(result.err.rfind("betadisk: ", 0), 0u) << label << ": " << result.err;
+                            EXPECT_EQ(read_file(target), image) << label;
+                        }
                     }
                 }
             }

@@ -1,6 +1,6 @@
 // A preloaded library that makes one chosen file operation of a program fail, to test what
 // the program does about it. Set in the environment:
-//   FAULT_CALL=open|read|write|fstat|close|stat|fsync|rename  FAULT_N=n  FAULT_ERRNO=e
+//   FAULT_CALL=open|read|write|fstat|close|stat|fsync|rename|lstat|fchown|fchmod  FAULT_N=n  FAULT_ERRNO=e
 //     the n-th call of that kind fails with errno e (read, write, fstat and close count only
 //     descriptors above the console's three);
 //   FAULT_REPORT=path   on the failure, "CALL PATH" of the file concerned is written there;
@@ -19,8 +19,11 @@
 
 namespace {
 
-enum Call { call_open, call_read, call_write, call_fstat, call_close, call_stat, call_fsync, call_rename, call_kinds };
-const char* const call_names[] = {"open", "read", "write", "fstat", "close", "stat", "fsync", "rename"};
+enum Call {
+    call_open, call_read, call_write, call_fstat, call_close, call_stat, call_fsync, call_rename, call_lstat, call_fchown,
+    call_fchmod, call_kinds
+};
+const char* const call_names[] = {"open", "read", "write", "fstat", "close", "stat", "fsync", "rename", "lstat", "fchown", "fchmod"};
 
 std::array<long, call_kinds> counts{};
 
@@ -68,8 +71,8 @@ struct Counter {
     ~Counter() {
         if (const char* path = std::getenv("FAULT_COUNT")) {
             char text[256];
-            std::snprintf(text, sizeof text, "%ld %ld %ld %ld %ld %ld %ld %ld", counts[0], counts[1], counts[2],
-                          counts[3], counts[4], counts[5], counts[6], counts[7]);
+            std::snprintf(text, sizeof text, "%ld %ld %ld %ld %ld %ld %ld %ld %ld %ld %ld", counts[0], counts[1], counts[2],
+                          counts[3], counts[4], counts[5], counts[6], counts[7], counts[8], counts[9], counts[10]);
             save(path, text);
         }
     }
@@ -129,6 +132,26 @@ int stat(const char* path, struct stat* info) {
 int stat64(const char* path, struct stat64* info) {
     if (inject(call_stat, path, -1)) return -1;
     return next<int (*)(const char*, struct stat64*)>("stat64")(path, info);
+}
+
+int lstat(const char* path, struct stat* info) {
+    if (inject(call_lstat, path, -1)) return -1;
+    return next<int (*)(const char*, struct stat*)>("lstat")(path, info);
+}
+
+int lstat64(const char* path, struct stat64* info) {
+    if (inject(call_lstat, path, -1)) return -1;
+    return next<int (*)(const char*, struct stat64*)>("lstat64")(path, info);
+}
+
+int fchown(int fd, uid_t owner, gid_t group) {
+    if (inject(call_fchown, nullptr, fd)) return -1;
+    return next<int (*)(int, uid_t, gid_t)>("fchown")(fd, owner, group);
+}
+
+int fchmod(int fd, mode_t mode) {
+    if (inject(call_fchmod, nullptr, fd)) return -1;
+    return next<int (*)(int, mode_t)>("fchmod")(fd, mode);
 }
 
 int fsync(int fd) {

@@ -40,9 +40,11 @@ TempDir::~TempDir() {
         16, FTW_DEPTH | FTW_PHYS);
 }
 
-std::vector<std::string> TempDir::names() const {
+std::vector<std::string> TempDir::names() const { return names_in(path_); }
+
+std::vector<std::string> TempDir::names_in(const std::string& path) {
     std::vector<std::string> result;
-    DIR* dir = ::opendir(path_.c_str());
+    DIR* dir = ::opendir(path.c_str());
     if (dir == nullptr) return result;
     while (const dirent* entry = ::readdir(dir)) {
         const std::string name = entry->d_name;

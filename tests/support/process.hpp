@@ -33,6 +33,8 @@ public:
     [[nodiscard]] std::string operator/(const std::string& name) const { return path_ + "/" + name; }
     // The names in the folder, sorted, without "." and "..".
     [[nodiscard]] std::vector<std::string> names() const;
+    // The names in any folder, the same way.
+    [[nodiscard]] static std::vector<std::string> names_in(const std::string& path);
 
 private:
     std::string path_;
