@@ -428,7 +428,7 @@ TEST(Betadisk, RealDisks) {
         {"a free count that disagrees",
          {{"m.trd", miscounted}},
          {{{"check", "m.trd"}, 1, {"m.trd: 100 free sectors, but 2541 of 2560 are free after the files"}, {}, {}},
-          {{"repair", "m.trd"}, 0, {"m.trd: free sectors 100, now 2541\n"}, {}, {{"m.trd", trd_with({hello, boot})}}},
+          {{"repair", "m.trd"}, 0, {"m.trd: free sectors 100, now 2541"}, {}, {{"m.trd", trd_with({hello, boot})}}},
           {{"check", "m.trd"}, 0, {"m.trd: sound (TRD image)"}, {}, {}},
           {{"repair", "m.trd"}, 0, {"m.trd: nothing to repair"}, {}, {}}}},
         {"a name that would drive the terminal",
