@@ -1,15 +1,43 @@
 // betadisk's image readers on any bytes: recognising, listing, checking, reading every file's
-// sectors, and adding and removing a file on a copy, with no read outside the bytes (the
-// sanitizers watch) and with the catalogue's counts kept when a change is made.
+// sectors, and adding, removing and repairing on a copy, with no read outside the bytes (the
+// sanitizers watch). After every change that is taken, the image reads as the same kind and
+// every file the change did not name reads back as it was.
 #include "betadisk/image.hpp"
 #include "fuzz/support.hpp"
 
 using namespace betadisk;
 
+namespace {
+
+// A file as read afresh from an image: its entry's fields and its sectors (or why not).
+struct Seen {
+    Entry entry;
+    Data data;
+    bool operator==(const Seen& other) const {
+        const Entry& a = entry;
+        const Entry& b = other.entry;
+        return a.name == b.name && a.type == b.type && a.start == b.start && a.length == b.length &&
+               a.sectors == b.sectors && a.first_sector == b.first_sector && a.first_track == b.first_track &&
+               data.sectors == other.data.sectors && data.error == other.data.error;
+    }
+};
+
+std::vector<Seen> seen(const Bytes& image, Kind kind) {
+    std::vector<Seen> files;
+    const std::vector<Entry> entries = entries_of(image, kind);
+    for (std::size_t i = 0; i < entries.size(); ++i) files.push_back({entries[i], file_data(image, kind, i)});
+    return files;
+}
+
+bool same_kind(const Bytes& image, Kind kind) { return recognise(image, kind == Kind::trd ? "x.trd" : "x.scl").kind == kind; }
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const Bytes input(data, data + size);
-    const Kind kind = recognise(input);
+    const Kind kind = recognise(input).kind;
     (void)check(input, kind);
+    (void)check(input, kind, true);
     if (size >= 17) (void)read_beta_header(input);
     if (kind != Kind::trd && kind != Kind::scl) return 0;
 
@@ -17,9 +45,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const Data d = file_data(input, kind, i);
         FUZZ_CHECK(d.error.empty() ? d.sectors.size() == sector_size * entries[i].sectors : d.sectors.empty());
-        (void)entries[i].display_name();
+        (void)shown(entries[i].display_name(), true);
+        (void)pc_name(entries[i].display_name());
     }
     (void)live_files(input, kind);
+    const std::vector<Seen> before = seen(input, kind);
 
     NewFile file;
     file.entry.name = {'f', 'u', 'z', 'z', ' ', ' ', ' ', ' '};
@@ -28,26 +58,51 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     file.entry.sectors = 2;
     file.sectors.assign(2 * sector_size, 0x5A);
     Bytes added = input;
-    const bool there_before = find_file(input, kind, file.entry) != static_cast<std::size_t>(-1);
+    const bool there_before = find_file(input, kind, file.entry) != no_file;
     if (!add_file(added, kind, file).empty()) {
         FUZZ_CHECK(added == input);  // a refusal changes nothing
-    } else if (!there_before) {
-        // The new file is there, its sectors read back as written, every file that was there
-        // before still reads the same, and removing the new one takes it away again.
-        const std::size_t at = find_file(added, kind, file.entry);
-        FUZZ_CHECK(at != static_cast<std::size_t>(-1));
-        FUZZ_CHECK(file_data(added, kind, at).sectors == file.sectors);
-        for (std::size_t i = 0; i < entries.size(); ++i) {
-            const Data before = file_data(input, kind, i);
-            if (before.error.empty()) FUZZ_CHECK(file_data(added, kind, i).sectors == before.sectors);
+    } else {
+        // The files before are all there as they were (an SCL keeps only the live ones), and
+        // the new one is last, reading back as written.
+        FUZZ_CHECK(same_kind(added, kind));
+        std::vector<Seen> after = seen(added, kind);
+        FUZZ_CHECK(!after.empty());
+        FUZZ_CHECK(after.back().entry.same_name(file.entry) && after.back().data.sectors == file.sectors);
+        after.pop_back();
+        std::vector<Seen> expected;
+        for (const Seen& s : before) {
+            if (kind == Kind::trd || !s.entry.deleted()) expected.push_back(s);
         }
-        Bytes removed = added;
-        FUZZ_CHECK(remove_file(removed, kind, at).empty());
-        FUZZ_CHECK(find_file(removed, kind, file.entry) == static_cast<std::size_t>(-1));
+        FUZZ_CHECK(after == expected);
+        if (!there_before) {
+            Bytes removed = added;
+            FUZZ_CHECK(remove_file(removed, kind, after.size()).empty());
+            FUZZ_CHECK(find_file(removed, kind, file.entry) == no_file);
+        }
     }
     if (!entries.empty()) {
         Bytes removed = input;
-        (void)remove_file(removed, kind, 0);
+        if (remove_file(removed, kind, 0).empty()) {
+            FUZZ_CHECK(same_kind(removed, kind));
+            std::vector<Seen> after = seen(removed, kind);
+            // A TRD keeps the entry, marked deleted, unless it was the last file on the disk.
+            if (kind == Kind::trd && !after.empty() && after.size() == before.size()) {
+                FUZZ_CHECK(after.front().entry.deleted());
+                after.erase(after.begin());
+            }
+            FUZZ_CHECK(std::vector<Seen>(before.begin() + 1, before.end()) == after);
+        } else {
+            FUZZ_CHECK(removed == input);
+        }
+    }
+    Bytes repaired = input;
+    const Repair r = repair(repaired, kind);
+    if (r.refusal.empty()) {
+        FUZZ_CHECK(same_kind(repaired, kind));
+        FUZZ_CHECK(seen(repaired, kind) == before);
+        FUZZ_CHECK(r.changes.empty() == (repaired == input));
+    } else {
+        FUZZ_CHECK(repaired == input);
     }
     return 0;
 }
