@@ -174,6 +174,14 @@ std::string not_replaceable(const platform::FileFacts& facts) {
     return {};
 }
 
+// Writes all of `bytes` into the new file, makes them durable and closes it; the first error.
+int fill(platform::File file, const Bytes& bytes) {
+    int error = platform::write(file, bytes.data(), bytes.size()).error;
+    if (error == 0) error = platform::sync(file);
+    const int closed = platform::close(file);
+    return error != 0 ? error : closed;
+}
+
 // Writes `bytes` as the new file `path`, which must not exist.
 bool create(const std::string& path, const Bytes& bytes) {
     const auto created = platform::create_new(path.c_str());
@@ -185,11 +193,7 @@ bool create(const std::string& path, const Bytes& bytes) {
         }
         return false;
     }
-    int error = platform::write(created.value, bytes.data(), bytes.size()).error;
-    if (error == 0) error = platform::sync(created.value);
-    const int closed = platform::close(created.value);
-    if (error == 0) error = closed;
-    if (error != 0) {
+    if (const int error = fill(created.value, bytes); error != 0) {
         (void)platform::remove_file(path.c_str());
         say(typed(path) + ": cannot write: " + platform::error_text(error));
         return false;
@@ -197,14 +201,11 @@ bool create(const std::string& path, const Bytes& bytes) {
     return true;
 }
 
-// Puts `bytes` in the place of the existing file `name`: through a symbolic link into the
-// file it leads to, written whole beside it, given its owner, group and mode, and renamed
-// over it. A file that is no plain file, has other hard links or may not be written is
-// refused; on any failure the file is as it was and nothing is left beside it.
-bool replace(const std::string& name, const Bytes& bytes) {
-    const Examined examined = examine(name);
-    if (!examined.ok) return false;
-    const platform::FileFacts& facts = examined.facts;
+// Puts `bytes` in the place of the existing file `name`, which `facts` describe: through a
+// symbolic link into the file it leads to, written whole beside it, given its owner, group and
+// mode, and renamed over it. A file that is no plain file, has other hard links or may not be
+// written is refused; on any failure the file is as it was and nothing is left beside it.
+bool replace(const std::string& name, const Bytes& bytes, const platform::FileFacts& facts) {
     if (const std::string why = not_replaceable(facts); !why.empty()) {
         say(typed(name) + ": " + why);
         return false;
@@ -233,15 +234,14 @@ bool replace(const std::string& name, const Bytes& bytes) {
         say(typed(name) + ": cannot create " + typed(beside) + ": " + platform::error_text(created.error));
         return false;
     }
-    std::string step = "cannot write";
-    int error = platform::write(created.value, bytes.data(), bytes.size()).error;
+    std::string step = "cannot keep its owner, group and mode";
+    int error = platform::adopt(created.value, facts);
     if (error == 0) {
-        error = platform::adopt(created.value, facts);
-        if (error != 0) step = "cannot keep its owner, group and mode";
+        step = "cannot write";
+        error = fill(created.value, bytes);
+    } else {
+        (void)platform::close(created.value);
     }
-    if (error == 0) error = platform::sync(created.value);
-    const int closed = platform::close(created.value);
-    if (error == 0) error = closed;
     if (error == 0) error = platform::replace_file(beside.c_str(), target.c_str());
     if (error != 0) {
         (void)platform::remove_file(beside.c_str());
@@ -259,7 +259,7 @@ bool write_output(const std::string& path, const Bytes& bytes, bool force) {
     switch (examined.facts.kind) {
         case platform::FileKind::missing: return create(path, bytes);
         case platform::FileKind::regular:
-            if (force) return replace(path, bytes);
+            if (force) return replace(path, bytes, examined.facts);
             say(typed(path) + ": exists already; --force replaces it");
             return false;
         default: say(typed(path) + ": " + not_replaceable(examined.facts)); return false;
@@ -563,10 +563,9 @@ int extract(const Words& w) {
     }
     int status = 0;
     RunNames names;
-    std::vector<std::string> first_of;  // the file that first took each PC name, for the message
     for (const std::size_t i : chosen.indices) {
         const Entry& e = entries[i];
-        const std::string label = format("file %zu (", i + 1) + shown(e.display_name(), w.cp866) + ")";
+        const std::string label = entry_label(i, e, w.cp866);
         const Data data = file_data(file.bytes, kind, i);
         if (!data.error.empty()) {
             say(typed(image_name) + ": " + label + ": " + data.error);
@@ -575,7 +574,7 @@ int extract(const Words& w) {
         }
         const std::string whole = pc_name(e.display_name(), w.cp866);
         const std::string type = pc_name(std::string(1, static_cast<char>(e.type)), w.cp866);
-        std::string stem = whole.substr(0, whole.size() - std::min(whole.size(), type.size() + 1));
+        const std::string stem = whole.substr(0, whole.size() - std::min(whole.size(), type.size() + 1));
         const std::string extension = (w.data ? "." : ".$") + type;
         const std::string pc = names.take(stem, extension);
         if (pc != stem + extension) {
@@ -620,6 +619,7 @@ int make_new(const Words& w) {
 struct Image {
     Bytes bytes;
     Kind kind = Kind::unknown;
+    platform::FileFacts facts;
     bool ok = false;
 };
 
@@ -638,6 +638,7 @@ Image load_image(const std::string& name) {
         return image;
     }
     image.kind = file.recognition.kind;
+    image.facts = examined.facts;
     image.bytes = std::move(file.bytes);
     image.ok = true;
     return image;
@@ -719,7 +720,7 @@ int add(const Words& w) {
             return refuse(typed(image_name) + ": cannot add " + shown_name + ": " + why);
         }
     }
-    return replace(image_name, image.bytes) ? 0 : exit_problem;
+    return replace(image_name, image.bytes, image.facts) ? 0 : exit_problem;
 }
 
 int remove(const Words& w) {
@@ -736,7 +737,7 @@ int remove(const Words& w) {
             return refuse(typed(image_name) + format(": cannot remove file %zu: ", index + 1) + why);
         }
     }
-    return replace(image_name, image.bytes) ? 0 : exit_problem;
+    return replace(image_name, image.bytes, image.facts) ? 0 : exit_problem;
 }
 
 int repair_image(const Words& w) {
@@ -750,7 +751,7 @@ int repair_image(const Words& w) {
         out(typed(image_name) + ": nothing to repair\n");
         return 0;
     }
-    if (!replace(image_name, image.bytes)) return exit_problem;
+    if (!replace(image_name, image.bytes, image.facts)) return exit_problem;
     std::string text;
     for (const std::string& change : repaired.changes) text += typed(image_name) + ": " + change + "\n";
     out(text);

@@ -33,11 +33,6 @@ std::string format(const char* pattern, auto... values) {
     return text;
 }
 
-// "file 3 (boot.B)": how a message names an entry.
-std::string entry_label(std::size_t index, const Entry& e, bool cp866) {
-    return format("file %zu (%s)", index + 1, shown(e.display_name(), cp866).c_str());
-}
-
 // The 14 bytes an entry shares between the catalogues: name, type, start, length, sectors.
 Entry read_entry(const Bytes& b, std::size_t at) {
     Entry e;
@@ -189,6 +184,11 @@ void write_disk_info(Bytes& image, const Trd& trd) {
     info[0xF4] = trd.deleted;
 }
 
+std::size_t deleted_count(const Trd& trd) {
+    return static_cast<std::size_t>(
+        std::count_if(trd.entries.begin(), trd.entries.end(), [](const Entry& e) { return e.deleted(); }));
+}
+
 // The linear sector after the last one a catalogue's files use (deleted ones included, as
 // TR-DOS does not free their sectors); track 0 is the system's.
 std::size_t used_end(const Trd& trd) {
@@ -211,6 +211,10 @@ void append_utf8(std::string& text, char32_t c) {
 }
 
 }  // namespace
+
+std::string entry_label(std::size_t index, const Entry& e, bool cp866) {
+    return format("file %zu (%s)", index + 1, shown(e.display_name(), cp866).c_str());
+}
 
 std::string Entry::display_name() const {
     std::size_t n = 8;
@@ -478,8 +482,7 @@ std::vector<std::string> check_trd(const Bytes& file, bool cp866) {
     if (trd.files != trd.entries.size()) {
         problems.push_back(format("the disk says %u files, its catalogue holds %zu", trd.files, trd.entries.size()));
     }
-    const auto deleted = static_cast<std::size_t>(
-        std::count_if(trd.entries.begin(), trd.entries.end(), [](const Entry& e) { return e.deleted(); }));
+    const std::size_t deleted = deleted_count(trd);
     if (trd.deleted != deleted) {
         problems.push_back(format("the disk says %u deleted files, its catalogue holds %zu", trd.deleted, deleted));
     }
@@ -780,8 +783,7 @@ Repair repair(Bytes& image, Kind kind) {
         }
         const std::size_t end = used_end(trd);
         fixed.files = static_cast<std::uint8_t>(trd.entries.size());
-        fixed.deleted = static_cast<std::uint8_t>(
-            std::count_if(trd.entries.begin(), trd.entries.end(), [](const Entry& e) { return e.deleted(); }));
+        fixed.deleted = static_cast<std::uint8_t>(deleted_count(trd));
         fixed.first_free_sector = static_cast<std::uint8_t>(end % 16);
         fixed.first_free_track = static_cast<std::uint8_t>(end / 16);
         fixed.free_sectors = static_cast<std::uint16_t>(total - end);

@@ -59,6 +59,9 @@ struct Entry {
     [[nodiscard]] bool same_name(const Entry& other) const { return name == other.name && type == other.type; }
 };
 
+// "file 3 (boot.B)": how a message names the entry at `index` of a catalogue.
+[[nodiscard]] std::string entry_label(std::size_t index, const Entry& e, bool cp866 = false);
+
 // The sectors that hold `length` bytes.
 [[nodiscard]] constexpr unsigned sectors_for(unsigned length) { return (length + 255u) / 256u; }
 
