@@ -7,17 +7,20 @@
 #include <string>
 #include <vector>
 
-#include "banklist/catalogue.hpp"
+#include "bank/catalogue.hpp"
 #include "bench/assembler_text.hpp"
-#include "converters/gens.hpp"
-#include "converters/hisoft.hpp"
-#include "converters/kernels/dispatch.hpp"
-#include "converters/profiles.hpp"
+#include "convert/gens.hpp"
+#include "convert/hisoft.hpp"
+#include "asmin/profile.hpp"
+#include "asmout/profile.hpp"
+#include "hcout/profile.hpp"
+#include "hpout/profile.hpp"
 #include "tests/memory/memory_io.hpp"
 
 namespace {
 
 using namespace converters;
+using kernels::Path;
 
 constexpr std::size_t input_size = 16 << 20;
 
@@ -36,9 +39,7 @@ Bytes assembler_text(const std::string& line_end, std::size_t line_number_bytes)
     return bytes;
 }
 
-void run(benchmark::State& state, const Bytes& input, const Profile& profile, Conversion plain, Path path) {
-    use_path(path);
-    const Conversion convert = fastest(plain);
+void run(benchmark::State& state, const Bytes& input, const Profile& profile, const Converter& convert) {
     Bytes output;
     output.reserve(2 * input.size());
     for (auto _ : state) {
@@ -64,28 +65,28 @@ void Memcpy(benchmark::State& state) {
 
 void Asmin(benchmark::State& state, Path path) {
     static const Bytes input = assembler_text("\r\n", 0);
-    run(state, input, asmin_profile, text_to_gens, path);
+    run(state, input, asmin_profile, on_path(asmin, path));
 }
 
 void Asmout(benchmark::State& state, Path path) {
     static const Bytes input = assembler_text("\r", 2);
-    run(state, input, asmout_profile, gens_to_text, path);
+    run(state, input, asmout_profile, on_path(asmout, path));
 }
 
 void Hpout(benchmark::State& state, Path path) {
     static const Bytes input = assembler_text("\r", 3);
-    run(state, input, hpout_profile, pascal_to_text, path);
+    run(state, input, hpout_profile, on_path(hpout, path));
 }
 
 // On CR LF text, which comes out as it went in, and on LF-only text, which gains a CR a line.
 void Hcout(benchmark::State& state, Path path) {
     static const Bytes input = assembler_text("\r\n", 0);
-    run(state, input, hcout_profile, c_to_text, path);
+    run(state, input, hcout_profile, on_path(hcout, path));
 }
 
 void HcoutLf(benchmark::State& state, Path path) {
     static const Bytes input = assembler_text("\n", 0);
-    run(state, input, hcout_profile, c_to_text, path);
+    run(state, input, hcout_profile, on_path(hcout, path));
 }
 
 ConversionResult list_with_type(ByteReader& in, ByteWriter& out) { return banklist::list_catalogue(in, out, {true}); }
@@ -102,7 +103,7 @@ void Bankview(benchmark::State& state) {
         }
         return bytes;
     }();
-    run(state, input, banklist::bankview_program.profile, list_with_type, Path::plain);
+    run(state, input, banklist::bankview_program.profile, list_with_type);
 }
 
 }  // namespace
@@ -114,9 +115,9 @@ int main(int argc, char** argv) {
         void (*measure)(benchmark::State&, Path);
     } conversions[] = {{"Asmin", Asmin}, {"Asmout", Asmout}, {"Hpout", Hpout}, {"Hcout", Hcout}, {"HcoutLf", HcoutLf}};
     for (const auto& conversion : conversions) {
-        for (const Path path : every_path) {
-            if (!path_runs_here(path)) continue;
-            const std::string name = std::string(conversion.name) + "/" + std::string(path_name(path));
+        for (const Path path : kernels::every_path) {
+            if (!kernels::runs_here(path)) continue;
+            const std::string name = std::string(conversion.name) + "/" + std::string(kernels::path_name(path));
             benchmark::RegisterBenchmark(name.c_str(), conversion.measure, path);
         }
     }

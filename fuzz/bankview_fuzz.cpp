@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "banklist/catalogue.hpp"
+#include "bankview/options.hpp"
 #include "fuzz/support.hpp"
 
 using namespace fuzz;

@@ -2,10 +2,10 @@
 // sectors, and adding, removing and repairing on a copy, with no read outside the bytes (the
 // sanitizers watch). After every change that is taken, the image reads as the same kind and
 // every file the change did not name reads back as it was.
-#include "betadisk/image.hpp"
+#include "trdos/image.hpp"
 #include "fuzz/support.hpp"
 
-using namespace betadisk;
+using namespace trdos;
 
 namespace {
 

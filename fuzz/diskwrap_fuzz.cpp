@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "betapack/header.hpp"
-#include "betapack/start_address.hpp"
+#include "betafile/header.hpp"
+#include "betafile/start_address.hpp"
 #include "fuzz/support.hpp"
 
 namespace {
@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     std::uint16_t expected = 0;
     const bool accepted = reference(text, expected);
-    const auto converted = betapack::convert_start_address(text);
+    const auto converted = betafile::convert_start_address(text);
     FUZZ_CHECK((converted.RC == 0) == accepted);
     if (accepted) FUZZ_CHECK((static_cast<std::uint32_t>(converted.value) & 0xFFFF) == expected);
 
@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::size_t name_length = data[0] % 12;
         const std::string_view name = text.substr(5, std::min(name_length, size - 5));
         const std::uint16_t length = static_cast<std::uint16_t>((data[3] | data[4] << 8) % 65281);
-        const auto header = betapack::build_header(name, data[1], static_cast<std::uint16_t>(data[2] * 257), length);
+        const auto header = betafile::build_header(name, data[1], static_cast<std::uint16_t>(data[2] * 257), length);
         const auto bytes = header.CONT();
         unsigned sum = 0;
         for (const auto b : bytes) sum += b;

@@ -1,11 +1,11 @@
 // HCOUT's conversion on any input, with and without a valid header, against the reference, in
 // whole buffers and in chunks of any size.
-#include "converters/hisoft.hpp"
-#include "converters/profiles.hpp"
+#include "convert/hisoft.hpp"
+#include "hcout/profile.hpp"
 #include "fuzz/support.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    fuzz::check_against_reference(converters::hcout_profile, converters::c_to_text, fuzz::reference::c_to_text,
+    fuzz::check_against_reference(converters::hcout_profile, converters::hcout, fuzz::reference::c_to_text,
                                   fuzz::Bytes(data, data + size));
     return 0;
 }

@@ -9,8 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "converters/frame.hpp"
-#include "converters/kernels/dispatch.hpp"
+#include "frame/frame.hpp"
 #include "tests/memory/memory_io.hpp"
 
 namespace fuzz {
@@ -158,18 +157,16 @@ inline Result c_to_text(const Bytes& data) {
 // from the input, against the reference; then the same with a valid header, so that the
 // header's length bounds the data. On every path that runs here: the plain loop and each
 // set of block kernels, which must give the plain loop's bytes for any split of the input.
-inline void check_against_reference(const converters::Profile& profile, converters::Conversion plain,
+inline void check_against_reference(const converters::Profile& profile, converters::ConversionOnPath convert,
                                     reference::Result (*expected)(const Bytes&), const Bytes& input) {
     for (const Bytes& file : {input, with_checksum(input, true)}) {
         const reference::Result want = expected(reference::delivered(file, profile));
         const Bytes want_file = reference::written(want.output, profile);
-        for (const converters::Path path : converters::every_path) {
-            if (!converters::path_runs_here(path)) continue;
-            converters::use_path(path);
-            const converters::Conversion convert = converters::fastest(plain);
+        for (const converters::kernels::Path path : converters::kernels::every_path) {
+            if (!converters::kernels::runs_here(path)) continue;
             for (const std::size_t chunk : {converters::io_buffer_size, chunk_for(file)}) {
                 const converters::InMemory got = converters::run_in_memory(
-                    convert, profile.input_mode, profile.output_mode, file, chunk, profile.input_framing);
+                    converters::on_path(convert, path), profile.input_mode, profile.output_mode, file, chunk, profile.input_framing);
                 FUZZ_CHECK(got.output == want_file);
                 FUZZ_CHECK(got.result.cut_at_line == want.cut_at_line);
             }

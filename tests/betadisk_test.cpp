@@ -326,15 +326,10 @@ TEST(Betadisk, ListShowsTheCatalogue) {
               "d.trd: 2 files, 1 deleted, 2541 free sectors\n"));
 }
 
-TEST(Betadisk, HelpAndVersion) {
+// No command, or one that betadisk lacks, is a usage error (--help and --version are tested
+// with the other programs').
+TEST(Betadisk, UsageErrors) {
     TempDir dir;
-    const Outcome help = betadisk(dir, {"--help"});
-    EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.rfind("Usage: betadisk COMMAND", 0), 0u);
-    EXPECT_NE(help.out.find("See betadisk(1)."), std::string::npos);
-    const Outcome version = betadisk(dir, {"--version"});
-    EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out.rfind("betadisk (betabridge) ", 0), 0u);
     EXPECT_EQ(betadisk(dir, {}).status, 2);
     EXPECT_EQ(betadisk(dir, {"frobnicate"}).status, 2);
 }

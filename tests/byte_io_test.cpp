@@ -2,7 +2,7 @@
 // buffer boundaries.
 #include <gtest/gtest.h>
 
-#include "converters/byte_io.hpp"
+#include "stream/byte_io.hpp"
 #include "tests/memory/memory_io.hpp"
 
 #include <string>

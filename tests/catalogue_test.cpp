@@ -1,7 +1,7 @@
 // BANKVIEW's catalogue reader and listing writer over byte vectors.
 #include <gtest/gtest.h>
 
-#include "banklist/catalogue.hpp"
+#include "bankview/options.hpp"
 #include "tests/memory/memory_io.hpp"
 #include "tests/support/process.hpp"
 

@@ -1,7 +1,7 @@
 // The UTF-8 sink and source over the character sets, fed in chunks that split characters.
 #include <gtest/gtest.h>
 
-#include "converters/charset.hpp"
+#include "charset/charset.hpp"
 #include "tests/memory/memory_io.hpp"
 
 #include <string>

@@ -2,9 +2,12 @@
 // in, and each fed in chunks of several sizes to cross the reader's refills.
 #include <gtest/gtest.h>
 
-#include "converters/gens.hpp"
-#include "converters/hisoft.hpp"
-#include "converters/profiles.hpp"
+#include "convert/gens.hpp"
+#include "convert/hisoft.hpp"
+#include "asmin/profile.hpp"
+#include "asmout/profile.hpp"
+#include "hcout/profile.hpp"
+#include "hpout/profile.hpp"
 #include "tests/memory/memory_io.hpp"
 #include "tests/support/beta_file.hpp"
 #include "tests/support/process.hpp"
@@ -28,13 +31,22 @@ using testing_support::broken;
 // A conversion as its program runs it: with the modes and the framing of its profile.
 struct Reader {
     const Profile& profile;
-    Conversion convert;
+    ConversionOnPath convert;
 };
 
-const Reader asmin_reader{asmin_profile, text_to_gens};
-const Reader asmout_reader{asmout_profile, gens_to_text};
-const Reader hpout_reader{hpout_profile, pascal_to_text};
-const Reader hcout_reader{hcout_profile, c_to_text};
+const Reader asmin_reader{asmin_profile, asmin};
+const Reader asmout_reader{asmout_profile, asmout};
+const Reader hpout_reader{hpout_profile, hpout};
+const Reader hcout_reader{hcout_profile, hcout};
+
+// The paths of block kernels this processor runs: every table holds on each of them.
+std::vector<kernels::Path> paths_here() {
+    std::vector<kernels::Path> paths;
+    for (const kernels::Path path : kernels::every_path) {
+        if (kernels::runs_here(path)) paths.push_back(path);
+    }
+    return paths;
+}
 
 // A 17-byte header full of bytes that would mean something in the data (CR, LF, Ctrl-Z, 0xFF)
 // and with no valid checksum, to show the readers skip it unexamined and read on to the end.
@@ -42,8 +54,8 @@ const Bytes binary_header = "\r\xff\r\xff" "ABCDEFG\r\n\x1a\xff\0\x01"_b;
 // A valid header whose length field is larger than any input here, so it bounds nothing.
 const Bytes text_header = beta_header("noname", 'C', 0x8000, 0xFFFF, 0);
 
-Bytes convert(const Reader& r, const Bytes& input, std::size_t chunk) {
-    return convert_in_memory(r.profile, r.convert, input, chunk);
+Bytes convert(const Reader& r, const Bytes& input, std::size_t chunk, kernels::Path path = kernels::Path::plain) {
+    return convert_in_memory(r.profile, on_path(r.convert, path), input, chunk);
 }
 
 struct Case {
@@ -56,8 +68,11 @@ void check(const Reader& r, std::initializer_list<Case> cases) {
     ASSERT_EQ(binary_header.size(), 17u);
     ASSERT_FALSE(testing_support::has_valid_checksum(binary_header));
     for (const auto& c : cases) {
-        for (std::size_t chunk : {std::size_t{1}, std::size_t{5}, io_buffer_size}) {
-            EXPECT_EQ(convert(r, c.input, chunk), c.expected) << c.label << ", chunks of " << chunk;
+        for (const kernels::Path path : paths_here()) {
+            for (std::size_t chunk : {std::size_t{1}, std::size_t{5}, io_buffer_size}) {
+                EXPECT_EQ(convert(r, c.input, chunk, path), c.expected)
+                    << c.label << ", chunks of " << chunk << ", " << kernels::path_name(path);
+            }
         }
     }
 }
@@ -249,9 +264,12 @@ TEST(Asmin, ReportsATextCutShortByFF) {
         {"no 0xFF", "A\nB\n"_b, 0},
     };
     for (const auto& c : cases) {
-        for (std::size_t chunk : {std::size_t{1}, io_buffer_size}) {
-            const InMemory run = run_in_memory(text_to_gens, Mode::text, Mode::binary, c.input, chunk);
-            EXPECT_EQ(run.result.cut_at_line, c.line) << c.label << ", chunks of " << chunk;
+        for (const kernels::Path path : paths_here()) {
+            for (std::size_t chunk : {std::size_t{1}, io_buffer_size}) {
+                const InMemory run = run_in_memory(on_path(asmin, path), Mode::text, Mode::binary, c.input, chunk);
+                EXPECT_EQ(run.result.cut_at_line, c.line)
+                    << c.label << ", chunks of " << chunk << ", " << kernels::path_name(path);
+            }
         }
     }
     // The line is counted in full, where the record numbers wrap after 65535.

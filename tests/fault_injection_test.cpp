@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "converters/byte_io.hpp"
+#include "stream/byte_io.hpp"
 #include "tests/support/process.hpp"
 
 namespace {

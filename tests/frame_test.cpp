@@ -352,30 +352,29 @@ TEST(FileNames, OtherCaseIsTheSameFileOnWindows) {
 // The setting that chooses the kernels: every path writes the bytes of the plain loops, on a
 // text that crosses a whole read buffer and holds every byte the conversions look at. (A path
 // the processor, or valgrind, lacks gives way to the widest below it.)
-TEST(Kernels, EveryPathWritesTheSameFile) {
-    const char pieces[][12] = {"LD A,B\r\n", "  \"a  b\" ", "; c  d\r", "\x01\x0d\r\x0d\x0a", "x\t \r\n",
-                               "\x8d\x0a\x0a", "      ", "\xa0 \x0a"};
-    Bytes input(17, 0);  // no valid header, so that the whole file is data
-    for (std::size_t i = 0; input.size() < 300000; ++i) {
-        const char* piece = pieces[(i * 7 + i / 5) % (sizeof pieces / sizeof pieces[0])];
-        input = input + bytes_of(std::string(piece, std::strlen(piece) - (i % 3 == 0 ? 1 : 0)));
-    }
-    input = input + raw("\xff" "after the end\r\n\x1a" "after Ctrl-Z");
-    for (const char* exe : {ASMIN_EXE, ASMOUT_EXE, HPOUT_EXE, HCOUT_EXE}) {
-        Bytes plain;
-        for (const char* path : {"plain", "portable", "avx2", "avx512", "none such"}) {
-            TempDir dir;
-            write_file(dir / "input", input);
-            RunOptions options;
-            options.environment = {std::string("BETABRIDGE_KERNELS=") + path};
-            const Outcome result = run(exe, {"input", "output"}, dir.path(), options);
-            if (path == std::string("plain")) {
-                plain = read_file(dir / "output");
-                EXPECT_GT(plain.size(), 200000u) << exe;
-            } else {
-                EXPECT_EQ(read_file(dir / "output"), plain) << exe << ", " << path;
-            }
-        }
+// BETABRIDGE_KERNELS is read by the programs: each path's name is taken without a word (the
+// paths' bytes are the conversions' unit tests), and a value that names none is said, with the
+// values there are, and the conversion runs all the same.
+TEST(Kernels, TheSettingIsHonoured) {
+    const Bytes input = raw("LD A,B\r\n  \"a  b\" ; c  d\r\n");
+    const Bytes expected = raw("\x01\x00LD\tA,B\r\x02\x00\t\"a  b\" ; c  d\r\x03\x00\r");
+    const struct {
+        const char* path;
+        bool warned;
+    } settings[] = {{"plain", false}, {"portable", false}, {"avx2", false}, {"avx512", false},
+                    {"", false},      {"AVX2", true},      {"fastest", true}};
+    for (const auto& [path, warned] : settings) {
+        TempDir dir;
+        write_file(dir / "input", input);
+        RunOptions options;
+        options.environment = {std::string("BETABRIDGE_KERNELS=") + path};
+        const Outcome result = run(ASMIN_EXE, {"input", "output"}, dir.path(), options);
+        EXPECT_EQ(result.status, 0) << path;
+        EXPECT_EQ(read_file(dir / "output"), expected) << path;
+        EXPECT_EQ(result.err, !warned ? ""
+                                      : std::string("BETABRIDGE_KERNELS=") + path +
+                                            " is none of plain, portable, avx2, avx512: the widest path is used\r\n")
+            << path;
     }
 }
 

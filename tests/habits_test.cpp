@@ -2,6 +2,7 @@
 // output, text in UTF-8 on request. Each program is run as it is installed.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -16,19 +17,19 @@ struct Program {
     const char* exe;
     const char* name;
     std::string banner;  // the whole banner, with its line ends; empty for betadisk
-    std::string line_end;
 };
 
+// --help and --version end their lines as the platform's text files do.
+const std::string native_line_end = windows_programs ? "\r\n" : "\n";
+
 const Program programs[] = {
-    {DISKWRAP_EXE, "diskwrap", " PC to BETA file transformer, (c) 2026 the betabridge developers\r\n\r\n", "\r\n"},
-    {ASMIN_EXE, "asmin", "PC text to HiSoft GENS files converter V1.0, (c) 2026 the betabridge developers\r\n\r\n",
-     "\r\n"},
-    {ASMOUT_EXE, "asmout", "HiSoft GENS files converter V1.0, (c) 2026 the betabridge developers\r\n\r\n", "\r\n"},
-    {HPOUT_EXE, "hpout", "HiSoft Pascal ASCII files converter V1.0, (c) 2026 the betabridge developers\r\n\r\n",
-     "\r\n"},
-    {HCOUT_EXE, "hcout", "HiSoft C files converter V1.0, (c) 2026 the betabridge developers\r\n\r\n", "\r\n"},
-    {BANKVIEW_EXE, "bankview", "Ostrana program bank converter V1.0, (c) 2026 the betabridge developers\r\n", "\r\n"},
-    {BETADISK_EXE, "betadisk", "", windows_programs ? "\r\n" : "\n"},
+    {DISKWRAP_EXE, "diskwrap", " PC to BETA file transformer, (c) 2026 the betabridge developers\r\n\r\n"},
+    {ASMIN_EXE, "asmin", "PC text to HiSoft GENS files converter V1.0, (c) 2026 the betabridge developers\r\n\r\n"},
+    {ASMOUT_EXE, "asmout", "HiSoft GENS files converter V1.0, (c) 2026 the betabridge developers\r\n\r\n"},
+    {HPOUT_EXE, "hpout", "HiSoft Pascal ASCII files converter V1.0, (c) 2026 the betabridge developers\r\n\r\n"},
+    {HCOUT_EXE, "hcout", "HiSoft C files converter V1.0, (c) 2026 the betabridge developers\r\n\r\n"},
+    {BANKVIEW_EXE, "bankview", "Ostrana program bank converter V1.0, (c) 2026 the betabridge developers\r\n"},
+    {BETADISK_EXE, "betadisk", ""},
 };
 
 std::string readme() {
@@ -38,8 +39,7 @@ std::string readme() {
     return text.str();
 }
 
-// --help and --version as the sole argument; with another argument beside them they keep the
-// meaning they always had (a file name).
+// --help and --version as the sole argument.
 TEST(Habits, HelpAndVersion) {
     const std::string manual = readme();
     for (const Program& p : programs) {
@@ -51,7 +51,7 @@ TEST(Habits, HelpAndVersion) {
         const std::string text = help.out.substr(p.banner.size());
         const std::string usage = "Usage: " + std::string(p.name) + " ";
         ASSERT_EQ(text.rfind(usage, 0), 0u) << p.name << ": " << text;
-        const std::string usage_line = text.substr(0, text.find(p.line_end));
+        const std::string usage_line = text.substr(0, text.find(native_line_end));
         EXPECT_NE(manual.find(usage_line.substr(7) + "\n"), std::string::npos)
             << p.name << ": the README gives another usage than " << usage_line;
         EXPECT_NE(text.find("--help"), std::string::npos) << p.name;
@@ -59,27 +59,19 @@ TEST(Habits, HelpAndVersion) {
         EXPECT_TRUE(text.find("man " + std::string(p.name)) != std::string::npos ||
                     text.find(std::string(p.name) + "(1)") != std::string::npos)
             << p.name;
-        // Every line ends as the program's console lines end.
+        // Every line ends as the platform's text lines end.
         std::size_t lines = 0;
         for (std::size_t at = 0; (at = text.find('\n', at)) != std::string::npos; ++at, ++lines) {
-            EXPECT_EQ(text.compare(at + 1 - p.line_end.size(), p.line_end.size(), p.line_end), 0) << p.name;
+            EXPECT_EQ(text.compare(at + 1 - native_line_end.size(), native_line_end.size(), native_line_end), 0)
+                << p.name;
         }
         EXPECT_GT(lines, 3u) << p.name;
 
         const Outcome version = run(p.exe, {"--version"}, dir.path());
         EXPECT_EQ(version.status, 0) << p.name;
         EXPECT_EQ(version.err, "") << p.name;
-        EXPECT_EQ(version.out, p.banner + p.name + " (betabridge) " BETABRIDGE_VERSION + p.line_end);
+        EXPECT_EQ(version.out, p.banner + p.name + " (betabridge) " BETABRIDGE_VERSION + native_line_end);
         EXPECT_EQ(dir.names(), std::vector<std::string>{}) << p.name;
-    }
-    // Beside a second argument, --help is the input file's name, as before.
-    for (const Program& p : programs) {
-        if (std::string(p.name) == "betadisk") continue;
-        TempDir dir;
-        const Outcome named = run(p.exe, {"--help", "out"}, dir.path());
-        EXPECT_NE(named.status, 0) << p.name;
-        EXPECT_EQ(named.out.find("Usage: "), std::string::npos) << p.name;
-        EXPECT_FALSE(exists(dir / "out")) << p.name;
     }
 }
 
@@ -107,6 +99,43 @@ std::vector<std::string> arguments(const Sample& s, const std::string& in, const
     std::vector<std::string> args = {in, out};
     args.insert(args.end(), s.extra.begin(), s.extra.end());
     return args;
+}
+
+// An argument that begins with "--" is an option wherever it stands: a mistyped one is a
+// usage error that touches no file, --help beside file names is still help, and a file of
+// such a name is reached as ./--name or after "--".
+TEST(Habits, ArgumentsThatBeginWithTwoDashesAreOptions) {
+    for (const Sample& s : samples) {
+        TempDir dir;
+        write_file(dir / "input", s.input);
+        std::vector<std::string> args = arguments(s, "input", "output");
+        args.push_back("--utf-8");
+        const Outcome mistyped = run(s.exe, args, dir.path());
+        EXPECT_EQ(mistyped.status, 2) << s.name;
+        EXPECT_NE(mistyped.err.find("unknown option --utf-8"), std::string::npos) << s.name << ": " << mistyped.err;
+        EXPECT_FALSE(exists(dir / "output")) << s.name;
+
+        const Outcome help = run(s.exe, {"--help", "output"}, dir.path());
+        EXPECT_EQ(help.status, 0) << s.name;
+        EXPECT_NE(help.out.find("Usage: "), std::string::npos) << s.name;
+        EXPECT_FALSE(exists(dir / "output")) << s.name;
+
+        write_file(dir / "--odd", s.input);
+        std::vector<std::string> after_dashes = arguments(s, "--odd", "output");
+        after_dashes.insert(after_dashes.begin(), "--");
+        for (const auto& named : {arguments(s, "./--odd", "output"), after_dashes}) {
+            std::remove((dir / "output").c_str());
+            ASSERT_EQ(run(s.exe, named, dir.path()).status, 0) << s.name << " " << named[0];
+            if (!s.converted.empty()) {
+                EXPECT_EQ(read_file(dir / "output"), s.converted) << s.name;
+            }
+        }
+    }
+    // asmin game.asm --utf8 names one file: the usage, and no file named --utf8.
+    TempDir dir;
+    write_file(dir / "game.asm", raw("NOP\n"));
+    EXPECT_EQ(run(ASMIN_EXE, {"game.asm", "--utf8"}, dir.path()).status, 0);
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"game.asm"});
 }
 
 // "-" reads standard input and writes standard output; with the data on standard output, the

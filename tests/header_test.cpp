@@ -1,15 +1,15 @@
 // The Beta file header: field layout, name fill, sector count and checksum, byte for byte.
 #include <gtest/gtest.h>
 
-#include "betapack/header.hpp"
+#include "betafile/header.hpp"
 
 #include <vector>
 
 namespace {
 
-using betapack::build_header;
+using betafile::build_header;
 
-std::vector<unsigned> stored_bytes(const betapack::BETAHEADER& header) {
+std::vector<unsigned> stored_bytes(const betafile::BETAHEADER& header) {
     std::vector<unsigned> bytes;
     for (auto b : header.CONT()) bytes.push_back(b);
     for (auto b : header.A_bytes()) bytes.push_back(b);
@@ -58,16 +58,16 @@ TEST(Header, SectorCountRoundsUp) {
     const std::pair<unsigned, unsigned> cases[] = {{0, 0},   {1, 1},   {255, 1},     {256, 1},
                                                    {257, 2}, {512, 2}, {65279, 255}, {65280, 255}};
     for (const auto& [size, sectors] : cases) {
-        EXPECT_EQ(betapack::sector_count(static_cast<std::uint16_t>(size)), sectors) << size;
+        EXPECT_EQ(betafile::sector_count(static_cast<std::uint16_t>(size)), sectors) << size;
     }
 }
 
 TEST(Header, ChecksumWrapsAtSixteenBits) {
-    betapack::HeaderBytes all_ff;
+    betafile::HeaderBytes all_ff;
     all_ff.fill(0xFF);
-    EXPECT_EQ(betapack::checksum(all_ff), 90);
-    betapack::HeaderBytes zeros{};
-    EXPECT_EQ(betapack::checksum(zeros), 105);  // only the offsets 0..14 add up
+    EXPECT_EQ(betafile::checksum(all_ff), 90);
+    betafile::HeaderBytes zeros{};
+    EXPECT_EQ(betafile::checksum(zeros), 105);  // only the offsets 0..14 add up
 }
 
 }  // namespace

@@ -3,13 +3,13 @@
 // images are put together by hand from the format tables.
 #include <gtest/gtest.h>
 
-#include "betadisk/image.hpp"
+#include "trdos/image.hpp"
 #include "tests/support/disk_images.hpp"
 
 namespace {
 
 using namespace testing_support;
-using betadisk::Kind;
+using trdos::Kind;
 
 const File hello{"hello", 'C', 32768, pattern(300, 1)};
 const File boot{"boot", 'B', 10, pattern(40, 2)};
@@ -67,12 +67,12 @@ TEST(Recognise, AllTheEvidenceDecides) {
         {"an empty file", Bytes{}, "e", Kind::unknown, false},
     };
     for (const auto& c : cases) {
-        const betadisk::Recognition r = betadisk::recognise(c.file, c.name);
+        const trdos::Recognition r = trdos::recognise(c.file, c.name);
         EXPECT_EQ(r.kind, c.kind) << c.label;
         EXPECT_EQ(r.checksum_off, c.checksum_off) << c.label;
         EXPECT_EQ(r.why.empty(), c.kind != Kind::unknown) << c.label << ": " << r.why;
     }
-    EXPECT_EQ(betadisk::recognise(trd_odd, "t.trd").why,
+    EXPECT_EQ(trdos::recognise(trd_odd, "t.trd").why,
               "not a TRD or SCL image nor a Beta-disk file: SCL: no SINCLAIR signature; TRD: 655361 bytes are not whole "
               "sectors; Beta-disk file: checksum 0x0001, its header's bytes give 0x69CF, and 655361 bytes are not 17 + "
               "256 x 0 = 17");
@@ -148,8 +148,8 @@ TEST(Check, FindsWhatRealDisksHold) {
          {"checksum 0x", "byte 13 is 7, not 0"}},
     };
     for (const auto& c : cases) {
-        const std::vector<std::string> lines = betadisk::check(c.file, c.kind);
-        ASSERT_EQ(betadisk::recognise(c.file).kind, c.kind) << c.label;
+        const std::vector<std::string> lines = trdos::check(c.file, c.kind);
+        ASSERT_EQ(trdos::recognise(c.file).kind, c.kind) << c.label;
         ASSERT_EQ(lines.size(), c.lines.size()) << c.label << ": " << (lines.empty() ? "" : lines.front());
         for (std::size_t i = 0; i < lines.size(); ++i) {
             EXPECT_NE(lines[i].find(c.lines[i]), std::string::npos) << c.label << ": " << lines[i];
@@ -168,7 +168,7 @@ TEST(Repair, RewritesTheDiskInformationFromTheCatalogue) {
     Bytes expected = trd_with({hello, boot});
     expected[16] = 0x01;
     expected[info + 0xF4] = 1;
-    const betadisk::Repair repaired = betadisk::repair(fixed, Kind::trd);
+    const trdos::Repair repaired = trdos::repair(fixed, Kind::trd);
     EXPECT_EQ(repaired.refusal, "");
     EXPECT_EQ(repaired.changes, (std::vector<std::string>{"disk type 0x42, now 0x16", "number of files 5, now 2",
                                                           "deleted files 0, now 1",
@@ -176,35 +176,35 @@ TEST(Repair, RewritesTheDiskInformationFromTheCatalogue) {
                                                           "free sectors 7, now 2541"}));
     EXPECT_EQ(fixed, expected);
     Bytes again = fixed;
-    EXPECT_TRUE(betadisk::repair(again, Kind::trd).changes.empty());
+    EXPECT_TRUE(trdos::repair(again, Kind::trd).changes.empty());
 
     // A trimmed image of an unknown type is taken for 80 tracks, two sides; one of 1280 sectors
     // for 40 tracks, two sides.
     Bytes trimmed(counts.begin(), counts.begin() + 20 * 256);
-    EXPECT_EQ(betadisk::repair(trimmed, Kind::trd).changes.front(), "disk type 0x42, now 0x16");
+    EXPECT_EQ(trdos::repair(trimmed, Kind::trd).changes.front(), "disk type 0x42, now 0x16");
     Bytes half(counts.begin(), counts.begin() + 1280 * 256);
-    EXPECT_EQ(betadisk::repair(half, Kind::trd).changes.back(), "free sectors 7, now 1261");
+    EXPECT_EQ(trdos::repair(half, Kind::trd).changes.back(), "free sectors 7, now 1261");
     EXPECT_EQ(half[info + 0xE3], 0x17);
 
     Bytes overlapping = trd_with({hello, boot});
     overlapping[16 + 14] = 1;
     const Bytes before = overlapping;
-    EXPECT_NE(betadisk::repair(overlapping, Kind::trd).refusal.find("overlap"), std::string::npos);
+    EXPECT_NE(trdos::repair(overlapping, Kind::trd).refusal.find("overlap"), std::string::npos);
     EXPECT_EQ(overlapping, before);
 
     Bytes scl = scl_with({hello, boot});
     const Bytes sound_scl = scl;
     scl[8] = 7;
     scl.back() ^= 0x10;
-    const betadisk::Repair scl_repaired = betadisk::repair(scl, Kind::scl);
+    const trdos::Repair scl_repaired = trdos::repair(scl, Kind::scl);
     ASSERT_EQ(scl_repaired.changes.size(), 2u);
     EXPECT_EQ(scl_repaired.changes[0], "count of files 7, now 2");
     EXPECT_EQ(scl, sound_scl);
 }
 
 TEST(Change, KeepsEveryOtherFile) {
-    betadisk::NewFile game;
-    game.entry = betadisk::wanted_entry("game.C");
+    trdos::NewFile game;
+    game.entry = trdos::wanted_entry("game.C");
     game.entry.length = 300;
     game.entry.sectors = 2;
     game.sectors = pattern(512, 9);
@@ -213,34 +213,34 @@ TEST(Change, KeepsEveryOtherFile) {
     Bytes ghost = trd_with({hello});
     ghost[2 * 16] = 'x';
     const Bytes ghost_before = ghost;
-    EXPECT_NE(betadisk::add_file(ghost, Kind::trd, game).find("entry 3, after the catalogue's end, is not empty"),
+    EXPECT_NE(trdos::add_file(ghost, Kind::trd, game).find("entry 3, after the catalogue's end, is not empty"),
               std::string::npos);
     EXPECT_EQ(ghost, ghost_before);
 
     Bytes image = trd_with({hello, boot});
     const Bytes before = image;
-    ASSERT_EQ(betadisk::add_file(image, Kind::trd, game), "");
-    EXPECT_EQ(betadisk::kept_files(before, image, Kind::trd, betadisk::no_file, 1), "");
-    EXPECT_NE(betadisk::kept_files(before, image, Kind::trd, betadisk::no_file, 0), "");
+    ASSERT_EQ(trdos::add_file(image, Kind::trd, game), "");
+    EXPECT_EQ(trdos::kept_files(before, image, Kind::trd, trdos::no_file, 1), "");
+    EXPECT_NE(trdos::kept_files(before, image, Kind::trd, trdos::no_file, 0), "");
     Bytes damaged = image;
     damaged[256 * 16 + 5] ^= 1;  // a byte of hello.C
-    EXPECT_EQ(betadisk::kept_files(before, damaged, Kind::trd, betadisk::no_file, 1),
+    EXPECT_EQ(trdos::kept_files(before, damaged, Kind::trd, trdos::no_file, 1),
               "file 1 (hello.C) would not stay as it is");
     Bytes not_trd = image;
     not_trd[info + 0xE7] = 0;
-    EXPECT_EQ(betadisk::kept_files(before, not_trd, Kind::trd, betadisk::no_file, 1),
+    EXPECT_EQ(trdos::kept_files(before, not_trd, Kind::trd, trdos::no_file, 1),
               "it would no longer read as a TRD image");
 
     Bytes removed = image;
-    ASSERT_EQ(betadisk::remove_file(removed, Kind::trd, 0), "");
-    EXPECT_EQ(betadisk::kept_files(image, removed, Kind::trd, 0, 0), "");
-    EXPECT_NE(betadisk::kept_files(image, removed, Kind::trd, 1, 0), "");
+    ASSERT_EQ(trdos::remove_file(removed, Kind::trd, 0), "");
+    EXPECT_EQ(trdos::kept_files(image, removed, Kind::trd, 0, 0), "");
+    EXPECT_NE(trdos::kept_files(image, removed, Kind::trd, 1, 0), "");
 
     Bytes scl = scl_with({hello, boot});
     const Bytes scl_before = scl;
-    ASSERT_EQ(betadisk::remove_file(scl, Kind::scl, 0), "");
+    ASSERT_EQ(trdos::remove_file(scl, Kind::scl, 0), "");
     EXPECT_EQ(scl, scl_with({boot}));
-    EXPECT_EQ(betadisk::kept_files(scl_before, scl, Kind::scl, 0, 0), "");
+    EXPECT_EQ(trdos::kept_files(scl_before, scl, Kind::scl, 0, 0), "");
 }
 
 TEST(Names, ShownMatchedAndMadeSafe) {
@@ -255,17 +255,17 @@ TEST(Names, ShownMatchedAndMadeSafe) {
         {"\x7F\x80.D", "\\x7F\\x80.D", "\\x7F\xD0\x90.D", "__.D", "_\xD0\x90.D"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(betadisk::shown(c.bytes), c.shown) << c.shown;
-        EXPECT_EQ(betadisk::shown(c.bytes, true), c.cp866) << c.shown;
-        EXPECT_EQ(betadisk::pc_name(c.bytes), c.pc) << c.shown;
-        EXPECT_EQ(betadisk::pc_name(c.bytes, true), c.pc866) << c.shown;
+        EXPECT_EQ(trdos::shown(c.bytes), c.shown) << c.shown;
+        EXPECT_EQ(trdos::shown(c.bytes, true), c.cp866) << c.shown;
+        EXPECT_EQ(trdos::pc_name(c.bytes), c.pc) << c.shown;
+        EXPECT_EQ(trdos::pc_name(c.bytes, true), c.pc866) << c.shown;
     }
-    EXPECT_EQ(betadisk::shown_width("\xD1\x80\xD1\x83.C"), 4u);
+    EXPECT_EQ(trdos::shown_width("\xD1\x80\xD1\x83.C"), 4u);
 
-    const betadisk::Entry dotted = betadisk::wanted_entry("64.A95.C");
+    const trdos::Entry dotted = trdos::wanted_entry("64.A95.C");
     EXPECT_EQ(std::string(dotted.name.begin(), dotted.name.end()), "64.A95  ");
     EXPECT_EQ(dotted.type, 'C');
-    EXPECT_EQ(betadisk::wanted_entry("noname").type, 0);
+    EXPECT_EQ(trdos::wanted_entry("noname").type, 0);
 
     const struct {
         const char* pattern;
@@ -276,7 +276,7 @@ TEST(Names, ShownMatchedAndMadeSafe) {
         {"*", "x.C", true},       {"*o*.*", "boot.B", true}, {"boot.B", "boot.B", true}, {"*.C", "a.CC", false},
         {"a*b*c", "aXbYbZc", true}, {"", "", true},          {"?", "", false},
     };
-    for (const auto& p : patterns) EXPECT_EQ(betadisk::wildcard_match(p.pattern, p.name), p.match) << p.pattern << " " << p.name;
+    for (const auto& p : patterns) EXPECT_EQ(trdos::wildcard_match(p.pattern, p.name), p.match) << p.pattern << " " << p.name;
 }
 
 }  // namespace

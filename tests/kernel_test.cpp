@@ -1,37 +1,39 @@
-// Every path (the plain loops and each vector unit's block kernels) gives the plain loops'
-// bytes on the cases where a block kernel could go wrong: each pattern at every place of a
+// Every path of block kernels (portable and each vector unit's) gives the plain loops' bytes on the cases where a block kernel could go wrong: each pattern at every place of a
 // 64-byte block, read in chunks that cut blocks anywhere.
 #include <gtest/gtest.h>
 
-#include "converters/gens.hpp"
-#include "converters/hisoft.hpp"
-#include "converters/kernels/dispatch.hpp"
-#include "converters/profiles.hpp"
+#include "convert/gens.hpp"
+#include "convert/hisoft.hpp"
+#include "asmin/profile.hpp"
+#include "asmout/profile.hpp"
+#include "hcout/profile.hpp"
+#include "hpout/profile.hpp"
 #include "tests/memory/memory_io.hpp"
 
 #include <string>
 
-namespace converters {
+namespace converters::kernels {
 void PrintTo(Path path, std::ostream* os) { *os << path_name(path); }
-}  // namespace converters
+}  // namespace converters::kernels
 
 namespace {
 
 using namespace converters;
+using kernels::Path;
 
 struct Program {
     const char* name;
     const Profile& profile;
-    Conversion plain;
+    ConversionOnPath convert;
     std::string before;  // what comes before the text: a header with no valid checksum, a field
 };
 
 const std::string no_header(17, '\0');
 const Program programs[] = {
-    {"asmin", asmin_profile, text_to_gens, ""},
-    {"asmout", asmout_profile, gens_to_text, no_header + "\x01\x00"},
-    {"hpout", hpout_profile, pascal_to_text, no_header + "\x01\x00\x20"},
-    {"hcout", hcout_profile, c_to_text, no_header},
+    {"asmin", asmin_profile, asmin, ""},
+    {"asmout", asmout_profile, asmout, no_header + "\x01\x00"},
+    {"hpout", hpout_profile, hpout, no_header + "\x01\x00\x20"},
+    {"hcout", hcout_profile, hcout, no_header},
 };
 
 // Patterns that go on after themselves: blank runs, quotes, CR and LF in every order, line
@@ -67,11 +69,9 @@ struct Paths : ::testing::TestWithParam<Path> {};
 void expect_plain_bytes(const Program& program, const Bytes& input, const std::string& label, Path path,
                         std::initializer_list<std::size_t> chunks) {
     for (const std::size_t chunk : chunks) {
-        use_path(Path::plain);
-        const InMemory want = run_in_memory(program.plain, program.profile.input_mode, program.profile.output_mode,
-                                            input, chunk, program.profile.input_framing);
-        use_path(path);
-        const InMemory got = run_in_memory(fastest(program.plain), program.profile.input_mode,
+        const InMemory want = run_in_memory(on_path(program.convert, Path::plain), program.profile.input_mode,
+                                            program.profile.output_mode, input, chunk, program.profile.input_framing);
+        const InMemory got = run_in_memory(on_path(program.convert, path), program.profile.input_mode,
                                            program.profile.output_mode, input, chunk, program.profile.input_framing);
         EXPECT_EQ(got.output, want.output) << program.name << ", " << label << ", chunks of " << chunk;
         EXPECT_EQ(got.result.cut_at_line, want.result.cut_at_line) << program.name << ", " << label;
@@ -80,7 +80,7 @@ void expect_plain_bytes(const Program& program, const Bytes& input, const std::s
 
 TEST_P(Paths, GiveThePlainLoopsBytes) {
     const Path path = GetParam();
-    if (!path_runs_here(path)) GTEST_SKIP() << "this processor has no " << path_name(path);
+    if (!kernels::runs_here(path)) GTEST_SKIP() << "this processor has no " << path_name(path);
     for (const Program& program : programs) {
         for (const char* pattern : patterns) {
             expect_plain_bytes(program, spread(program.before, pattern), testing::PrintToString(pattern), path,
@@ -94,14 +94,13 @@ TEST_P(Paths, GiveThePlainLoopsBytes) {
             }
         }
     }
-    use_path(Path::plain);
 }
 
 // Long texts cross refills and the writer's carried rest: a text of random lines with every
 // kind of byte that matters, long enough to fill several buffers.
 TEST_P(Paths, GiveThePlainLoopsBytesOverManyBuffers) {
     const Path path = GetParam();
-    if (!path_runs_here(path)) GTEST_SKIP() << "this processor has no " << path_name(path);
+    if (!kernels::runs_here(path)) GTEST_SKIP() << "this processor has no " << path_name(path);
     const char alphabet[] = "  \t\r\n\"';abcXYZ019 \r\n     \x01\x0d\x0a\x8d\x8a\xa0\xfe";
     std::uint32_t seed = 12345;
     std::string text;
@@ -114,10 +113,9 @@ TEST_P(Paths, GiveThePlainLoopsBytesOverManyBuffers) {
         expect_plain_bytes(program, Bytes(whole.begin(), whole.end()), "random text", path,
                            {777, 65537, io_buffer_size});
     }
-    use_path(Path::plain);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kernels, Paths, ::testing::ValuesIn(every_path),
-                         [](const auto& info) { return std::string(path_name(info.param)); });
+INSTANTIATE_TEST_SUITE_P(Kernels, Paths, ::testing::Values(Path::portable, Path::avx2, Path::avx512),
+                         [](const auto& info) { return std::string(kernels::path_name(info.param)); });
 
 }  // namespace

@@ -1,11 +1,11 @@
 // DISKWRAP's start-address grammar: accepted forms with the 16 bits they leave, refused forms.
 #include <gtest/gtest.h>
 
-#include "betapack/start_address.hpp"
+#include "betafile/start_address.hpp"
 
 namespace {
 
-using betapack::convert_start_address;
+using betafile::convert_start_address;
 
 TEST(StartAddress, AcceptedFormsAndTheirLowSixteenBits) {
     const std::pair<const char*, unsigned> cases[] = {

@@ -19,7 +19,7 @@ bool MemorySink::store(const std::uint8_t* bytes, std::size_t count) {
     return true;
 }
 
-ConversionResult convert_into(Bytes& output, Conversion convert, Mode in_mode, Mode out_mode, const Bytes& input,
+ConversionResult convert_into(Bytes& output, const Converter& convert, Mode in_mode, Mode out_mode, const Bytes& input,
                               std::size_t chunk, Framing framing) {
     MemorySource source(input, chunk);
     MemorySink sink(output);
@@ -31,19 +31,19 @@ ConversionResult convert_into(Bytes& output, Conversion convert, Mode in_mode, M
     return result;
 }
 
-InMemory run_in_memory(Conversion convert, Mode in_mode, Mode out_mode, const Bytes& input, std::size_t chunk,
+InMemory run_in_memory(const Converter& convert, Mode in_mode, Mode out_mode, const Bytes& input, std::size_t chunk,
                        Framing framing) {
     InMemory run;
     run.result = convert_into(run.output, convert, in_mode, out_mode, input, chunk, framing);
     return run;
 }
 
-Bytes convert_in_memory(Conversion convert, Mode in_mode, Mode out_mode, const Bytes& input,
+Bytes convert_in_memory(const Converter& convert, Mode in_mode, Mode out_mode, const Bytes& input,
                         std::size_t chunk, Framing framing) {
     return run_in_memory(convert, in_mode, out_mode, input, chunk, framing).output;
 }
 
-Bytes convert_in_memory(const Profile& profile, Conversion convert, const Bytes& input, std::size_t chunk) {
+Bytes convert_in_memory(const Profile& profile, const Converter& convert, const Bytes& input, std::size_t chunk) {
     return convert_in_memory(convert, profile.input_mode, profile.output_mode, input, chunk,
                              profile.input_framing);
 }

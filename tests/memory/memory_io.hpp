@@ -4,10 +4,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
-#include "converters/conversion.hpp"
-#include "converters/frame.hpp"
+#include "convert/conversion.hpp"
+#include "frame/frame.hpp"
 
 namespace converters {
 
@@ -38,6 +39,14 @@ private:
     Bytes& bytes_;
 };
 
+// A conversion with whatever it is bound to (a path of kernels, its options).
+using Converter = std::function<ConversionResult(ByteReader&, ByteWriter&)>;
+
+// A conversion on one path.
+inline Converter on_path(ConversionOnPath convert, kernels::Path path) {
+    return [convert, path](ByteReader& in, ByteWriter& out) { return convert(in, out, path); };
+}
+
 struct InMemory {
     Bytes output;
     ConversionResult result;
@@ -45,19 +54,19 @@ struct InMemory {
 
 // The conversion of `input`, read in chunks of at most `chunk` bytes through a reader and a
 // writer in the given modes and framing, appended to `output` (whose room is reused).
-ConversionResult convert_into(Bytes& output, Conversion convert, Mode in_mode, Mode out_mode, const Bytes& input,
+ConversionResult convert_into(Bytes& output, const Converter& convert, Mode in_mode, Mode out_mode, const Bytes& input,
                               std::size_t chunk = io_buffer_size, Framing framing = Framing::none);
 
 // The same into a new vector.
-InMemory run_in_memory(Conversion convert, Mode in_mode, Mode out_mode, const Bytes& input,
+InMemory run_in_memory(const Converter& convert, Mode in_mode, Mode out_mode, const Bytes& input,
                        std::size_t chunk = io_buffer_size, Framing framing = Framing::none);
 
 // Its output alone.
-Bytes convert_in_memory(Conversion convert, Mode in_mode, Mode out_mode, const Bytes& input,
+Bytes convert_in_memory(const Converter& convert, Mode in_mode, Mode out_mode, const Bytes& input,
                         std::size_t chunk = io_buffer_size, Framing framing = Framing::none);
 
 // The same with the modes and the framing of a program's profile.
-Bytes convert_in_memory(const Profile& profile, Conversion convert, const Bytes& input,
+Bytes convert_in_memory(const Profile& profile, const Converter& convert, const Bytes& input,
                         std::size_t chunk = io_buffer_size);
 
 }  // namespace converters

@@ -1,9 +1,0 @@
-// DISKWRAP's main sequence: wraps a PC file into a Beta-disk file.
-#pragma once
-
-namespace betapack {
-
-// Runs DISKWRAP over the command line and returns the exit status.
-[[nodiscard]] int diskwrap(int argc, const char* const* argv);
-
-}  // namespace betapack

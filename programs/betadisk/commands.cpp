@@ -1,0 +1,815 @@
+// betadisk's commands. Each reads whole files into memory (an image is at most a few MiB),
+// makes its change there, and writes a changed image as a new file beside the old one that is
+// renamed over it only when it is complete and has taken on the old one's owner and mode, so
+// an image is never left half-written and stays what the user made it.
+#include "betadisk/commands.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "trdos/image.hpp"
+#include "betafile/header.hpp"
+#include "betafile/start_address.hpp"
+#include "cli/cli.hpp"
+#include "platform/platform.hpp"
+
+#ifndef BETABRIDGE_VERSION
+#define BETABRIDGE_VERSION "unknown"
+#endif
+
+namespace betadisk {
+using namespace trdos;
+
+namespace {
+
+constexpr int exit_problem = 1;
+constexpr int exit_usage = 2;
+// An SCL of 255 files of 255 sectors each, and some room: nothing larger is an image.
+constexpr std::size_t largest_file = 17u << 20;
+
+constexpr std::string_view help_text =
+    "Usage: betadisk COMMAND ARGUMENTS\n"
+    "Inspects, checks and repairs Beta-disk files and TR-DOS disk images (TRD and SCL), and\n"
+    "moves files in and out of them.\n"
+    "\n"
+    "  betadisk list FILE... [--cp866]   the catalogue of an image, or a Beta-disk file's header\n"
+    "  betadisk check FILE... [--cp866]  every problem found, one line each; status 1 if any\n"
+    "  betadisk extract IMAGE [FILE...] [-C DIR] [--data] [--force] [--cp866]\n"
+    "                                    files as Beta-disk files NAME.$T (all when none is named);\n"
+    "                                    --data: their data alone, as NAME.T; given a Beta-disk\n"
+    "                                    file, --data unwraps it\n"
+    "  betadisk new IMAGE.trd [LABEL] [--force]   an empty 80-track two-sided TRD\n"
+    "  betadisk new IMAGE.scl [--force]           an empty SCL\n"
+    "  betadisk add IMAGE FILE... [--replace]     Beta-disk files onto an image\n"
+    "  betadisk add IMAGE FILE --name N --type T [--start S] [--replace]\n"
+    "                                    a PC file, wrapped as diskwrap wraps it\n"
+    "  betadisk remove IMAGE FILE... [--cp866]    deletes files as TR-DOS does\n"
+    "  betadisk repair IMAGE             rewrites a TRD's disk information, an SCL's count and\n"
+    "                                    checksum, from the catalogue\n"
+    "  betadisk convert IN OUT [--force] TRD to SCL, or SCL to TRD\n"
+    "  betadisk --help                   this help\n"
+    "  betadisk --version                the version\n"
+    "\n"
+    "A FILE on an image is NAME.T (its name without trailing blanks, a dot, its type letter),\n"
+    "its number in the catalogue as list shows it, or a pattern with * and ? ('*.C').\n"
+    "--cp866 shows names' bytes from 0x80 on as code page 866 characters; without it they\n"
+    "show as \\xNN. -- ends the options.\n"
+    "Status: 0 done, 1 a problem found or a command refused, 2 a usage error.\n"
+    "See betadisk(1).\n";
+
+void write_text(cli::Writer write, std::string_view text) { (void)cli::write_text(write, text, cli::native_line_end); }
+
+void out(std::string_view text) { write_text(platform::write_stdout, text); }
+void say(std::string_view text) { write_text(platform::write_stderr, std::string("betadisk: ") + std::string(text) + "\n"); }
+
+int usage_error(std::string_view text) {
+    say(text);
+    write_text(platform::write_stderr, "Try 'betadisk --help'.\n");
+    return exit_usage;
+}
+
+int refuse(std::string_view text) {
+    say(text);
+    return exit_problem;
+}
+
+std::string format(const char* pattern, auto... values) {
+    char text[512];
+    std::snprintf(text, sizeof text, pattern, values...);
+    return text;
+}
+
+// A name as typed, in a message: the bytes a terminal would act on are shown, not sent.
+std::string typed(std::string_view name) { return shown(name); }
+
+std::string lower(std::string_view text) {
+    std::string folded(text);
+    for (char& c : folded) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return folded;
+}
+
+struct Loaded {
+    Bytes bytes;
+    bool ok = false;
+};
+
+// Reads a file whole: a FIFO or a device too, up to the size of the largest image.
+Loaded load(const std::string& name) {
+    Loaded file;
+    const auto opened = platform::open_read(name.c_str());
+    if (!opened.ok()) {
+        say(typed(name) + ": cannot open: " + platform::error_text(opened.error));
+        return file;
+    }
+    std::size_t got = 0;
+    for (;;) {
+        file.bytes.resize(got + 65536);
+        const auto read = platform::read(opened.value, file.bytes.data() + got, 65536);
+        got += read.value;
+        if (!read.ok()) {
+            say(typed(name) + ": cannot read: " + platform::error_text(read.error));
+            (void)platform::close(opened.value);
+            return file;
+        }
+        if (read.value < 65536) break;
+        if (got > largest_file) {
+            say(typed(name) + ": too large for a disk image or a Beta-disk file");
+            (void)platform::close(opened.value);
+            return file;
+        }
+    }
+    (void)platform::close(opened.value);
+    file.bytes.resize(got);
+    file.ok = true;
+    return file;
+}
+
+// What stands at `name`, or why it cannot be told (reported).
+struct Examined {
+    platform::FileFacts facts;
+    bool ok = false;
+};
+
+Examined examine(const std::string& name) {
+    const auto facts = platform::examine(name.c_str());
+    if (!facts.ok()) {
+        say(typed(name) + ": cannot examine: " + platform::error_text(facts.error));
+        return {};
+    }
+    return {facts.value, true};
+}
+
+// Why a file of these facts cannot be replaced by a new one, or empty.
+std::string not_replaceable(const platform::FileFacts& facts) {
+    switch (facts.kind) {
+        case platform::FileKind::missing: return "no such file";
+        case platform::FileKind::directory: return "a folder, not a file";
+        case platform::FileKind::special: return "a FIFO or a device, not a file: betadisk writes only files";
+        case platform::FileKind::dangling_link: return "a symbolic link to nothing";
+        case platform::FileKind::regular: break;
+    }
+    if (facts.links > 1) {
+        return format("it has %llu hard links, which a changed file written in its place would split",
+                      static_cast<unsigned long long>(facts.links));
+    }
+    return {};
+}
+
+// Writes all of `bytes` into the new file, makes them durable and closes it; the first error.
+int fill(platform::File file, const Bytes& bytes) {
+    int error = platform::write(file, bytes.data(), bytes.size()).error;
+    if (error == 0) error = platform::sync(file);
+    const int closed = platform::close(file);
+    return error != 0 ? error : closed;
+}
+
+// Writes `bytes` as the new file `path`, which must not exist.
+bool create(const std::string& path, const Bytes& bytes) {
+    const auto created = platform::create_new(path.c_str());
+    if (!created.ok()) {
+        if (platform::exists_error(created.error)) {
+            say(typed(path) + ": exists already; --force replaces it");
+        } else {
+            say(typed(path) + ": cannot create: " + platform::error_text(created.error));
+        }
+        return false;
+    }
+    if (const int error = fill(created.value, bytes); error != 0) {
+        (void)platform::remove_file(path.c_str());
+        say(typed(path) + ": cannot write: " + platform::error_text(error));
+        return false;
+    }
+    return true;
+}
+
+// Puts `bytes` in the place of the existing file `name`, which `facts` describe: through a
+// symbolic link into the file it leads to, written whole beside it, given its owner, group and
+// mode, and renamed over it. A file that is no plain file, has other hard links or may not be
+// written is refused; on any failure the file is as it was and nothing is left beside it.
+bool replace(const std::string& name, const Bytes& bytes, const platform::FileFacts& facts) {
+    if (const std::string why = not_replaceable(facts); !why.empty()) {
+        say(typed(name) + ": " + why);
+        return false;
+    }
+    std::string target = name;
+    if (facts.link) {
+        const auto resolved = platform::final_path(name.c_str());
+        if (!resolved.ok()) {
+            say(typed(name) + ": cannot follow its link: " + platform::error_text(resolved.error));
+            return false;
+        }
+        target = resolved.value;
+    }
+    if (const int error = platform::may_write(target.c_str()); error != 0) {
+        say(typed(name) + ": cannot write: " + platform::error_text(error));
+        return false;
+    }
+    const std::string beside = target + ".betadisk-new";
+    auto created = platform::create_new(beside.c_str());
+    if (!created.ok() && platform::exists_error(created.error)) {
+        // Left behind by a run that was cut off.
+        (void)platform::remove_file(beside.c_str());
+        created = platform::create_new(beside.c_str());
+    }
+    if (!created.ok()) {
+        say(typed(name) + ": cannot create " + typed(beside) + ": " + platform::error_text(created.error));
+        return false;
+    }
+    std::string step = "cannot keep its owner, group and mode";
+    int error = platform::adopt(created.value, facts);
+    if (error == 0) {
+        step = "cannot write";
+        error = fill(created.value, bytes);
+    } else {
+        (void)platform::close(created.value);
+    }
+    if (error == 0) error = platform::replace_file(beside.c_str(), target.c_str());
+    if (error != 0) {
+        (void)platform::remove_file(beside.c_str());
+        say(typed(name) + ": " + step + ": " + platform::error_text(error) + "; it is left as it was");
+        return false;
+    }
+    return true;
+}
+
+// Writes an output file of extract, new or convert: a new one, or with --force in the place
+// of a plain file that stands there. A FIFO, a device or a dangling link is refused either way.
+bool write_output(const std::string& path, const Bytes& bytes, bool force) {
+    const Examined examined = examine(path);
+    if (!examined.ok) return false;
+    switch (examined.facts.kind) {
+        case platform::FileKind::missing: return create(path, bytes);
+        case platform::FileKind::regular:
+            if (force) return replace(path, bytes, examined.facts);
+            say(typed(path) + ": exists already; --force replaces it");
+            return false;
+        default: say(typed(path) + ": " + not_replaceable(examined.facts)); return false;
+    }
+}
+
+const char* kind_name(Kind kind) {
+    switch (kind) {
+        case Kind::scl: return "SCL image";
+        case Kind::trd: return "TRD image";
+        case Kind::beta_file: return "Beta-disk file";
+        default: return "unknown";
+    }
+}
+
+std::string checksum_warning(const std::string& name, const Bytes& bytes) {
+    const BetaHeader h = read_beta_header(bytes);
+    return typed(name) + format(": warning: its header's checksum 0x%04X does not hold (its bytes give 0x%04X); read "
+                                "as a Beta-disk file, as its sector count agrees with its size",
+                                h.checksum, h.computed);
+}
+
+// The command line after the command: the words, and the options among them.
+struct Words {
+    std::vector<std::string> positional;
+    bool data = false, force = false, replace = false, cp866 = false;
+    std::string directory, name, type, start;
+    bool has_name = false, has_type = false, has_start = false;
+    std::string error;
+};
+
+Words parse(int argc, const char* const* argv, std::initializer_list<std::string_view> allowed) {
+    Words w;
+    bool options = true;
+    const auto allows = [&](std::string_view o) { return std::find(allowed.begin(), allowed.end(), o) != allowed.end(); };
+    for (int i = 2; i < argc; ++i) {
+        const std::string_view a = argv[i];
+        if (options && a == "--") {
+            options = false;
+            continue;
+        }
+        if (!options || a.empty() || a[0] != '-' || a == "-") {
+            w.positional.emplace_back(a);
+            continue;
+        }
+        if (!allows(a)) {
+            w.error = "unknown option " + typed(a);
+            return w;
+        }
+        const auto value = [&](std::string& into, bool& has) {
+            if (i + 1 >= argc) {
+                w.error = std::string(a) + " needs a value";
+                return;
+            }
+            into = argv[++i];
+            has = true;
+        };
+        bool unused = false;
+        if (a == "--data") w.data = true;
+        if (a == "--force") w.force = true;
+        if (a == "--replace") w.replace = true;
+        if (a == "--cp866") w.cp866 = true;
+        if (a == "-C") value(w.directory, unused);
+        if (a == "--name") value(w.name, w.has_name);
+        if (a == "--type") value(w.type, w.has_type);
+        if (a == "--start") value(w.start, w.has_start);
+        if (!w.error.empty()) return w;
+    }
+    return w;
+}
+
+// A file that was read, with what it was recognised as.
+struct Input {
+    Bytes bytes;
+    Recognition recognition;
+    bool ok = false;
+};
+
+Input read_input(const std::string& name) {
+    Input input;
+    Loaded file = load(name);
+    if (!file.ok) return input;
+    input.recognition = recognise(file.bytes, name);
+    if (input.recognition.kind == Kind::unknown) {
+        say(typed(name) + ": " + input.recognition.why);
+        return input;
+    }
+    input.bytes = std::move(file.bytes);
+    input.ok = true;
+    return input;
+}
+
+// `text` padded with blanks to `width` characters.
+std::string padded(std::string text, std::size_t width) {
+    const std::size_t have = shown_width(text);
+    if (have < width) text.append(width - have, ' ');
+    return text;
+}
+
+std::string list_beta_file(const std::string& name, const Input& file, bool cp866) {
+    const BetaHeader h = read_beta_header(file.bytes);
+    const unsigned needed = sectors_for(h.entry.length);
+    const std::size_t size = 17 + sector_size * h.entry.sectors;
+    std::string text = typed(name) + ": Beta-disk file\n";
+    text += "  name      " + shown(std::string(h.entry.name.begin(), h.entry.name.end()), cp866) + "\n";
+    text += "  type      " + shown(std::string(1, static_cast<char>(h.entry.type)), cp866) + "\n";
+    text += format("  start     %u\n  length    %u\n", h.entry.start, h.entry.length);
+    text += format("  byte 13   %u (%s)\n", h.byte13, h.byte13 == 0 ? "agrees" : "should be 0");
+    text += format("  sectors   %u (%s %u)\n", h.entry.sectors,
+                   h.entry.sectors >= needed ? "agrees with the length: needs" : "disagrees: the length needs", needed);
+    text += h.checksum == h.computed ? format("  checksum  0x%04X (agrees)\n", h.checksum)
+                                     : format("  checksum  0x%04X (disagrees: its bytes give 0x%04X)\n", h.checksum,
+                                              h.computed);
+    text += format("  size      %zu bytes (%s %zu)\n", file.bytes.size(),
+                   file.bytes.size() == size ? "agrees: 17 + 256 x sectors =" : "disagrees: 17 + 256 x sectors =", size);
+    return text;
+}
+
+int list_one(const std::string& name, const Input& file, bool cp866) {
+    const Kind kind = file.recognition.kind;
+    if (kind == Kind::beta_file) {
+        if (file.recognition.checksum_off) say(checksum_warning(name, file.bytes));
+        out(list_beta_file(name, file, cp866));
+        return 0;
+    }
+    const bool trd = kind == Kind::trd;
+    std::string text = typed(name) + ": " + kind_name(kind);
+    const Trd info = trd ? read_trd(file.bytes) : Trd{};
+    if (trd) text += ", label \"" + shown(std::string(info.label.begin(), info.label.end()), cp866) + "\"";
+    text += "\n";
+    text += trd ? "    #  name      type  start  length  sectors  track  sector\n"
+                : "    #  name      type  start  length  sectors\n";
+    const std::vector<Entry> entries = entries_of(file.bytes, kind);
+    std::size_t deleted = 0;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const Entry& e = entries[i];
+        deleted += e.deleted();
+        std::string shown_name =
+            e.deleted() ? "?" + shown(std::string(e.name.begin() + 1, e.name.end()), cp866)
+                        : shown(std::string(e.name.begin(), e.name.end()), cp866);
+        text += format("  %3zu  ", i + 1) + padded(shown_name, 8) + "  " +
+                padded(shown(std::string(1, static_cast<char>(e.type)), cp866), 4) +
+                format("  %5u  %6u  %7u", e.start, e.length, e.sectors);
+        if (trd) text += format("  %5u  %6u", e.first_track, e.first_sector);
+        if (e.deleted()) text += "  deleted";
+        text += "\n";
+    }
+    if (trd) {
+        text += typed(name) + format(": %zu files, %zu deleted, %u free sectors\n", entries.size(), deleted,
+                                     info.free_sectors);
+    } else {
+        std::size_t sectors = 0;
+        for (const Entry& e : entries) sectors += e.sectors;
+        text += typed(name) + format(": %zu files, %zu sectors\n", entries.size(), sectors);
+    }
+    out(text);
+    return 0;
+}
+
+// Runs `show` over each file that can be read and is recognised; status 1 when any file
+// could not be, or `show` found a problem.
+template <class Show>
+int for_each_file(const std::vector<std::string>& names, Show show) {
+    int status = 0;
+    for (const std::string& name : names) {
+        const Input file = read_input(name);
+        if (!file.ok || show(name, file) != 0) status = exit_problem;
+    }
+    return status;
+}
+
+int list(const Words& w) {
+    return for_each_file(w.positional, [&](const std::string& name, const Input& file) { return list_one(name, file, w.cp866); });
+}
+
+int check_files(const Words& w) {
+    return for_each_file(w.positional, [&](const std::string& name, const Input& file) {
+        const Kind kind = file.recognition.kind;
+        const std::vector<std::string> problems = check(file.bytes, kind, w.cp866);
+        std::string text;
+        for (const std::string& p : problems) text += typed(name) + ": " + p + "\n";
+        if (problems.empty()) text = typed(name) + ": sound (" + kind_name(kind) + ")\n";
+        out(text);
+        return problems.empty() ? 0 : exit_problem;
+    });
+}
+
+// The catalogue entries that the words name: NAME.T, a number as list shows it, or a pattern.
+// For remove, a name that two live files share is refused: the number tells which.
+struct Chosen {
+    std::vector<std::size_t> indices;
+    std::string error;
+};
+
+bool is_number(std::string_view word) {
+    return !word.empty() && word.size() <= 3 && std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+Chosen choose(const std::vector<Entry>& entries, const std::vector<std::string>& words, bool for_remove, bool cp866) {
+    Chosen chosen;
+    const auto add = [&](std::size_t i) {
+        if (std::find(chosen.indices.begin(), chosen.indices.end(), i) == chosen.indices.end()) chosen.indices.push_back(i);
+    };
+    for (const std::string& word : words) {
+        if (is_number(word)) {
+            const std::size_t n = static_cast<std::size_t>(std::stoul(word));
+            if (n == 0 || n > entries.size()) {
+                chosen.error = format("no file number %zu: the catalogue holds %zu", n, entries.size());
+                return chosen;
+            }
+            if (for_remove && entries[n - 1].deleted()) {
+                chosen.error = format("file %zu is deleted already", n);
+                return chosen;
+            }
+            add(n - 1);
+            continue;
+        }
+        const bool pattern = word.find_first_of("*?") != std::string::npos;
+        const Entry wanted = wanted_entry(word);
+        std::vector<std::size_t> matches;
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            if (entries[i].deleted()) continue;
+            const std::string raw = entries[i].display_name();
+            const std::string seen = shown(raw, cp866);
+            const bool match = pattern ? wildcard_match(word, raw) || wildcard_match(word, seen)
+                                       : entries[i].same_name(wanted) || seen == word;
+            if (match) matches.push_back(i);
+        }
+        if (matches.empty()) {
+            chosen.error = (pattern ? "no file matches " : "no file ") + typed(word);
+            for (const Entry& e : entries) {
+                if (!e.deleted() && lower(shown(e.display_name(), cp866)) == lower(word)) {
+                    chosen.error += " (" + shown(e.display_name(), cp866) + " differs only in case)";
+                    break;
+                }
+            }
+            return chosen;
+        }
+        if (for_remove && !pattern && matches.size() > 1) {
+            std::string numbers;
+            for (const std::size_t i : matches) numbers += (numbers.empty() ? "" : ", ") + std::to_string(i + 1);
+            chosen.error = format("%zu files are named ", matches.size()) + typed(word) + " (numbers " + numbers +
+                           "): name the one to remove by its number";
+            return chosen;
+        }
+        for (const std::size_t i : matches) add(i);
+    }
+    return chosen;
+}
+
+std::string in_directory(const std::string& directory, const std::string& name) {
+    if (directory.empty()) return name;
+    const char last = directory.back();
+    return last == '/' || last == '\\' ? directory + name : directory + "/" + name;
+}
+
+// The PC names of one extract run: a name that an earlier file of the run took (whatever its
+// case, as Windows and macOS do not tell case apart) gets "~2", "~3"... before its extension.
+class RunNames {
+public:
+    std::string take(const std::string& stem, const std::string& extension) {
+        std::string name = stem + extension;
+        for (unsigned n = 2; !taken_.insert(lower(name)).second; ++n) name = stem + "~" + std::to_string(n) + extension;
+        return name;
+    }
+
+private:
+    std::set<std::string> taken_;
+};
+
+int extract_beta_file(const Words& w, const std::string& image_name, const Input& file) {
+    if (!w.data) return refuse(typed(image_name) + ": a Beta-disk file already; --data unwraps it");
+    if (w.positional.size() > 1) return usage_error("a Beta-disk file holds one file: no names after it");
+    if (file.recognition.checksum_off) say(checksum_warning(image_name, file.bytes));
+    const BetaHeader h = read_beta_header(file.bytes);
+    if (file.bytes.size() < 17u + h.entry.length) {
+        return refuse(typed(image_name) + format(": truncated: %zu bytes, 17 + a length of %u expected",
+                                                 file.bytes.size(), h.entry.length));
+    }
+    const Bytes data(file.bytes.begin() + 17, file.bytes.begin() + 17 + h.entry.length);
+    return write_output(in_directory(w.directory, pc_name(h.entry.display_name(), w.cp866)), data, w.force) ? 0
+                                                                                                            : exit_problem;
+}
+
+int extract(const Words& w) {
+    if (w.positional.empty()) return usage_error("extract needs an image");
+    const std::string& image_name = w.positional[0];
+    const Input file = read_input(image_name);
+    if (!file.ok) return exit_problem;
+    const Kind kind = file.recognition.kind;
+    if (kind == Kind::beta_file) return extract_beta_file(w, image_name, file);
+    const std::vector<Entry> entries = entries_of(file.bytes, kind);
+    Chosen chosen;
+    if (w.positional.size() == 1) {
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            if (!entries[i].deleted()) chosen.indices.push_back(i);
+        }
+    } else {
+        chosen = choose(entries, {w.positional.begin() + 1, w.positional.end()}, false, w.cp866);
+        if (!chosen.error.empty()) return refuse(typed(image_name) + ": " + chosen.error);
+    }
+    int status = 0;
+    RunNames names;
+    for (const std::size_t i : chosen.indices) {
+        const Entry& e = entries[i];
+        const std::string label = entry_label(i, e, w.cp866);
+        const Data data = file_data(file.bytes, kind, i);
+        if (!data.error.empty()) {
+            say(typed(image_name) + ": " + label + ": " + data.error);
+            status = exit_problem;
+            continue;
+        }
+        const std::string whole = pc_name(e.display_name(), w.cp866);
+        const std::string type = pc_name(std::string(1, static_cast<char>(e.type)), w.cp866);
+        const std::string stem = whole.substr(0, whole.size() - std::min(whole.size(), type.size() + 1));
+        const std::string extension = (w.data ? "." : ".$") + type;
+        const std::string pc = names.take(stem, extension);
+        if (pc != stem + extension) {
+            say(typed(image_name) + ": " + label + " written as " + typed(pc) + ": an earlier file of this run has its name");
+        }
+        Bytes bytes;
+        if (w.data) {
+            const std::size_t length = std::min<std::size_t>(e.length, data.sectors.size());
+            bytes.assign(data.sectors.begin(), data.sectors.begin() + static_cast<long>(length));
+        } else {
+            bytes = beta_file(e, data.sectors);
+        }
+        if (!write_output(in_directory(w.directory, pc), bytes, w.force)) status = exit_problem;
+    }
+    return status;
+}
+
+bool ends_with(std::string_view text, std::string_view end) {
+    return text.size() >= end.size() && lower(text.substr(text.size() - end.size())) == end;
+}
+
+int make_new(const Words& w) {
+    if (w.positional.empty()) return usage_error("new needs an image name");
+    const std::string& name = w.positional[0];
+    Bytes image;
+    if (ends_with(name, ".trd")) {
+        if (w.positional.size() > 2) return usage_error("new takes one label");
+        const std::string label = w.positional.size() > 1 ? w.positional[1] : "";
+        if (label.size() > 8) return usage_error(format("a label has at most 8 bytes, not %zu", label.size()));
+        image = new_trd(label);
+    } else if (ends_with(name, ".scl")) {
+        if (w.positional.size() > 1) return usage_error("an SCL image has no label");
+        image = new_scl();
+    } else {
+        return usage_error("new makes IMAGE.trd or IMAGE.scl");
+    }
+    return write_output(name, image, w.force) ? 0 : exit_problem;
+}
+
+// The image to change: a plain file (checked before it is opened, as a FIFO would keep the
+// open waiting), read and recognised as TRD or SCL.
+struct Image {
+    Bytes bytes;
+    Kind kind = Kind::unknown;
+    platform::FileFacts facts;
+    bool ok = false;
+};
+
+Image load_image(const std::string& name) {
+    Image image;
+    const Examined examined = examine(name);
+    if (!examined.ok) return image;
+    if (examined.facts.kind != platform::FileKind::regular) {
+        say(typed(name) + ": " + not_replaceable(examined.facts));
+        return image;
+    }
+    Input file = read_input(name);
+    if (!file.ok) return image;
+    if (file.recognition.kind == Kind::beta_file) {
+        say(typed(name) + ": a Beta-disk file, not a disk image");
+        return image;
+    }
+    image.kind = file.recognition.kind;
+    image.facts = examined.facts;
+    image.bytes = std::move(file.bytes);
+    image.ok = true;
+    return image;
+}
+
+// A PC file wrapped as DISKWRAP wraps it, or a Beta-disk file taken as it is.
+struct ToAdd {
+    NewFile file;
+    int status = 0;  // not 0: refused (reported)
+};
+
+ToAdd file_to_add(const Words& w, const std::string& name) {
+    ToAdd add;
+    const Loaded file = load(name);
+    if (!file.ok) return {{}, exit_problem};
+    if (w.has_name) {
+        if (w.type.size() != 1) return {{}, usage_error("--type is exactly one byte")};
+        std::uint16_t start = 0;
+        if (w.has_start) {
+            const betafile::StartAddress converted = betafile::convert_start_address(w.start);
+            if (converted.RC != 0) return {{}, usage_error("--start is not a number: " + typed(w.start))};
+            start = converted.low16();
+        }
+        if (file.bytes.size() > betafile::max_data_length) {
+            return {{}, refuse(typed(name) + format(": %zu bytes, longer than 65280", file.bytes.size()))};
+        }
+        const auto length = static_cast<std::uint16_t>(file.bytes.size());
+        add.file.entry.name = betafile::fill_name(std::string_view(w.name).substr(0, 8));
+        add.file.entry.type = static_cast<std::uint8_t>(w.type[0]);
+        add.file.entry.start = start;
+        add.file.entry.length = length;
+        add.file.entry.sectors = betafile::sector_count(length);
+        std::array<std::uint8_t, sector_size> BUF{};
+        for (std::size_t I = 0; I < add.file.entry.sectors; ++I) {
+            betafile::fill_sector(BUF, file.bytes.data(), length, I);
+            add.file.sectors.insert(add.file.sectors.end(), BUF.begin(), BUF.end());
+        }
+        return add;
+    }
+    const Recognition r = recognise(file.bytes, name);
+    if (r.kind != Kind::beta_file) {
+        return {{}, refuse(typed(name) + ": not a Beta-disk file: " +
+                           (r.kind == Kind::unknown ? beta_file_evidence(file.bytes) : std::string("a disk image")) +
+                           " (a PC file goes with --name and --type)")};
+    }
+    if (r.checksum_off) say(checksum_warning(name, file.bytes));
+    const BetaHeader h = read_beta_header(file.bytes);
+    const std::size_t size = 17 + sector_size * h.entry.sectors;
+    if (file.bytes.size() < size) {
+        return {{}, refuse(typed(name) + format(": truncated: %zu bytes, 17 + 256 x %u = %zu expected", file.bytes.size(),
+                                                h.entry.sectors, size))};
+    }
+    add.file.entry = h.entry;
+    add.file.sectors.assign(file.bytes.begin() + 17, file.bytes.begin() + static_cast<long>(size));
+    return add;
+}
+
+int add(const Words& w) {
+    if (w.positional.size() < 2) return usage_error("add needs an image and a file");
+    if ((w.has_type || w.has_start) && !w.has_name) return usage_error("--type and --start go with --name");
+    if (w.has_name && (!w.has_type || w.positional.size() != 2)) {
+        return usage_error("--name adds one PC file, with --type");
+    }
+    const std::string& image_name = w.positional[0];
+    Image image = load_image(image_name);
+    if (!image.ok) return exit_problem;
+    for (std::size_t n = 1; n < w.positional.size(); ++n) {
+        const ToAdd add = file_to_add(w, w.positional[n]);
+        if (add.status != 0) return add.status;
+        const std::string shown_name = shown(add.file.entry.display_name());
+        const std::size_t existing = find_file(image.bytes, image.kind, add.file.entry);
+        if (existing != no_file) {
+            if (!w.replace) return refuse(typed(image_name) + ": " + shown_name + " is there already; --replace replaces it");
+            if (const std::string why = remove_file(image.bytes, image.kind, existing); !why.empty()) {
+                return refuse(typed(image_name) + ": cannot replace " + shown_name + ": " + why);
+            }
+        }
+        if (const std::string why = add_file(image.bytes, image.kind, add.file); !why.empty()) {
+            return refuse(typed(image_name) + ": cannot add " + shown_name + ": " + why);
+        }
+    }
+    return replace(image_name, image.bytes, image.facts) ? 0 : exit_problem;
+}
+
+int remove(const Words& w) {
+    if (w.positional.size() < 2) return usage_error("remove needs an image and a file");
+    const std::string& image_name = w.positional[0];
+    Image image = load_image(image_name);
+    if (!image.ok) return exit_problem;
+    Chosen chosen = choose(entries_of(image.bytes, image.kind), {w.positional.begin() + 1, w.positional.end()}, true, w.cp866);
+    if (!chosen.error.empty()) return refuse(typed(image_name) + ": " + chosen.error);
+    // From the last to the first, so that an SCL's numbers still hold for the files before.
+    std::sort(chosen.indices.rbegin(), chosen.indices.rend());
+    for (const std::size_t index : chosen.indices) {
+        if (const std::string why = remove_file(image.bytes, image.kind, index); !why.empty()) {
+            return refuse(typed(image_name) + format(": cannot remove file %zu: ", index + 1) + why);
+        }
+    }
+    return replace(image_name, image.bytes, image.facts) ? 0 : exit_problem;
+}
+
+int repair_image(const Words& w) {
+    if (w.positional.size() != 1) return usage_error("repair takes one image");
+    const std::string& image_name = w.positional[0];
+    Image image = load_image(image_name);
+    if (!image.ok) return exit_problem;
+    const Repair repaired = repair(image.bytes, image.kind);
+    if (!repaired.refusal.empty()) return refuse(typed(image_name) + ": " + repaired.refusal);
+    if (repaired.changes.empty()) {
+        out(typed(image_name) + ": nothing to repair\n");
+        return 0;
+    }
+    if (!replace(image_name, image.bytes, image.facts)) return exit_problem;
+    std::string text;
+    for (const std::string& change : repaired.changes) text += typed(image_name) + ": " + change + "\n";
+    out(text);
+    return 0;
+}
+
+int convert(const Words& w) {
+    if (w.positional.size() != 2) return usage_error("convert needs an input and an output");
+    const Input in = read_input(w.positional[0]);
+    if (!in.ok) return exit_problem;
+    const Kind kind = in.recognition.kind;
+    if (kind == Kind::beta_file) return refuse(typed(w.positional[0]) + ": a Beta-disk file, not a disk image");
+    const Files files = live_files(in.bytes, kind);
+    if (!files.error.empty()) return refuse(typed(w.positional[0]) + ": " + files.error);
+    Bytes converted;
+    if (kind == Kind::trd) {
+        converted = build_scl(files.files);
+    } else {
+        converted = new_trd("");
+        for (const NewFile& f : files.files) {
+            if (const std::string why = add_file(converted, Kind::trd, f); !why.empty()) {
+                return refuse(typed(w.positional[1]) + ": cannot add " + shown(f.entry.display_name()) + ": " + why);
+            }
+        }
+    }
+    return write_output(w.positional[1], converted, w.force) ? 0 : exit_problem;
+}
+
+}  // namespace
+
+int run(int argc_as_given, const char* const* argv_as_given) {
+    const platform::Arguments args = cli::start(argc_as_given, argv_as_given);
+    const int argc = args.count;
+    const char* const* argv = args.values;
+    if (argc < 2) return usage_error("no command");
+    const std::string_view command = argv[1];
+    if (command == "--help" && argc == 2) {
+        out(help_text);
+        return 0;
+    }
+    if (command == "--version" && argc == 2) {
+        out("betadisk (betabridge) " BETABRIDGE_VERSION "\n");
+        return 0;
+    }
+    const auto words = [&](std::initializer_list<std::string_view> allowed) { return parse(argc, argv, allowed); };
+    Words w;
+    if (command == "list" || command == "check" || command == "remove") {
+        w = words({"--cp866"});
+    } else if (command == "repair") {
+        w = words({});
+    } else if (command == "extract") {
+        w = words({"-C", "--data", "--force", "--cp866"});
+    } else if (command == "new" || command == "convert") {
+        w = words({"--force"});
+    } else if (command == "add") {
+        w = words({"--name", "--type", "--start", "--replace"});
+    } else {
+        return usage_error("unknown command " + typed(command));
+    }
+    if (!w.error.empty()) return usage_error(w.error);
+    if ((command == "list" || command == "check") && w.positional.empty()) {
+        return usage_error(std::string(command) + " needs a file");
+    }
+    if (command == "list") return list(w);
+    if (command == "check") return check_files(w);
+    if (command == "extract") return extract(w);
+    if (command == "new") return make_new(w);
+    if (command == "add") return add(w);
+    if (command == "remove") return remove(w);
+    if (command == "repair") return repair_image(w);
+    return convert(w);
+}
+
+}  // namespace betadisk
