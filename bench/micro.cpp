@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "bank/catalogue.hpp"
+#include "bankview/options.hpp"
 #include "bench/assembler_text.hpp"
 #include "convert/gens.hpp"
 #include "convert/hisoft.hpp"

@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Kind kind = recognise(input).kind;
     (void)check(input, kind);
     (void)check(input, kind, true);
-    if (size >= 17) (void)read_beta_header(input);
+    if (size >= betafile::header_size) (void)read_header(input);
     if (kind != Kind::trd && kind != Kind::scl) return 0;
 
     const std::vector<Entry> entries = entries_of(input, kind);

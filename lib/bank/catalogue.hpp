@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 
+#include "betafile/header.hpp"
 #include "convert/conversion.hpp"
 #include "stream/byte_io.hpp"
 
@@ -14,7 +15,7 @@ using converters::ByteReader;
 using converters::ByteWriter;
 
 // The Beta file header and the five catalogue bytes behind it, dropped unexamined.
-inline constexpr std::size_t dropped_prefix = 17 + 5;
+inline constexpr std::size_t dropped_prefix = betafile::header_size + 5;
 
 // The number of games: a run of digit bytes folded into a signed 16-bit count, which may wrap.
 struct CountRecord {

@@ -58,7 +58,7 @@ ConversionResult text_to_gens(ByteReader& in, ByteWriter& out) {
 
 ConversionResult gens_to_text(ByteReader& in, ByteWriter& out) {
     // The Beta file header and the first record's line number, unexamined.
-    in.skip(17 + 2);
+    in.skip(betafile::header_size + 2);
     for (;;) {
         // Up to the end of the record, or of the input.
         copy_until(in, out, gens_record_end, 0xFF);
@@ -95,7 +95,7 @@ ConversionResult text_to_gens_in_blocks(ByteReader& in, ByteWriter& out, const k
 
 ConversionResult gens_to_text_in_blocks(ByteReader& in, ByteWriter& out, kernels::RecordsToText kernel) {
     if (kernel == nullptr) return gens_to_text(in, out);
-    in.skip(17 + 2);
+    in.skip(betafile::header_size + 2);
     return records_in_blocks(in, out, kernel, 2, false);
 }
 

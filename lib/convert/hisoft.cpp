@@ -15,7 +15,7 @@ constexpr int prefix_size = 3;
 
 ConversionResult pascal_to_text(ByteReader& in, ByteWriter& out) {
     // The header and the first two prefix bytes go unexamined; the third may end the text.
-    in.skip(17 + prefix_size - 1);
+    in.skip(betafile::header_size + prefix_size - 1);
     if (in.get8() == end_of_input) return {};
     for (;;) {
         // Up to the end of the line, or of the input.
@@ -31,7 +31,7 @@ ConversionResult pascal_to_text(ByteReader& in, ByteWriter& out) {
 }
 
 ConversionResult c_to_text(ByteReader& in, ByteWriter& out) {
-    in.skip(17);
+    in.skip(betafile::header_size);
     // Everything up to the first 0xFF, which ends the text like the end of the input.
     copy_until(in, out, std::uint8_t{0xFF});
     return {};
@@ -39,14 +39,14 @@ ConversionResult c_to_text(ByteReader& in, ByteWriter& out) {
 
 ConversionResult pascal_to_text_in_blocks(ByteReader& in, ByteWriter& out, kernels::RecordsToText kernel) {
     if (kernel == nullptr) return pascal_to_text(in, out);
-    in.skip(17 + prefix_size - 1);
+    in.skip(betafile::header_size + prefix_size - 1);
     if (in.get8() == end_of_input) return {};
     return records_in_blocks(in, out, kernel, prefix_size, true);
 }
 
 ConversionResult c_to_text_in_blocks(ByteReader& in, ByteWriter& out, kernels::TextToText kernel) {
     if (kernel == nullptr || in.mode() != Mode::text || out.mode() != Mode::text) return c_to_text(in, out);
-    in.skip(17);
+    in.skip(betafile::header_size);
     for (;;) {
         const ByteReader::Input input = in.next_input(true);
         // Bytes as read, as a rule; bytes the reader has filtered already (it hands out a

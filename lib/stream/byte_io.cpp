@@ -58,13 +58,13 @@ std::size_t ByteReader::read_chunk(std::uint8_t* target, std::size_t& header_byt
             ended_ = true;
             break;
         }
-    } while (header_pending_ && count < beta_header_size);
+    } while (header_pending_ && count < betafile::header_size);
     if (header_pending_) {
         header_pending_ = false;
-        header_bytes = std::min(count, beta_header_size);
-        if (count >= beta_header_size && betafile::header_checksum_holds(target)) {
-            const std::uint64_t size = target[11] | target[12] << 8;
-            left_ = beta_header_size + size;
+        header_bytes = std::min(count, betafile::header_size);
+        if (count >= betafile::header_size) {
+            const betafile::BETAHEADER header = betafile::decode(target);
+            if (betafile::checksum_holds(header)) left_ = betafile::header_size + std::uint64_t{header.INFO.SIZE};
         }
     }
     if (count >= left_) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <span>
 
+#include "betafile/header.hpp"
 #include "kernels/kernels.hpp"
 
 namespace converters {
@@ -18,8 +19,6 @@ enum class Mode { binary, text };
 // outside the text-mode rules, since its bytes are numbers and not text; when its checksum
 // holds, its length field tells where the data end, and the input ends there.
 enum class Framing { none, beta_file };
-
-inline constexpr std::size_t beta_header_size = 17;
 
 // Where a reader's bytes come from: a file, or memory in the tests.
 class ByteSource {

@@ -15,7 +15,8 @@ constexpr std::size_t info_offset = 8 * sector_size;  // the disk information, s
 constexpr std::size_t system_sectors = 9;  // the catalogue and the disk information
 constexpr std::size_t scl_signature_size = 8;
 constexpr std::size_t scl_entry_size = 14;
-constexpr std::size_t beta_header_size = 17;
+using betafile::header_size;
+using betafile::sector_count;
 constexpr std::uint16_t new_disk_free = 2544;  // 160 tracks of 16 sectors, track 0 aside
 
 std::uint8_t byte_at(const Bytes& b, std::size_t at) { return at < b.size() ? b[at] : 0; }
@@ -112,15 +113,9 @@ bool trd_fits(const Bytes& b) {
            b[info_offset + 0xE7] == 0x10;
 }
 
-bool beta_size_agrees(const Bytes& b) {
-    if (b.size() < beta_header_size) return false;
-    const std::size_t sectors = b[14];
-    return b.size() == beta_header_size + sector_size * sectors && word_at(b, 11) <= sector_size * sectors;
-}
+bool beta_size_agrees(const Bytes& b) { return b.size() >= header_size && betafile::size_agrees(read_header(b), b.size()); }
 
-bool beta_checksum_holds(const Bytes& b) {
-    return b.size() >= beta_header_size && betafile::header_checksum_holds(b.data());
-}
+bool beta_checksum_holds(const Bytes& b) { return b.size() >= header_size && betafile::checksum_holds(read_header(b)); }
 
 // Which reading the extension of `name` names, or unknown.
 Kind kind_of_extension(std::string_view name) {
@@ -160,14 +155,8 @@ std::string trd_evidence(const Bytes& b) {
 }  // namespace
 
 std::string beta_file_evidence(const Bytes& b) {
-    if (b.size() < beta_header_size) return format("%zu bytes, shorter than its 17-byte header", b.size());
-    const BetaHeader h = read_beta_header(b);
-    const std::size_t size = beta_header_size + sector_size * h.entry.sectors;
-    std::string text = format("checksum 0x%04X, its header's bytes give 0x%04X, and ", h.checksum, h.computed);
-    if (b.size() != size) {
-        return text + format("%zu bytes are not 17 + 256 x %u = %zu", b.size(), h.entry.sectors, size);
-    }
-    return text + format("a length of %u does not fit in %u sectors", h.entry.length, h.entry.sectors);
+    if (b.size() < header_size) return format("%zu bytes, shorter than its 17-byte header", b.size());
+    return betafile::evidence(read_header(b), b.size());
 }
 
 namespace {
@@ -254,19 +243,17 @@ Recognition recognise(const Bytes& file, std::string_view name) {
     return {chosen.kind, chosen.checksum_off, {}};
 }
 
-BetaHeader read_beta_header(const Bytes& file) {
-    BetaHeader h;
-    h.entry = read_entry(file, 0);
-    h.byte13 = byte_at(file, 13);
-    h.entry.sectors = byte_at(file, 14);
-    h.checksum = word_at(file, 15);
-    betafile::HeaderBytes info{};
-    for (std::size_t i = 0; i < info.size(); ++i) info[i] = byte_at(file, i);
-    h.computed = betafile::checksum(info);
-    return h;
+Entry entry_of(const betafile::BETAHEADER& header) {
+    Entry e;
+    e.name = header.INFO.FNAME;
+    e.type = header.INFO.EXT;
+    e.start = header.INFO.STADR;
+    e.length = header.INFO.SIZE;
+    e.sectors = header.INFO.SECT;
+    return e;
 }
 
-Bytes beta_file(const Entry& entry, const Bytes& sectors) {
+betafile::BETAHEADER header_of(const Entry& entry) {
     betafile::BETAHEADER header;
     header.INFO.FNAME = entry.name;
     header.INFO.EXT = entry.type;
@@ -275,13 +262,19 @@ Bytes beta_file(const Entry& entry, const Bytes& sectors) {
     header.INFO.NULL_ = 0;
     header.INFO.SECT = entry.sectors;
     header.A = betafile::checksum(header.CONT());
-    const auto info = header.CONT();
-    const auto a = header.A_bytes();
-    Bytes file(beta_header_size + sectors.size());
-    std::memcpy(file.data(), info.data(), info.size());
-    file[15] = a[0];
-    file[16] = a[1];
-    std::copy(sectors.begin(), sectors.end(), file.begin() + beta_header_size);
+    return header;
+}
+
+betafile::BETAHEADER read_header(const Bytes& file) {
+    std::array<std::uint8_t, header_size> bytes{};
+    std::copy_n(file.begin(), std::min(file.size(), header_size), bytes.begin());
+    return betafile::decode(bytes.data());
+}
+
+Bytes beta_file(const Entry& entry, const Bytes& sectors) {
+    const auto header = betafile::encode(header_of(entry));
+    Bytes file(header.begin(), header.end());
+    file.insert(file.end(), sectors.begin(), sectors.end());
     return file;
 }
 
@@ -388,31 +381,15 @@ void find_duplicates(const std::vector<Entry>& entries, bool cp866, std::vector<
 void check_length(std::size_t index, const Entry& e, bool cp866, std::vector<std::string>& problems) {
     // More sectors than the length needs is no fault: a loader keeps its code after the
     // program, and a disk's sectors are whole.
-    if (e.sectors < sectors_for(e.length)) {
+    if (e.sectors < sector_count(e.length)) {
         problems.push_back(format("%s: a length of %u needs %u sectors, it has %u", entry_label(index, e, cp866).c_str(),
-                                  e.length, sectors_for(e.length), e.sectors));
+                                  e.length, sector_count(e.length), e.sectors));
     }
 }
 
 std::vector<std::string> check_beta_file(const Bytes& file) {
-    std::vector<std::string> problems;
-    if (file.size() < beta_header_size) return {format("only %zu bytes, shorter than a 17-byte header", file.size())};
-    const BetaHeader h = read_beta_header(file);
-    if (h.checksum != h.computed) {
-        problems.push_back(format("checksum 0x%04X, but the header's bytes give 0x%04X", h.checksum, h.computed));
-    }
-    if (h.byte13 != 0) problems.push_back(format("byte 13 is %u, not 0", h.byte13));
-    if (h.entry.sectors < sectors_for(h.entry.length)) {
-        problems.push_back(format("%u sectors, but a length of %u needs %u", h.entry.sectors, h.entry.length,
-                                  sectors_for(h.entry.length)));
-    }
-    const std::size_t size = beta_header_size + sector_size * h.entry.sectors;
-    if (file.size() < size) {
-        problems.push_back(format("truncated: %zu bytes, 17 + 256 x %u = %zu expected", file.size(), h.entry.sectors, size));
-    } else if (file.size() > size) {
-        problems.push_back(format("%zu extra bytes after 17 + 256 x %u = %zu", file.size() - size, h.entry.sectors, size));
-    }
-    return problems;
+    if (file.size() < header_size) return {format("only %zu bytes, shorter than a 17-byte header", file.size())};
+    return betafile::problems(read_header(file), file.size());
 }
 
 std::vector<std::string> check_scl(const Bytes& file, bool cp866) {

@@ -10,11 +10,13 @@
 #include <string_view>
 #include <vector>
 
+#include "betafile/header.hpp"
+
 namespace trdos {
 
 using Bytes = std::vector<std::uint8_t>;
 
-inline constexpr std::size_t sector_size = 256;
+using betafile::sector_size;
 inline constexpr std::size_t trd_full_size = 160 * 16 * sector_size;  // 80 tracks, two sides
 inline constexpr std::size_t catalogue_entries = 128;
 inline constexpr std::size_t no_file = static_cast<std::size_t>(-1);
@@ -62,17 +64,13 @@ struct Entry {
 // "file 3 (boot.B)": how a message names the entry at `index` of a catalogue.
 [[nodiscard]] std::string entry_label(std::size_t index, const Entry& e, bool cp866 = false);
 
-// The sectors that hold `length` bytes.
-[[nodiscard]] constexpr unsigned sectors_for(unsigned length) { return (length + 255u) / 256u; }
-
-// The fields of a Beta-disk file's header.
-struct BetaHeader {
-    Entry entry;
-    std::uint8_t byte13 = 0;
-    std::uint16_t checksum = 0;   // as stored
-    std::uint16_t computed = 0;   // over bytes 0 to 14
-};
-[[nodiscard]] BetaHeader read_beta_header(const Bytes& file);  // at least 17 bytes
+// A Beta-disk file's header as a catalogue entry (its position left at 0), and an entry as the
+// header of its file, checksum included.
+[[nodiscard]] Entry entry_of(const betafile::BETAHEADER& header);
+[[nodiscard]] betafile::BETAHEADER header_of(const Entry& entry);
+// The header of a Beta-disk file, read from its first 17 bytes (zeros past a shorter file).
+[[nodiscard]] betafile::BETAHEADER read_header(const Bytes& file);
+// The file of an entry's header and its sectors.
 [[nodiscard]] Bytes beta_file(const Entry& entry, const Bytes& sectors);
 
 // The disk information of a TRD image (sector 8), with the catalogue before it.

@@ -263,10 +263,10 @@ const char* kind_name(Kind kind) {
 }
 
 std::string checksum_warning(const std::string& name, const Bytes& bytes) {
-    const BetaHeader h = read_beta_header(bytes);
+    const betafile::BETAHEADER h = read_header(bytes);
     return typed(name) + format(": warning: its header's checksum 0x%04X does not hold (its bytes give 0x%04X); read "
                                 "as a Beta-disk file, as its sector count agrees with its size",
-                                h.checksum, h.computed);
+                                h.A, betafile::checksum(h.CONT()));
 }
 
 // The command line after the command: the words, and the options among them.
@@ -347,19 +347,21 @@ std::string padded(std::string text, std::size_t width) {
 }
 
 std::string list_beta_file(const std::string& name, const Input& file, bool cp866) {
-    const BetaHeader h = read_beta_header(file.bytes);
-    const unsigned needed = sectors_for(h.entry.length);
-    const std::size_t size = 17 + sector_size * h.entry.sectors;
+    const betafile::BETAHEADER header = read_header(file.bytes);
+    const betafile::BETAINFO& h = header.INFO;
+    const std::uint16_t computed = betafile::checksum(header.CONT());
+    const unsigned needed = betafile::sector_count(h.SIZE);
+    const std::size_t size = betafile::file_size(h.SECT);
     std::string text = typed(name) + ": Beta-disk file\n";
-    text += "  name      " + shown(std::string(h.entry.name.begin(), h.entry.name.end()), cp866) + "\n";
-    text += "  type      " + shown(std::string(1, static_cast<char>(h.entry.type)), cp866) + "\n";
-    text += format("  start     %u\n  length    %u\n", h.entry.start, h.entry.length);
-    text += format("  byte 13   %u (%s)\n", h.byte13, h.byte13 == 0 ? "agrees" : "should be 0");
-    text += format("  sectors   %u (%s %u)\n", h.entry.sectors,
-                   h.entry.sectors >= needed ? "agrees with the length: needs" : "disagrees: the length needs", needed);
-    text += h.checksum == h.computed ? format("  checksum  0x%04X (agrees)\n", h.checksum)
-                                     : format("  checksum  0x%04X (disagrees: its bytes give 0x%04X)\n", h.checksum,
-                                              h.computed);
+    text += "  name      " + shown(std::string(h.FNAME.begin(), h.FNAME.end()), cp866) + "\n";
+    text += "  type      " + shown(std::string(1, static_cast<char>(h.EXT)), cp866) + "\n";
+    text += format("  start     %u\n  length    %u\n", h.STADR, h.SIZE);
+    text += format("  byte 13   %u (%s)\n", h.NULL_, h.NULL_ == 0 ? "agrees" : "should be 0");
+    text += format("  sectors   %u (%s %u)\n", h.SECT,
+                   h.SECT >= needed ? "agrees with the length: needs" : "disagrees: the length needs", needed);
+    text += header.A == computed
+                ? format("  checksum  0x%04X (agrees)\n", header.A)
+                : format("  checksum  0x%04X (disagrees: its bytes give 0x%04X)\n", header.A, computed);
     text += format("  size      %zu bytes (%s %zu)\n", file.bytes.size(),
                    file.bytes.size() == size ? "agrees: 17 + 256 x sectors =" : "disagrees: 17 + 256 x sectors =", size);
     return text;
@@ -521,13 +523,14 @@ int extract_beta_file(const Words& w, const std::string& image_name, const Input
     if (!w.data) return refuse(typed(image_name) + ": a Beta-disk file already; --data unwraps it");
     if (w.positional.size() > 1) return usage_error("a Beta-disk file holds one file: no names after it");
     if (file.recognition.checksum_off) say(checksum_warning(image_name, file.bytes));
-    const BetaHeader h = read_beta_header(file.bytes);
-    if (file.bytes.size() < 17u + h.entry.length) {
+    const Entry h = entry_of(read_header(file.bytes));
+    if (file.bytes.size() < betafile::header_size + h.length) {
         return refuse(typed(image_name) + format(": truncated: %zu bytes, 17 + a length of %u expected",
-                                                 file.bytes.size(), h.entry.length));
+                                                 file.bytes.size(), h.length));
     }
-    const Bytes data(file.bytes.begin() + 17, file.bytes.begin() + 17 + h.entry.length);
-    return write_output(in_directory(w.directory, pc_name(h.entry.display_name(), w.cp866)), data, w.force) ? 0
+    const auto data_start = file.bytes.begin() + betafile::header_size;
+    const Bytes data(data_start, data_start + h.length);
+    return write_output(in_directory(w.directory, pc_name(h.display_name(), w.cp866)), data, w.force) ? 0
                                                                                                             : exit_problem;
 }
 
@@ -652,17 +655,12 @@ ToAdd file_to_add(const Words& w, const std::string& name) {
         if (file.bytes.size() > betafile::max_data_length) {
             return {{}, refuse(typed(name) + format(": %zu bytes, longer than 65280", file.bytes.size()))};
         }
-        const auto length = static_cast<std::uint16_t>(file.bytes.size());
-        add.file.entry.name = betafile::fill_name(std::string_view(w.name).substr(0, 8));
-        add.file.entry.type = static_cast<std::uint8_t>(w.type[0]);
-        add.file.entry.start = start;
-        add.file.entry.length = length;
-        add.file.entry.sectors = betafile::sector_count(length);
-        std::array<std::uint8_t, sector_size> BUF{};
-        for (std::size_t I = 0; I < add.file.entry.sectors; ++I) {
-            betafile::fill_sector(BUF, file.bytes.data(), length, I);
-            add.file.sectors.insert(add.file.sectors.end(), BUF.begin(), BUF.end());
-        }
+        const betafile::BETAHEADER header =
+            betafile::build_header(std::string_view(w.name).substr(0, 8), static_cast<std::uint8_t>(w.type[0]), start,
+                                   static_cast<std::uint16_t>(file.bytes.size()));
+        const Bytes wrapped = betafile::wrap(header, file.bytes.data());
+        add.file.entry = entry_of(header);
+        add.file.sectors.assign(wrapped.begin() + betafile::header_size, wrapped.end());
         return add;
     }
     const Recognition r = recognise(file.bytes, name);
@@ -672,14 +670,14 @@ ToAdd file_to_add(const Words& w, const std::string& name) {
                            " (a PC file goes with --name and --type)")};
     }
     if (r.checksum_off) say(checksum_warning(name, file.bytes));
-    const BetaHeader h = read_beta_header(file.bytes);
-    const std::size_t size = 17 + sector_size * h.entry.sectors;
+    const Entry header = entry_of(read_header(file.bytes));
+    const std::size_t size = betafile::file_size(header.sectors);
     if (file.bytes.size() < size) {
         return {{}, refuse(typed(name) + format(": truncated: %zu bytes, 17 + 256 x %u = %zu expected", file.bytes.size(),
-                                                h.entry.sectors, size))};
+                                                header.sectors, size))};
     }
-    add.file.entry = h.entry;
-    add.file.sectors.assign(file.bytes.begin() + 17, file.bytes.begin() + static_cast<long>(size));
+    add.file.entry = header;
+    add.file.sectors.assign(file.bytes.begin() + betafile::header_size, file.bytes.begin() + static_cast<long>(size));
     return add;
 }
 

@@ -61,9 +61,6 @@ struct Run {
     std::array<std::uint8_t, max_data_length + 1> source_bytes{};
     // The bytes the read delivered: the source's length.
     std::uint16_t NUMREAD = 0;
-    // Zeroed once and never cleared again: the filler of the last sector is what the buffer
-    // still holds from the sector before it (zeros for a single sector).
-    std::array<std::uint8_t, sector_size> BUF{};
 };
 
 // The run-time error report, "Runtime error NNN at PLACE NAME", then the number as exit
@@ -97,17 +94,12 @@ int refuse(Console console, std::string_view message) {
     return exit_refused;
 }
 
+// The header, then every sector whole, whatever the source had left for it.
 Failure write_sectors(Run& run) {
-    const auto info = run.OUT.CONT();
-    const auto A = run.OUT.A_bytes();
-    if (const Failure failed = run.TOF.write(info.data(), info.size())) return failed;
-    if (const Failure failed = run.TOF.write(A.data(), A.size())) return failed;
-    for (std::size_t I = 0; I < run.OUT.INFO.SECT; ++I) {
-        fill_sector(run.BUF, run.source_bytes.data(), run.OUT.INFO.SIZE, I);
-        // Every sector goes out whole, whatever the source had left for it.
-        if (const Failure failed = run.TOF.write(run.BUF.data(), sector_size)) return failed;
-    }
-    return {};
+    return wrap(run.OUT, run.source_bytes.data(),
+                [&run](const std::uint8_t* bytes, std::size_t count) {
+                    return run.TOF.write(bytes, static_cast<std::uint16_t>(count));
+                });
 }
 
 // The main sequence from the opened source on; 0, a refusal's status, or the failure's number.
