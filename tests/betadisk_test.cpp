@@ -500,14 +500,12 @@ TEST(Betadisk, AnImageKeepsWhatTheUserSet) {
         {"protected.trd", "betadisk: protected.trd: cannot write: Permission denied\n"},
     };
     for (const auto& r : refusals) {
-        std::vector<std::string> args = {"add", r.image, "hello.hbt"};
-        std::string program = BETADISK_EXE;
+        RunOptions options;
         if (root && std::string(r.image) == "protected.trd") {
             // Root may write any file: the write protection is tried as a user without rights.
-            args.insert(args.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups", BETADISK_EXE});
-            program = "/usr/bin/setpriv";
+            options.run_as = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
         }
-        const Started started = start(program, args, dir.path());
+        const Started started = start(BETADISK_EXE, {"add", r.image, "hello.hbt"}, dir.path(), options);
         const Outcome result = finish(started, 20);
         EXPECT_EQ(result.status, 1) << r.image;
         EXPECT_EQ(result.err, r.message) << r.image;

@@ -145,7 +145,7 @@ const std::vector<ConsoleState>& unwritable_consoles() {
 Started start(const std::string& program, const std::vector<std::string>& args,
               const std::string& cwd, const RunOptions& options) {
     Started started;
-    std::vector<std::string> words;
+    std::vector<std::string> words = options.run_as;
     if (running_under_wrapper()) {
         std::string word;
         for (const char* c = std::getenv("BETABRIDGE_RUN_WRAPPER");; ++c) {

@@ -61,6 +61,7 @@ struct RunOptions {
     long file_size_limit = -1;   // bytes a file may grow to; -1: no limit
     long open_files_limit = -1;  // file descriptors the program may hold; -1: as inherited
     std::vector<std::string> environment;  // NAME=value settings added for the program
+    std::vector<std::string> run_as;       // a command that runs the wrapper and the program (setpriv)
 };
 
 // Whether the programs under test are the Windows ones, run under wine: POSIX sources such as
