@@ -47,8 +47,8 @@ int main(int argc, char** argv) {
         count.resize(17, ' ');
         put(f, beta_header() + std::string(5, '\0') + count);
         for (int i = 0; i < games; ++i) {
-            std::string record = "GAME" + std::to_string(100000 + i).substr(0, 6) + "0" +
-                                 std::to_string(1 + i % 9) + "x" + std::to_string(i % 10) + "85A";
+            std::string record = "GAME" + std::to_string(100000 + i).substr(0, 6) + "0" + std::to_string(1 + i % 9) +
+                                 "x" + std::to_string(i % 10) + "85A";
             put(f, record.substr(0, 17));
         }
     } else if (kind == "raw") {
@@ -62,9 +62,12 @@ int main(int argc, char** argv) {
             } else if (kind == "c" || kind == "lf") {
                 record = text + "\n";
             } else if (kind == "gens") {
-                record = std::string{static_cast<char>(line_number & 0xFF), static_cast<char>(line_number >> 8)} + text + "\r";
+                record = std::string{static_cast<char>(line_number & 0xFF), static_cast<char>(line_number >> 8)} +
+                         text + "\r";
             } else {  // pascal: a 3-byte prefix that never holds 0xFF, the text and CR
-                record = std::string{static_cast<char>(1 + line_number % 250), static_cast<char>(1 + line_number / 250 % 250), ' '} + text + "\r";
+                record = std::string{static_cast<char>(1 + line_number % 250),
+                                     static_cast<char>(1 + line_number / 250 % 250), ' '} +
+                         text + "\r";
             }
             ++line_number;
             if (written + record.size() > size) record.resize(size - written);

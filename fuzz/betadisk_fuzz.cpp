@@ -29,7 +29,9 @@ std::vector<Seen> seen(const Bytes& image, Kind kind) {
     return files;
 }
 
-bool same_kind(const Bytes& image, Kind kind) { return recognise(image, kind == Kind::trd ? "x.trd" : "x.scl").kind == kind; }
+bool same_kind(const Bytes& image, Kind kind) {
+    return recognise(image, kind == Kind::trd ? "x.trd" : "x.scl").kind == kind;
+}
 
 }  // namespace
 

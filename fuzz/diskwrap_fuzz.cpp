@@ -26,7 +26,8 @@ bool reference(std::string_view text, std::uint16_t& low16) {
     unsigned long long value = 0;
     for (const char c : digits) {
         if (hex ? !is_hex(c) : !is_decimal(c)) return false;
-        const unsigned d = is_decimal(c) ? static_cast<unsigned>(c - '0') : static_cast<unsigned>((c | 0x20) - 'a' + 10);
+        const unsigned d =
+            is_decimal(c) ? static_cast<unsigned>(c - '0') : static_cast<unsigned>((c | 0x20) - 'a' + 10);
         value = value * (hex ? 16 : 10) + d;
         if (value > (hex ? 0xFFFFFFFFull : 2147483647ull)) return false;
     }

@@ -16,13 +16,12 @@ namespace fuzz {
 
 using Bytes = std::vector<std::uint8_t>;
 
-#define FUZZ_CHECK(condition)                                                        \
-    do {                                                                             \
-        if (!(condition)) {                                                          \
-            std::fprintf(stderr, "property failed: %s (%s:%d)\n", #condition, __FILE__, \
-                         __LINE__);                                                  \
-            std::abort();                                                            \
-        }                                                                            \
+#define FUZZ_CHECK(condition)                                                                      \
+    do {                                                                                           \
+        if (!(condition)) {                                                                        \
+            std::fprintf(stderr, "property failed: %s (%s:%d)\n", #condition, __FILE__, __LINE__); \
+            std::abort();                                                                          \
+        }                                                                                          \
     } while (0)
 
 // A read size from 1 byte to 64 KiB taken from the input, spread evenly over the powers of
@@ -165,8 +164,9 @@ inline void check_against_reference(const converters::Profile& profile, converte
         for (const converters::kernels::Path path : converters::kernels::every_path) {
             if (!converters::kernels::runs_here(path)) continue;
             for (const std::size_t chunk : {converters::io_buffer_size, chunk_for(file)}) {
-                const converters::InMemory got = converters::run_in_memory(
-                    converters::on_path(convert, path), profile.input_mode, profile.output_mode, file, chunk, profile.input_framing);
+                const converters::InMemory got =
+                    converters::run_in_memory(converters::on_path(convert, path), profile.input_mode,
+                                              profile.output_mode, file, chunk, profile.input_framing);
                 FUZZ_CHECK(got.output == want_file);
                 FUZZ_CHECK(got.result.cut_at_line == want.cut_at_line);
             }

@@ -26,8 +26,7 @@ void put_line_end(ByteWriter& out) {
 
 // A border line of the head: left corner, runs of horizontal lines joined by `join`, right
 // corner.
-void put_border(ByteWriter& out, std::size_t columns, std::uint8_t left, std::uint8_t join,
-                std::uint8_t right) {
+void put_border(ByteWriter& out, std::size_t columns, std::uint8_t left, std::uint8_t join, std::uint8_t right) {
     out.put(left);
     for (std::size_t c = 0; c < columns; ++c) {
         if (c > 0) out.put(join);
@@ -40,8 +39,8 @@ void put_border(ByteWriter& out, std::size_t columns, std::uint8_t left, std::ui
 // One cell of a row: the record bytes at `offsets`, after `lead` blanks and before `trail`,
 // then a bar; returns the position after it.
 template <std::size_t N>
-std::uint8_t* put_cell(std::uint8_t* row, const GameRecord& game, int lead,
-                       const std::size_t (&offsets)[N], int trail) {
+std::uint8_t* put_cell(std::uint8_t* row, const GameRecord& game, int lead, const std::size_t (&offsets)[N],
+                       int trail) {
     for (int i = 0; i < lead; ++i) *row++ = blank;
     for (const std::size_t offset : offsets) *row++ = game.bytes[offset];
     for (int i = 0; i < trail; ++i) *row++ = blank;

@@ -13,9 +13,7 @@ struct StartAddress {
     std::int32_t value = 0;
 
     // What a header stores of it: the low 16 bits, with no range check.
-    [[nodiscard]] std::uint16_t low16() const {
-        return static_cast<std::uint16_t>(static_cast<std::uint32_t>(value));
-    }
+    [[nodiscard]] std::uint16_t low16() const { return static_cast<std::uint16_t>(static_cast<std::uint32_t>(value)); }
 };
 
 [[nodiscard]] StartAddress convert_start_address(std::string_view text);

@@ -55,7 +55,7 @@ public:
     Chunk fill(std::uint8_t* buffer, std::size_t capacity) override;
 
     struct Fault {
-        std::uint64_t line = 0;  // 1-based; 0: none
+        std::uint64_t line = 0;    // 1-based; 0: none
         std::uint64_t column = 0;  // in characters, 1-based
         char32_t character = 0;
         bool malformed = false;  // bytes that are no UTF-8, rather than a character
@@ -79,10 +79,10 @@ private:
     Fault fault_;
     std::uint64_t line_ = 1;
     std::uint64_t column_ = 0;  // characters of the current line so far
-    bool ended_ = false;    // nothing more is read from the inner source
-    bool failed_ = false;   // it ended with a read error
+    bool ended_ = false;        // nothing more is read from the inner source
+    bool failed_ = false;       // it ended with a read error
     io_detail::Storage storage_;
-    std::uint8_t* raw_ = nullptr;      // bytes read and not yet decoded (a partial character)
+    std::uint8_t* raw_ = nullptr;  // bytes read and not yet decoded (a partial character)
     std::size_t raw_count_ = 0;
     std::uint8_t* decoded_ = nullptr;  // decoded bytes not yet delivered
     std::size_t decoded_count_ = 0;

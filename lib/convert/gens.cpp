@@ -35,7 +35,8 @@ ConversionResult text_to_gens(ByteReader& in, ByteWriter& out) {
         if (ends_compression(c)) compress = false;
         if (c == blank && compress) {
             // The whole run of blanks becomes one TAB; the byte that ends it goes on below.
-            do c = in.get(); while (c == blank);
+            do c = in.get();
+            while (c == blank);
             out.put(gens_blank_run);
             if (c == end_of_input || c == end_byte) break;
             if (ends_compression(c)) compress = false;

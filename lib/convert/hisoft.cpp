@@ -3,7 +3,6 @@
 
 #include <algorithm>
 
-
 namespace converters {
 namespace {
 
@@ -69,8 +68,8 @@ ConversionResult records_in_blocks(ByteReader& in, ByteWriter& out, kernels::Rec
         if (input.empty()) return {};
         // A block writes one byte more than it reads at most.
         const auto room = out.room(4096);
-        const kernels::Outcome done = kernel(input.data(), std::min(input.size(), room.size() / 2), room.data(),
-                                             state, field, field_may_end);
+        const kernels::Outcome done =
+            kernel(input.data(), std::min(input.size(), room.size() / 2), room.data(), state, field, field_may_end);
         out.commit(done.written_end);
         in.advance(done.consumed);
         if (done.at_end_byte) return {};

@@ -48,8 +48,8 @@ struct RecordState {
 // text with CR LF, up to a byte 0xFF that ends the text; with `field_may_end` a 0xFF inside
 // the field ends it too (HPOUT), else the field is not looked at (ASMOUT). Writes at most one
 // byte more than it reads.
-using RecordsToText = Outcome (*)(const std::uint8_t* in, std::size_t count, std::uint8_t* out,
-                                  RecordState& state, unsigned field, bool field_may_end);
+using RecordsToText = Outcome (*)(const std::uint8_t* in, std::size_t count, std::uint8_t* out, RecordState& state,
+                                  unsigned field, bool field_may_end);
 
 // HCOUT over text as read, into text as it goes to the file: the reader's text mode (CRs
 // dropped), the copy up to a byte 0xFF, and the writer's (a CR before every LF) at once. A
@@ -77,9 +77,9 @@ struct GensKernels {
     TextToGens filtered = nullptr;  // text the reader has filtered
     TextToGens as_read = nullptr;   // text as read, CRs and all
 };
-[[nodiscard]] GensKernels gens_kernels(Path path);           // ASMIN
-[[nodiscard]] RecordsToText records_kernel(Path path);      // ASMOUT and HPOUT
-[[nodiscard]] TextToText text_kernel(Path path);            // HCOUT
+[[nodiscard]] GensKernels gens_kernels(Path path);      // ASMIN
+[[nodiscard]] RecordsToText records_kernel(Path path);  // ASMOUT and HPOUT
+[[nodiscard]] TextToText text_kernel(Path path);        // HCOUT
 
 // Where the vector units' kernels are built: x86-64.
 #if defined(__x86_64__) || defined(_M_X64)

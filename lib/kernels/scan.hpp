@@ -22,8 +22,8 @@ inline std::size_t find_either(const std::uint8_t* p, std::size_t n, std::uint8_
     const __m128i wanted_b = _mm_set1_epi8(static_cast<char>(b));
     for (; n - i >= 16; i += 16) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        const auto hits = static_cast<unsigned>(_mm_movemask_epi8(
-            _mm_or_si128(_mm_cmpeq_epi8(block, wanted_a), _mm_cmpeq_epi8(block, wanted_b))));
+        const auto hits = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, wanted_a), _mm_cmpeq_epi8(block, wanted_b))));
         if (hits != 0) return i + static_cast<std::size_t>(std::countr_zero(hits));
     }
 #endif
@@ -38,8 +38,8 @@ inline std::size_t find_either(const std::uint8_t* p, std::size_t n, std::uint8_
 // input; both need 16 bytes of room beyond their end, as they are read and written in whole
 // 16-byte blocks.
 template <class Replace>
-std::uint8_t* copy_replacing(std::uint8_t mark, const std::uint8_t* in, const std::uint8_t* end,
-                             std::uint8_t* out, Replace replace) {
+std::uint8_t* copy_replacing(std::uint8_t mark, const std::uint8_t* in, const std::uint8_t* end, std::uint8_t* out,
+                             Replace replace) {
     const auto step = [&](std::uint8_t byte) {
         if (byte == mark) {
             replace(out);

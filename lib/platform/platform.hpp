@@ -48,9 +48,9 @@ Result<File> create_new(const char* name);
 enum class FileKind { missing, regular, directory, special, dangling_link };
 struct FileFacts {
     FileKind kind = FileKind::missing;
-    bool link = false;           // the name is a symbolic link to the file
-    std::uint64_t links = 1;     // the names (hard links) the file has
-    std::uint32_t mode = 0;      // its permission bits
+    bool link = false;        // the name is a symbolic link to the file
+    std::uint64_t links = 1;  // the names (hard links) the file has
+    std::uint32_t mode = 0;   // its permission bits
     std::uint64_t owner = 0;
     std::uint64_t group = 0;
 };

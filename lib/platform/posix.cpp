@@ -109,7 +109,9 @@ Result<FileFacts> examine(const char* name) {
             return {facts, errno};
         }
     }
-    facts.kind = S_ISREG(info.st_mode) ? FileKind::regular : S_ISDIR(info.st_mode) ? FileKind::directory : FileKind::special;
+    facts.kind = S_ISREG(info.st_mode)   ? FileKind::regular
+                 : S_ISDIR(info.st_mode) ? FileKind::directory
+                                         : FileKind::special;
     facts.links = static_cast<std::uint64_t>(info.st_nlink);
     facts.mode = static_cast<std::uint32_t>(info.st_mode & 07777);
     facts.owner = static_cast<std::uint64_t>(info.st_uid);
@@ -136,7 +138,8 @@ int adopt(File file, const FileFacts& facts) {
     struct stat info {};
     if (::fstat(descriptor(file), &info) != 0) return errno;
     // The owner first: changing it may clear the set-user-ID bits that the mode then restores.
-    if ((static_cast<std::uint64_t>(info.st_uid) != facts.owner || static_cast<std::uint64_t>(info.st_gid) != facts.group) &&
+    if ((static_cast<std::uint64_t>(info.st_uid) != facts.owner ||
+         static_cast<std::uint64_t>(info.st_gid) != facts.group) &&
         ::fchown(descriptor(file), static_cast<uid_t>(facts.owner), static_cast<gid_t>(facts.group)) != 0) {
         return errno;
     }

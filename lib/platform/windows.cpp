@@ -85,8 +85,7 @@ bool identify(HANDLE handle, BY_HANDLE_FILE_INFORMATION& info) {
 }
 
 FileIdentity identity_of(const BY_HANDLE_FILE_INFORMATION& info) {
-    return {info.dwVolumeSerialNumber,
-            (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+    return {info.dwVolumeSerialNumber, (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
 }
 
 // A handle the process was started with may refuse the call above, where wine gives it for a
@@ -105,8 +104,9 @@ bool identify_by_id(HANDLE handle, FileIdentity& identity) {
 
 Result<File> open_read(const char* name) {
     // A folder cannot be opened this way: Windows refuses it as access denied.
-    const HANDLE handle = CreateFileW(WideName(name).get(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE handle =
+        CreateFileW(WideName(name).get(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return {File{}, static_cast<int>(GetLastError())};
     return {file_of(handle), 0};
 }
@@ -185,16 +185,14 @@ int may_write(const char* name) {
 // refused by may_write.
 int adopt(File, const FileFacts&) { return 0; }
 
-int remove_file(const char* name) {
-    return DeleteFileW(WideName(name).get()) ? 0 : static_cast<int>(GetLastError());
-}
+int remove_file(const char* name) { return DeleteFileW(WideName(name).get()) ? 0 : static_cast<int>(GetLastError()); }
 
 const char* error_text(int error) {
     // English words, as the messages around them are English.
     static char text[256];
-    const DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                                   static_cast<DWORD>(error), MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), text,
-                                   sizeof text, nullptr);
+    const DWORD n =
+        FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, static_cast<DWORD>(error),
+                       MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), text, sizeof text, nullptr);
     if (n == 0) return "system error";
     // Without the line end Windows puts behind it.
     for (DWORD i = n; i > 0 && (text[i - 1] == '\r' || text[i - 1] == '\n' || text[i - 1] == '.'); --i) {
@@ -249,8 +247,8 @@ Result<File> standard_output() { return {file_of(GetStdHandle(STD_OUTPUT_HANDLE)
 
 Result<bool> names_file(const char* name, const FileIdentity& identity) {
     if (!identity.on_disk) return {false, 0};
-    const HANDLE named = CreateFileW(WideName(name).get(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE named = CreateFileW(WideName(name).get(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (named == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return {false, 0};

@@ -162,7 +162,8 @@ void ByteWriter::drain() { (void)drain_all(false); }
 void ByteWriter::filter_buffer() {
     const auto count = static_cast<std::size_t>(next_ - buffer_);
     if (carried_ + 2 * count > file_capacity()) carried_ = send(expanded_, carried_, false);
-    carried_ = static_cast<std::size_t>(scan::copy_inserting(0x0A, 0x0D, buffer_, next_, expanded_ + carried_) - expanded_);
+    carried_ =
+        static_cast<std::size_t>(scan::copy_inserting(0x0A, 0x0D, buffer_, next_, expanded_ + carried_) - expanded_);
     next_ = buffer_;
 }
 

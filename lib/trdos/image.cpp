@@ -12,7 +12,7 @@ namespace trdos {
 namespace {
 
 constexpr std::size_t info_offset = 8 * sector_size;  // the disk information, sector 8
-constexpr std::size_t system_sectors = 9;  // the catalogue and the disk information
+constexpr std::size_t system_sectors = 9;             // the catalogue and the disk information
 constexpr std::size_t scl_signature_size = 8;
 constexpr std::size_t scl_entry_size = 14;
 using betafile::header_size;
@@ -113,7 +113,9 @@ bool trd_fits(const Bytes& b) {
            b[info_offset + 0xE7] == 0x10;
 }
 
-bool beta_size_agrees(const Bytes& b) { return b.size() >= header_size && betafile::size_agrees(read_header(b), b.size()); }
+bool beta_size_agrees(const Bytes& b) {
+    return b.size() >= header_size && betafile::size_agrees(read_header(b), b.size());
+}
 
 bool beta_checksum_holds(const Bytes& b) { return b.size() >= header_size && betafile::checksum_holds(read_header(b)); }
 
@@ -231,8 +233,8 @@ Recognition recognise(const Bytes& file, std::string_view name) {
     if (checksum != size) fits.push_back({Kind::beta_file, 3, !checksum});
     if (fits.empty()) {
         return {Kind::unknown, false,
-                "not a TRD or SCL image nor a Beta-disk file: " + scl_evidence(file) + "; " + trd_evidence(file) + "; Beta-disk file: " +
-                    beta_file_evidence(file)};
+                "not a TRD or SCL image nor a Beta-disk file: " + scl_evidence(file) + "; " + trd_evidence(file) +
+                    "; Beta-disk file: " + beta_file_evidence(file)};
     }
     const Kind named = kind_of_extension(name);
     const auto by_name = std::find_if(fits.begin(), fits.end(), [&](const Reading& r) { return r.kind == named; });
@@ -280,11 +282,16 @@ Bytes beta_file(const Entry& entry, const Bytes& sectors) {
 
 std::size_t disk_sectors(std::uint8_t disk_type) {
     switch (disk_type) {
-        case 0x16: return 160 * 16;
-        case 0x17: return 80 * 16;
-        case 0x18: return 80 * 16;
-        case 0x19: return 40 * 16;
-        default: return 0;
+    case 0x16:
+        return 160 * 16;
+    case 0x17:
+        return 80 * 16;
+    case 0x18:
+        return 80 * 16;
+    case 0x19:
+        return 40 * 16;
+    default:
+        return 0;
     }
 }
 
@@ -370,8 +377,8 @@ void find_duplicates(const std::vector<Entry>& entries, bool cp866, std::vector<
         if (entries[i].deleted()) continue;
         for (std::size_t j = 0; j < i; ++j) {
             if (!entries[j].deleted() && entries[j].same_name(entries[i])) {
-                problems.push_back(format("%s: the same name and type as file %zu", entry_label(i, entries[i], cp866).c_str(),
-                                          j + 1));
+                problems.push_back(
+                    format("%s: the same name and type as file %zu", entry_label(i, entries[i], cp866).c_str(), j + 1));
                 break;
             }
         }
@@ -382,8 +389,8 @@ void check_length(std::size_t index, const Entry& e, bool cp866, std::vector<std
     // More sectors than the length needs is no fault: a loader keeps its code after the
     // program, and a disk's sectors are whole.
     if (e.sectors < sector_count(e.length)) {
-        problems.push_back(format("%s: a length of %u needs %u sectors, it has %u", entry_label(index, e, cp866).c_str(),
-                                  e.length, sector_count(e.length), e.sectors));
+        problems.push_back(format("%s: a length of %u needs %u sectors, it has %u",
+                                  entry_label(index, e, cp866).c_str(), e.length, sector_count(e.length), e.sectors));
     }
 }
 
@@ -425,7 +432,8 @@ std::vector<std::string> trd_file_problems(const Trd& trd, std::size_t total, st
         const std::string name = entry_label(i, e, cp866);
         const std::size_t begin = e.linear_start();
         const std::size_t end = begin + e.sectors;
-        if (e.first_sector > 15) problems.push_back(format("%s: first sector %u is not 0 to 15", name.c_str(), e.first_sector));
+        if (e.first_sector > 15)
+            problems.push_back(format("%s: first sector %u is not 0 to 15", name.c_str(), e.first_sector));
         if (begin < 16) {
             problems.push_back(format("%s: starts at track %u sector %u, in track 0, the system track", name.c_str(),
                                       e.first_track, e.first_sector));
@@ -434,16 +442,16 @@ std::vector<std::string> trd_file_problems(const Trd& trd, std::size_t total, st
             problems.push_back(format("%s: ends at sector %zu, past the disk's %zu", name.c_str(), end, total));
         }
         if (sector_size * end > image_size) {
-            problems.push_back(format("%s: ends at byte %zu, past the image's end at %zu", name.c_str(), sector_size * end,
-                                      image_size));
+            problems.push_back(format("%s: ends at byte %zu, past the image's end at %zu", name.c_str(),
+                                      sector_size * end, image_size));
         }
         for (std::size_t j = 0; j < i; ++j) {
             const Entry& other = trd.entries[j];
             const std::size_t other_begin = other.linear_start();
             const std::size_t other_end = other_begin + other.sectors;
             if (e.sectors > 0 && other.sectors > 0 && begin < other_end && other_begin < end) {
-                problems.push_back(format("%s: sectors %zu to %zu overlap %s at %zu to %zu", name.c_str(), begin, end - 1,
-                                          entry_label(j, other, cp866).c_str(), other_begin, other_end - 1));
+                problems.push_back(format("%s: sectors %zu to %zu overlap %s at %zu to %zu", name.c_str(), begin,
+                                          end - 1, entry_label(j, other, cp866).c_str(), other_begin, other_end - 1));
             }
         }
     }
@@ -465,16 +473,18 @@ std::vector<std::string> check_trd(const Bytes& file, bool cp866) {
     }
     for (const std::size_t slot : trd.after_end) {
         Entry ghost = read_entry(file, 16 * slot);
-        problems.push_back(format("entry %zu (%s) stands after the catalogue's end at entry %zu: adding a file would "
-                                  "bring it back",
-                                  slot + 1, shown(ghost.display_name(), cp866).c_str(), trd.entries.size() + 1));
+        problems.push_back(
+            format("entry %zu (%s) stands after the catalogue's end at entry %zu: adding a file would "
+                   "bring it back",
+                   slot + 1, shown(ghost.display_name(), cp866).c_str(), trd.entries.size() + 1));
     }
     for (std::size_t i = 0; i < trd.entries.size(); ++i) check_length(i, trd.entries[i], cp866, problems);
     const std::vector<std::string> files = trd_file_problems(trd, total, file.size(), cp866);
     problems.insert(problems.end(), files.begin(), files.end());
     find_duplicates(trd.entries, cp866, problems);
     const std::size_t end = used_end(trd);
-    if (trd.first_free_sector > 15) problems.push_back(format("first free sector %u is not 0 to 15", trd.first_free_sector));
+    if (trd.first_free_sector > 15)
+        problems.push_back(format("first free sector %u is not 0 to 15", trd.first_free_sector));
     if (total != 0 && trd.first_free() > total) {
         problems.push_back(format("first free sector at track %u sector %u is off the disk's %zu sectors",
                                   trd.first_free_track, trd.first_free_sector, total));
@@ -515,14 +525,16 @@ Bytes new_trd(std::string_view label) {
 }
 
 Bytes new_scl() {
-    Bytes image(reinterpret_cast<const std::uint8_t*>("SINCLAIR"), reinterpret_cast<const std::uint8_t*>("SINCLAIR") + 8);
+    Bytes image(reinterpret_cast<const std::uint8_t*>("SINCLAIR"),
+                reinterpret_cast<const std::uint8_t*>("SINCLAIR") + 8);
     image.push_back(0);
     seal_scl(image);
     return image;
 }
 
 Bytes build_scl(const std::vector<NewFile>& files) {
-    Bytes image(reinterpret_cast<const std::uint8_t*>("SINCLAIR"), reinterpret_cast<const std::uint8_t*>("SINCLAIR") + 8);
+    Bytes image(reinterpret_cast<const std::uint8_t*>("SINCLAIR"),
+                reinterpret_cast<const std::uint8_t*>("SINCLAIR") + 8);
     image.push_back(static_cast<std::uint8_t>(files.size()));
     for (const NewFile& f : files) {
         std::uint8_t entry[scl_entry_size];
@@ -574,14 +586,15 @@ std::string kept_files(const Bytes& before, const Bytes& after, Kind kind, std::
         new_kept.push_back(i);
     }
     if (new_kept.size() < added || new_kept.size() - added != old_kept.size()) {
-        return format("its catalogue would hold %zu other files, not %zu", new_kept.size() - std::min(new_kept.size(), added),
-                      old_kept.size());
+        return format("its catalogue would hold %zu other files, not %zu",
+                      new_kept.size() - std::min(new_kept.size(), added), old_kept.size());
     }
     for (std::size_t n = 0; n < old_kept.size(); ++n) {
         const Entry& a = old_entries[old_kept[n]];
         const Entry& b = new_entries[new_kept[n]];
-        const bool same_entry = a.same_name(b) && a.start == b.start && a.length == b.length && a.sectors == b.sectors &&
-                                a.first_sector == b.first_sector && a.first_track == b.first_track;
+        const bool same_entry = a.same_name(b) && a.start == b.start && a.length == b.length &&
+                                a.sectors == b.sectors && a.first_sector == b.first_sector &&
+                                a.first_track == b.first_track;
         const Data old_data = file_data(before, kind, old_kept[n]);
         const Data new_data = file_data(after, kind, new_kept[n]);
         if (!same_entry || old_data.sectors != new_data.sectors || old_data.error != new_data.error) {
@@ -610,7 +623,8 @@ std::string add_file(Bytes& image, Kind kind, const NewFile& file) {
     } else {
         Trd trd = read_trd(image);
         const std::size_t total = disk_sectors(trd.disk_type);
-        if (total == 0) return format("disk type 0x%02X is unknown (betadisk repair sets it from the image's size)", trd.disk_type);
+        if (total == 0)
+            return format("disk type 0x%02X is unknown (betadisk repair sets it from the image's size)", trd.disk_type);
         // The new entry goes to slot "number of files": where that is not the catalogue's end, it
         // would overwrite a file or stand where no one reads it.
         if (trd.files != trd.entries.size()) {
@@ -621,9 +635,10 @@ std::string add_file(Bytes& image, Kind kind, const NewFile& file) {
             return format("the catalogue is full: %u files, %zu at most", trd.files, catalogue_entries);
         }
         if (trd.files + 1u < catalogue_entries && byte_at(image, 16u * (trd.files + 1u)) != 0x00) {
-            return format("entry %u, after the catalogue's end, is not empty: the new file would bring it back "
-                          "(betadisk check tells more)",
-                          trd.files + 2u);
+            return format(
+                "entry %u, after the catalogue's end, is not empty: the new file would bring it back "
+                "(betadisk check tells more)",
+                trd.files + 2u);
         }
         const std::size_t start = trd.first_free();
         if (trd.first_free_sector > 15 || start < 16 || start > total) {
@@ -744,7 +759,8 @@ Repair repair(Bytes& image, Kind kind) {
         const std::size_t end = changed.size() - 4;
         const std::uint32_t sum = sum_of(changed, end);
         if (stored_scl_checksum(changed) != sum) {
-            result.changes.push_back(format("checksum 0x%08X, now 0x%08X", static_cast<unsigned>(stored_scl_checksum(changed)),
+            result.changes.push_back(format("checksum 0x%08X, now 0x%08X",
+                                            static_cast<unsigned>(stored_scl_checksum(changed)),
                                             static_cast<unsigned>(sum)));
             for (std::size_t i = 0; i < 4; ++i) changed[end + i] = static_cast<std::uint8_t>(sum >> (8 * i));
         }
@@ -755,7 +771,8 @@ Repair repair(Bytes& image, Kind kind) {
         const std::size_t total = disk_sectors(fixed.disk_type);
         const std::vector<std::string> problems = trd_file_problems(trd, total, image.size(), false);
         if (!problems.empty()) {
-            result.refusal = "its catalogue itself is inconsistent: " + problems.front() + " (betadisk check tells more)";
+            result.refusal =
+                "its catalogue itself is inconsistent: " + problems.front() + " (betadisk check tells more)";
             return result;
         }
         const std::size_t end = used_end(trd);
@@ -767,7 +784,8 @@ Repair repair(Bytes& image, Kind kind) {
         if (fixed.disk_type != trd.disk_type) {
             result.changes.push_back(format("disk type 0x%02X, now 0x%02X", trd.disk_type, fixed.disk_type));
         }
-        if (fixed.files != trd.files) result.changes.push_back(format("number of files %u, now %u", trd.files, fixed.files));
+        if (fixed.files != trd.files)
+            result.changes.push_back(format("number of files %u, now %u", trd.files, fixed.files));
         if (fixed.deleted != trd.deleted) {
             result.changes.push_back(format("deleted files %u, now %u", trd.deleted, fixed.deleted));
         }
@@ -834,7 +852,8 @@ Entry wanted_entry(std::string_view display) {
     const std::size_t dot = display.rfind('.');
     const std::string_view name = dot == std::string_view::npos ? display : display.substr(0, dot);
     for (std::size_t i = 0; i < 8 && i < name.size(); ++i) e.name[i] = static_cast<std::uint8_t>(name[i]);
-    e.type = dot == std::string_view::npos || dot + 1 >= display.size() ? 0 : static_cast<std::uint8_t>(display[dot + 1]);
+    e.type =
+        dot == std::string_view::npos || dot + 1 >= display.size() ? 0 : static_cast<std::uint8_t>(display[dot + 1]);
     return e;
 }
 

@@ -75,7 +75,7 @@ struct Entry {
 
 // The disk information of a TRD image (sector 8), with the catalogue before it.
 struct Trd {
-    std::vector<Entry> entries;  // up to the end marker, at most 128
+    std::vector<Entry> entries;          // up to the end marker, at most 128
     std::vector<std::size_t> after_end;  // slots after the end marker that are not all zeros
     std::uint8_t first_free_sector = 0;
     std::uint8_t first_free_track = 0;

@@ -18,6 +18,10 @@ inline constexpr Profile asmin_profile{
     "  --help     show this help\n"
     "  --version  show the version\n"
     "See the manual page: man asmin\n",
-    Mode::text, Mode::binary, 0, Framing::none, TextOptions::reading};
+    Mode::text,
+    Mode::binary,
+    0,
+    Framing::none,
+    TextOptions::reading};
 
 }  // namespace converters

@@ -18,6 +18,10 @@ inline constexpr Profile asmout_profile{
     "  --help     show this help\n"
     "  --version  show the version\n"
     "See the manual page: man asmout\n",
-    Mode::binary, Mode::binary, 0, Framing::beta_file, TextOptions::writing};
+    Mode::binary,
+    Mode::binary,
+    0,
+    Framing::beta_file,
+    TextOptions::writing};
 
 }  // namespace converters

@@ -5,9 +5,7 @@
 
 namespace banklist {
 
-bool is_type_option(const char* argument) {
-    return argument[0] == '/' && (argument[1] & ~0x20) == 'T';
-}
+bool is_type_option(const char* argument) { return argument[0] == '/' && (argument[1] & ~0x20) == 'T'; }
 
 converters::ParsedOptions<ListingOptions> read_listing_options(std::span<const char* const> extra_arguments) {
     converters::ParsedOptions<ListingOptions> parsed;

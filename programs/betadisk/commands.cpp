@@ -64,7 +64,9 @@ constexpr std::string_view help_text =
 void write_text(cli::Writer write, std::string_view text) { (void)cli::write_text(write, text, cli::native_line_end); }
 
 void out(std::string_view text) { write_text(platform::write_stdout, text); }
-void say(std::string_view text) { write_text(platform::write_stderr, std::string("betadisk: ") + std::string(text) + "\n"); }
+void say(std::string_view text) {
+    write_text(platform::write_stderr, std::string("betadisk: ") + std::string(text) + "\n");
+}
 
 int usage_error(std::string_view text) {
     say(text);
@@ -148,11 +150,16 @@ Examined examine(const std::string& name) {
 // Why a file of these facts cannot be replaced by a new one, or empty.
 std::string not_replaceable(const platform::FileFacts& facts) {
     switch (facts.kind) {
-        case platform::FileKind::missing: return "no such file";
-        case platform::FileKind::directory: return "a folder, not a file";
-        case platform::FileKind::special: return "a FIFO or a device, not a file: betadisk writes only files";
-        case platform::FileKind::dangling_link: return "a symbolic link to nothing";
-        case platform::FileKind::regular: break;
+    case platform::FileKind::missing:
+        return "no such file";
+    case platform::FileKind::directory:
+        return "a folder, not a file";
+    case platform::FileKind::special:
+        return "a FIFO or a device, not a file: betadisk writes only files";
+    case platform::FileKind::dangling_link:
+        return "a symbolic link to nothing";
+    case platform::FileKind::regular:
+        break;
     }
     if (facts.links > 1) {
         return format("it has %llu hard links, which a changed file written in its place would split",
@@ -244,29 +251,37 @@ bool write_output(const std::string& path, const Bytes& bytes, bool force) {
     const Examined examined = examine(path);
     if (!examined.ok) return false;
     switch (examined.facts.kind) {
-        case platform::FileKind::missing: return create(path, bytes);
-        case platform::FileKind::regular:
-            if (force) return replace(path, bytes, examined.facts);
-            say(typed(path) + ": exists already; --force replaces it");
-            return false;
-        default: say(typed(path) + ": " + not_replaceable(examined.facts)); return false;
+    case platform::FileKind::missing:
+        return create(path, bytes);
+    case platform::FileKind::regular:
+        if (force) return replace(path, bytes, examined.facts);
+        say(typed(path) + ": exists already; --force replaces it");
+        return false;
+    default:
+        say(typed(path) + ": " + not_replaceable(examined.facts));
+        return false;
     }
 }
 
 const char* kind_name(Kind kind) {
     switch (kind) {
-        case Kind::scl: return "SCL image";
-        case Kind::trd: return "TRD image";
-        case Kind::beta_file: return "Beta-disk file";
-        default: return "unknown";
+    case Kind::scl:
+        return "SCL image";
+    case Kind::trd:
+        return "TRD image";
+    case Kind::beta_file:
+        return "Beta-disk file";
+    default:
+        return "unknown";
     }
 }
 
 std::string checksum_warning(const std::string& name, const Bytes& bytes) {
     const betafile::BETAHEADER h = read_header(bytes);
-    return typed(name) + format(": warning: its header's checksum 0x%04X does not hold (its bytes give 0x%04X); read "
-                                "as a Beta-disk file, as its sector count agrees with its size",
-                                h.A, betafile::checksum(h.CONT()));
+    return typed(name) + format(
+                             ": warning: its header's checksum 0x%04X does not hold (its bytes give 0x%04X); read "
+                             "as a Beta-disk file, as its sector count agrees with its size",
+                             h.A, betafile::checksum(h.CONT()));
 }
 
 // The command line after the command: the words, and the options among them.
@@ -281,7 +296,9 @@ struct Words {
 Words parse(int argc, const char* const* argv, std::initializer_list<std::string_view> allowed) {
     Words w;
     bool options = true;
-    const auto allows = [&](std::string_view o) { return std::find(allowed.begin(), allowed.end(), o) != allowed.end(); };
+    const auto allows = [&](std::string_view o) {
+        return std::find(allowed.begin(), allowed.end(), o) != allowed.end();
+    };
     for (int i = 2; i < argc; ++i) {
         const std::string_view a = argv[i];
         if (options && a == "--") {
@@ -362,8 +379,9 @@ std::string list_beta_file(const std::string& name, const Input& file, bool cp86
     text += header.A == computed
                 ? format("  checksum  0x%04X (agrees)\n", header.A)
                 : format("  checksum  0x%04X (disagrees: its bytes give 0x%04X)\n", header.A, computed);
-    text += format("  size      %zu bytes (%s %zu)\n", file.bytes.size(),
-                   file.bytes.size() == size ? "agrees: 17 + 256 x sectors =" : "disagrees: 17 + 256 x sectors =", size);
+    text +=
+        format("  size      %zu bytes (%s %zu)\n", file.bytes.size(),
+               file.bytes.size() == size ? "agrees: 17 + 256 x sectors =" : "disagrees: 17 + 256 x sectors =", size);
     return text;
 }
 
@@ -386,9 +404,8 @@ int list_one(const std::string& name, const Input& file, bool cp866) {
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const Entry& e = entries[i];
         deleted += e.deleted();
-        std::string shown_name =
-            e.deleted() ? "?" + shown(std::string(e.name.begin() + 1, e.name.end()), cp866)
-                        : shown(std::string(e.name.begin(), e.name.end()), cp866);
+        std::string shown_name = e.deleted() ? "?" + shown(std::string(e.name.begin() + 1, e.name.end()), cp866)
+                                             : shown(std::string(e.name.begin(), e.name.end()), cp866);
         text += format("  %3zu  ", i + 1) + padded(shown_name, 8) + "  " +
                 padded(shown(std::string(1, static_cast<char>(e.type)), cp866), 4) +
                 format("  %5u  %6u  %7u", e.start, e.length, e.sectors);
@@ -397,8 +414,8 @@ int list_one(const std::string& name, const Input& file, bool cp866) {
         text += "\n";
     }
     if (trd) {
-        text += typed(name) + format(": %zu files, %zu deleted, %u free sectors\n", entries.size(), deleted,
-                                     info.free_sectors);
+        text += typed(name) +
+                format(": %zu files, %zu deleted, %u free sectors\n", entries.size(), deleted, info.free_sectors);
     } else {
         std::size_t sectors = 0;
         for (const Entry& e : entries) sectors += e.sectors;
@@ -421,7 +438,8 @@ int for_each_file(const std::vector<std::string>& names, Show show) {
 }
 
 int list(const Words& w) {
-    return for_each_file(w.positional, [&](const std::string& name, const Input& file) { return list_one(name, file, w.cp866); });
+    return for_each_file(w.positional,
+                         [&](const std::string& name, const Input& file) { return list_one(name, file, w.cp866); });
 }
 
 int check_files(const Words& w) {
@@ -444,13 +462,15 @@ struct Chosen {
 };
 
 bool is_number(std::string_view word) {
-    return !word.empty() && word.size() <= 3 && std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return !word.empty() && word.size() <= 3 &&
+           std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 Chosen choose(const std::vector<Entry>& entries, const std::vector<std::string>& words, bool for_remove, bool cp866) {
     Chosen chosen;
     const auto add = [&](std::size_t i) {
-        if (std::find(chosen.indices.begin(), chosen.indices.end(), i) == chosen.indices.end()) chosen.indices.push_back(i);
+        if (std::find(chosen.indices.begin(), chosen.indices.end(), i) == chosen.indices.end())
+            chosen.indices.push_back(i);
     };
     for (const std::string& word : words) {
         if (is_number(word)) {
@@ -525,13 +545,13 @@ int extract_beta_file(const Words& w, const std::string& image_name, const Input
     if (file.recognition.checksum_off) say(checksum_warning(image_name, file.bytes));
     const Entry h = entry_of(read_header(file.bytes));
     if (file.bytes.size() < betafile::header_size + h.length) {
-        return refuse(typed(image_name) + format(": truncated: %zu bytes, 17 + a length of %u expected",
-                                                 file.bytes.size(), h.length));
+        return refuse(typed(image_name) +
+                      format(": truncated: %zu bytes, 17 + a length of %u expected", file.bytes.size(), h.length));
     }
     const auto data_start = file.bytes.begin() + betafile::header_size;
     const Bytes data(data_start, data_start + h.length);
     return write_output(in_directory(w.directory, pc_name(h.display_name(), w.cp866)), data, w.force) ? 0
-                                                                                                            : exit_problem;
+                                                                                                      : exit_problem;
 }
 
 int extract(const Words& w) {
@@ -568,7 +588,8 @@ int extract(const Words& w) {
         const std::string extension = (w.data ? "." : ".$") + type;
         const std::string pc = names.take(stem, extension);
         if (pc != stem + extension) {
-            say(typed(image_name) + ": " + label + " written as " + typed(pc) + ": an earlier file of this run has its name");
+            say(typed(image_name) + ": " + label + " written as " + typed(pc) +
+                ": an earlier file of this run has its name");
         }
         Bytes bytes;
         if (w.data) {
@@ -665,16 +686,18 @@ ToAdd file_to_add(const Words& w, const std::string& name) {
     }
     const Recognition r = recognise(file.bytes, name);
     if (r.kind != Kind::beta_file) {
-        return {{}, refuse(typed(name) + ": not a Beta-disk file: " +
-                           (r.kind == Kind::unknown ? beta_file_evidence(file.bytes) : std::string("a disk image")) +
-                           " (a PC file goes with --name and --type)")};
+        return {{},
+                refuse(typed(name) + ": not a Beta-disk file: " +
+                       (r.kind == Kind::unknown ? beta_file_evidence(file.bytes) : std::string("a disk image")) +
+                       " (a PC file goes with --name and --type)")};
     }
     if (r.checksum_off) say(checksum_warning(name, file.bytes));
     const Entry header = entry_of(read_header(file.bytes));
     const std::size_t size = betafile::file_size(header.sectors);
     if (file.bytes.size() < size) {
-        return {{}, refuse(typed(name) + format(": truncated: %zu bytes, 17 + 256 x %u = %zu expected", file.bytes.size(),
-                                                header.sectors, size))};
+        return {{},
+                refuse(typed(name) + format(": truncated: %zu bytes, 17 + 256 x %u = %zu expected", file.bytes.size(),
+                                            header.sectors, size))};
     }
     add.file.entry = header;
     add.file.sectors.assign(file.bytes.begin() + betafile::header_size, file.bytes.begin() + static_cast<long>(size));
@@ -696,7 +719,8 @@ int add(const Words& w) {
         const std::string shown_name = shown(add.file.entry.display_name());
         const std::size_t existing = find_file(image.bytes, image.kind, add.file.entry);
         if (existing != no_file) {
-            if (!w.replace) return refuse(typed(image_name) + ": " + shown_name + " is there already; --replace replaces it");
+            if (!w.replace)
+                return refuse(typed(image_name) + ": " + shown_name + " is there already; --replace replaces it");
             if (const std::string why = remove_file(image.bytes, image.kind, existing); !why.empty()) {
                 return refuse(typed(image_name) + ": cannot replace " + shown_name + ": " + why);
             }
@@ -713,7 +737,8 @@ int remove(const Words& w) {
     const std::string& image_name = w.positional[0];
     Image image = load_image(image_name);
     if (!image.ok) return exit_problem;
-    Chosen chosen = choose(entries_of(image.bytes, image.kind), {w.positional.begin() + 1, w.positional.end()}, true, w.cp866);
+    Chosen chosen =
+        choose(entries_of(image.bytes, image.kind), {w.positional.begin() + 1, w.positional.end()}, true, w.cp866);
     if (!chosen.error.empty()) return refuse(typed(image_name) + ": " + chosen.error);
     // From the last to the first, so that an SCL's numbers still hold for the files before.
     std::sort(chosen.indices.rbegin(), chosen.indices.rend());

@@ -7,13 +7,20 @@ using platform::Operation;
 
 const char* place_text(Place place) {
     switch (place) {
-        case Place::open_sourcefile: return "open sourcefile";
-        case Place::read_sourcefile: return "read sourcefile";
-        case Place::close_sourcefile: return "close sourcefile";
-        case Place::create_destfile: return "create destfile";
-        case Place::write_destfile: return "write destfile";
-        case Place::close_destfile: return "close destfile";
-        case Place::write_console: return "write console";
+    case Place::open_sourcefile:
+        return "open sourcefile";
+    case Place::read_sourcefile:
+        return "read sourcefile";
+    case Place::close_sourcefile:
+        return "close sourcefile";
+    case Place::create_destfile:
+        return "create destfile";
+    case Place::write_destfile:
+        return "write destfile";
+    case Place::close_destfile:
+        return "close destfile";
+    case Place::write_console:
+        return "write console";
     }
     return "";
 }
@@ -54,8 +61,7 @@ Failure BlockFile::write(const std::uint8_t* buffer, std::uint16_t count) {
 }
 
 Failure BlockFile::close() {
-    return failure(platform::close(file_),
-                   role_ == Role::source ? Operation::close_input : Operation::close_output,
+    return failure(platform::close(file_), role_ == Role::source ? Operation::close_input : Operation::close_output,
                    Place::close_sourcefile, Place::close_destfile);
 }
 

@@ -21,10 +21,8 @@ using namespace betafile;
 
 namespace {
 
-constexpr std::string_view banner =
-    " PC to BETA file transformer, (c) 2026 the betabridge developers\n\n";
-constexpr std::string_view usage =
-    " Usage: DISKWRAP  sourcefile  destfile  [betafilename] [ext] [startadr]\n";
+constexpr std::string_view banner = " PC to BETA file transformer, (c) 2026 the betabridge developers\n\n";
+constexpr std::string_view usage = " Usage: DISKWRAP  sourcefile  destfile  [betafilename] [ext] [startadr]\n";
 constexpr std::string_view error_destfile = " error destfile\n";
 constexpr std::string_view error_ext = " error ext\n";
 constexpr std::string_view error_startadr = " error startadr\n";
@@ -67,15 +65,14 @@ struct Run {
 // status. The report itself may fail to reach a broken console; the status tells all the same.
 int report(Console console, const Failure& failure) {
     const int number = failure.number;
-    const char digits[3] = {static_cast<char>('0' + number / 100 % 10),
-                            static_cast<char>('0' + number / 10 % 10),
+    const char digits[3] = {static_cast<char>('0' + number / 100 % 10), static_cast<char>('0' + number / 10 % 10),
                             static_cast<char>('0' + number % 10)};
     const std::string_view name = failure.name;
     // The name goes out whole, however long, in a write of its own.
-    for (const std::string_view piece : {std::string_view("Runtime error "), std::string_view(digits, 3),
-                                         std::string_view(" at "), std::string_view(place_text(failure.place)),
-                                         name.empty() ? std::string_view() : std::string_view(" "), name,
-                                         std::string_view("\r\n")}) {
+    for (const std::string_view piece :
+         {std::string_view("Runtime error "), std::string_view(digits, 3), std::string_view(" at "),
+          std::string_view(place_text(failure.place)), name.empty() ? std::string_view() : std::string_view(" "), name,
+          std::string_view("\r\n")}) {
         (void)console(piece.data(), piece.size());
     }
     return number;
@@ -96,10 +93,9 @@ int refuse(Console console, std::string_view message) {
 
 // The header, then every sector whole, whatever the source had left for it.
 Failure write_sectors(Run& run) {
-    return wrap(run.OUT, run.source_bytes.data(),
-                [&run](const std::uint8_t* bytes, std::size_t count) {
-                    return run.TOF.write(bytes, static_cast<std::uint16_t>(count));
-                });
+    return wrap(run.OUT, run.source_bytes.data(), [&run](const std::uint8_t* bytes, std::size_t count) {
+        return run.TOF.write(bytes, static_cast<std::uint16_t>(count));
+    });
 }
 
 // The main sequence from the opened source on; 0, a refusal's status, or the failure's number.
@@ -119,8 +115,8 @@ int wrap(Run& run, Console console, int argc, const char* const* argv) {
         STADR = converted.low16();
     }
 
-    if (const Failure failed = run.FROMF.read(run.source_bytes.data(),
-                                              static_cast<std::uint16_t>(run.source_bytes.size()), run.NUMREAD)) {
+    if (const Failure failed =
+            run.FROMF.read(run.source_bytes.data(), static_cast<std::uint16_t>(run.source_bytes.size()), run.NUMREAD)) {
         return report(console, failed);
     }
     if (run.NUMREAD > max_data_length) return refuse(console, error_too_long);

@@ -161,8 +161,8 @@ struct Outcome {
     std::uint64_t replaced = 0;    // bytes written as U+FFFD
 };
 
-bool report_outcome(Console& console, const Outcome& done, const frame_detail::Extras& extras,
-                    const char* input_name, const char* output_name) {
+bool report_outcome(Console& console, const Outcome& done, const frame_detail::Extras& extras, const char* input_name,
+                    const char* output_name) {
     char digits[20];
     if (done.result.cut_at_line != 0) {
         console.err("Byte 0xFF ends the text in line ");
@@ -265,24 +265,23 @@ int run(const Profile& profile, const Step& step, int argc_as_given, const char*
 }  // namespace frame_detail
 
 int run_frame(const Profile& profile, ConversionOnPath convert, int argc, const char* const* argv) {
-    const frame_detail::Step step{
-        &convert,
-        [](void* bound, ByteReader& in, ByteWriter& out, kernels::Path path) {
-            return (*static_cast<ConversionOnPath*>(bound))(in, out, path);
-        },
-        [](void*, const Profile& profile, std::span<const char* const> extra) {
-            // --utf8 and --cp866 (the last one counts); any other argument after the two file
-            // names is ignored, as it always was.
-            frame_detail::Extras extras;
-            Charset asked = Charset::bytes;
-            for (const std::string_view argument : extra) {
-                if (argument == "--utf8") asked = Charset::zx_spectrum;
-                if (argument == "--cp866") asked = Charset::cp866;
-            }
-            if (profile.text_options == TextOptions::reading) extras.input_charset = asked;
-            if (profile.text_options == TextOptions::writing) extras.output_charset = asked;
-            return extras;
-        }};
+    const frame_detail::Step step{&convert,
+                                  [](void* bound, ByteReader& in, ByteWriter& out, kernels::Path path) {
+                                      return (*static_cast<ConversionOnPath*>(bound))(in, out, path);
+                                  },
+                                  [](void*, const Profile& profile, std::span<const char* const> extra) {
+                                      // --utf8 and --cp866 (the last one counts); any other argument after the two file
+                                      // names is ignored, as it always was.
+                                      frame_detail::Extras extras;
+                                      Charset asked = Charset::bytes;
+                                      for (const std::string_view argument : extra) {
+                                          if (argument == "--utf8") asked = Charset::zx_spectrum;
+                                          if (argument == "--cp866") asked = Charset::cp866;
+                                      }
+                                      if (profile.text_options == TextOptions::reading) extras.input_charset = asked;
+                                      if (profile.text_options == TextOptions::writing) extras.output_charset = asked;
+                                      return extras;
+                                  }};
     return frame_detail::run(profile, step, argc, argv);
 }
 

@@ -18,6 +18,10 @@ inline constexpr Profile hcout_profile{
     "  --help     show this help\n"
     "  --version  show the version\n"
     "See the manual page: man hcout\n",
-    Mode::text, Mode::text, 0, Framing::beta_file, TextOptions::writing};
+    Mode::text,
+    Mode::text,
+    0,
+    Framing::beta_file,
+    TextOptions::writing};
 
 }  // namespace converters

@@ -20,10 +20,21 @@
 namespace {
 
 enum Call {
-    call_open, call_read, call_write, call_fstat, call_close, call_stat, call_fsync, call_rename, call_lstat, call_fchown,
-    call_fchmod, call_kinds
+    call_open,
+    call_read,
+    call_write,
+    call_fstat,
+    call_close,
+    call_stat,
+    call_fsync,
+    call_rename,
+    call_lstat,
+    call_fchown,
+    call_fchmod,
+    call_kinds
 };
-const char* const call_names[] = {"open", "read", "write", "fstat", "close", "stat", "fsync", "rename", "lstat", "fchown", "fchmod"};
+const char* const call_names[] = {"open",  "read",   "write", "fstat",  "close", "stat",
+                                  "fsync", "rename", "lstat", "fchown", "fchmod"};
 
 std::array<long, call_kinds> counts{};
 
@@ -71,8 +82,9 @@ struct Counter {
     ~Counter() {
         if (const char* path = std::getenv("FAULT_COUNT")) {
             char text[256];
-            std::snprintf(text, sizeof text, "%ld %ld %ld %ld %ld %ld %ld %ld %ld %ld %ld", counts[0], counts[1], counts[2],
-                          counts[3], counts[4], counts[5], counts[6], counts[7], counts[8], counts[9], counts[10]);
+            std::snprintf(text, sizeof text, "%ld %ld %ld %ld %ld %ld %ld %ld %ld %ld %ld", counts[0], counts[1],
+                          counts[2], counts[3], counts[4], counts[5], counts[6], counts[7], counts[8], counts[9],
+                          counts[10]);
             save(path, text);
         }
     }

@@ -38,14 +38,13 @@ InMemory run_in_memory(const Converter& convert, Mode in_mode, Mode out_mode, co
     return run;
 }
 
-Bytes convert_in_memory(const Converter& convert, Mode in_mode, Mode out_mode, const Bytes& input,
-                        std::size_t chunk, Framing framing) {
+Bytes convert_in_memory(const Converter& convert, Mode in_mode, Mode out_mode, const Bytes& input, std::size_t chunk,
+                        Framing framing) {
     return run_in_memory(convert, in_mode, out_mode, input, chunk, framing).output;
 }
 
 Bytes convert_in_memory(const Profile& profile, const Converter& convert, const Bytes& input, std::size_t chunk) {
-    return convert_in_memory(convert, profile.input_mode, profile.output_mode, input, chunk,
-                             profile.input_framing);
+    return convert_in_memory(convert, profile.input_mode, profile.output_mode, input, chunk, profile.input_framing);
 }
 
 }  // namespace converters

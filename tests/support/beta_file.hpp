@@ -9,8 +9,8 @@
 
 namespace testing_support {
 
-inline std::vector<std::uint8_t> beta_header(const std::string& name, std::uint8_t ext, unsigned start,
-                                             unsigned size, unsigned sectors) {
+inline std::vector<std::uint8_t> beta_header(const std::string& name, std::uint8_t ext, unsigned start, unsigned size,
+                                             unsigned sectors) {
     std::vector<std::uint8_t> h(8, 0x20);
     std::copy(name.begin(), name.end(), h.begin());
     for (unsigned b : {unsigned{ext}, start & 0xFF, start >> 8 & 0xFF, size & 0xFF, size >> 8 & 0xFF, 0u, sectors}) {
@@ -24,8 +24,7 @@ inline std::vector<std::uint8_t> beta_header(const std::string& name, std::uint8
 }
 
 // The header of DISKWRAP's output for data of `size` bytes.
-inline std::vector<std::uint8_t> beta_header(const std::string& name, std::uint8_t ext, unsigned start,
-                                             unsigned size) {
+inline std::vector<std::uint8_t> beta_header(const std::string& name, std::uint8_t ext, unsigned start, unsigned size) {
     return beta_header(name, ext, start, size, (size + 255) / 256);
 }
 

@@ -46,7 +46,9 @@ struct File {
         s.resize(256 * sectors(), 0);
         return s;
     }
-    Bytes hobeta() const { return beta_header(name, static_cast<std::uint8_t>(type), start, static_cast<unsigned>(data.size())) + stored(); }
+    Bytes hobeta() const {
+        return beta_header(name, static_cast<std::uint8_t>(type), start, static_cast<unsigned>(data.size())) + stored();
+    }
 };
 
 // A TRD holding the files one after another from track 1 sector 0, as TR-DOS adds them.

@@ -27,17 +27,15 @@ std::string text_of(const Bytes& bytes) { return std::string(bytes.begin(), byte
 
 TempDir::TempDir() {
     const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
-                          "/betabridge-test-XXXXXX";
+    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/betabridge-test-XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
 }
 
 TempDir::~TempDir() {
     ::nftw(
-        path_.c_str(),
-        [](const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); },
-        16, FTW_DEPTH | FTW_PHYS);
+        path_.c_str(), [](const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); }, 16,
+        FTW_DEPTH | FTW_PHYS);
 }
 
 std::vector<std::string> TempDir::names() const { return names_in(path_); }
@@ -83,8 +81,8 @@ namespace {
 std::string capture_path(const char* what) {
     static int counter = 0;
     const char* base = std::getenv("TMPDIR");
-    return std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/betabridge-" +
-           std::to_string(::getpid()) + "-" + std::to_string(counter++) + "." + what;
+    return std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/betabridge-" + std::to_string(::getpid()) +
+           "-" + std::to_string(counter++) + "." + what;
 }
 
 void redirect(const std::string& path, int fd, int flags) {
@@ -142,8 +140,8 @@ const std::vector<ConsoleState>& unwritable_consoles() {
     return states;
 }
 
-Started start(const std::string& program, const std::vector<std::string>& args,
-              const std::string& cwd, const RunOptions& options) {
+Started start(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
+              const RunOptions& options) {
     Started started;
     std::vector<std::string> words = options.run_as;
     if (running_under_wrapper()) {
@@ -238,8 +236,8 @@ Outcome finish(const Started& started, int timeout_seconds) {
     return outcome;
 }
 
-Outcome run(const std::string& program, const std::vector<std::string>& args,
-            const std::string& cwd, const RunOptions& options) {
+Outcome run(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
+            const RunOptions& options) {
     return finish(start(program, args, cwd, options));
 }
 

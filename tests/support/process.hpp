@@ -51,15 +51,15 @@ struct Outcome {
 };
 
 struct RunOptions {
-    std::string stdout_path;  // empty: captured into Outcome::out
-    bool stdout_append = false;  // stdout_path opened for appending, not emptied
-    std::string stdin_path;   // standard input: this file, when stdin_from_pipe is false
+    std::string stdout_path;       // empty: captured into Outcome::out
+    bool stdout_append = false;    // stdout_path opened for appending, not emptied
+    std::string stdin_path;        // standard input: this file, when stdin_from_pipe is false
     bool stdin_from_pipe = false;  // standard input: a pipe fed with stdin_bytes, else /dev/null
     Bytes stdin_bytes;
-    std::vector<int> closed;        // standard descriptors the program starts without
-    std::vector<int> broken_pipes;  // standard descriptors on a pipe whose reader has gone
-    long file_size_limit = -1;   // bytes a file may grow to; -1: no limit
-    long open_files_limit = -1;  // file descriptors the program may hold; -1: as inherited
+    std::vector<int> closed;               // standard descriptors the program starts without
+    std::vector<int> broken_pipes;         // standard descriptors on a pipe whose reader has gone
+    long file_size_limit = -1;             // bytes a file may grow to; -1: no limit
+    long open_files_limit = -1;            // file descriptors the program may hold; -1: as inherited
     std::vector<std::string> environment;  // NAME=value settings added for the program
     std::vector<std::string> run_as;       // a command that runs the wrapper and the program (setpriv)
 };
@@ -93,8 +93,8 @@ bool wrapper_allows(const RunOptions& options);
 
 // Runs `program` with `args` in the folder `cwd` and waits for it to end. When the
 // environment variable BETABRIDGE_RUN_WRAPPER holds a command, the program runs under it.
-Outcome run(const std::string& program, const std::vector<std::string>& args,
-            const std::string& cwd, const RunOptions& options = {});
+Outcome run(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
+            const RunOptions& options = {});
 
 // Starts the program like run() but returns at once; finish() waits and collects.
 struct Started {
@@ -102,8 +102,8 @@ struct Started {
     std::string out_path;
     std::string err_path;
 };
-Started start(const std::string& program, const std::vector<std::string>& args,
-              const std::string& cwd, const RunOptions& options = {});
+Started start(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
+              const RunOptions& options = {});
 // Waits for the program to end; after `timeout_seconds` (0: no limit) it is killed, and the
 // outcome tells the signal.
 Outcome finish(const Started& started, int timeout_seconds = 0);
