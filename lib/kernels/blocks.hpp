@@ -36,6 +36,60 @@ inline Mask below_lowest(Mask m) { return (m & (0 - m)) - 1; }
 // Bits up to and with the lowest set bit of m; all of them when m is 0.
 inline Mask through_lowest(Mask m) { return m ^ (m - 1); }
 
+// ASMIN's output of one block whose TABs and CRs are in place: the bytes of `keep`, line by
+// line at the line ends `lines`, each line followed by the next line number after `line`: in one
+// compaction a line where that is one step, else copied from one compaction of the block. Three
+// lines a block take no branch; a fourth and more take a loop (blocks of short lines).
+template <class Isa>
+[[gnu::always_inline]] inline std::uint8_t* put_lines(const typename Isa::Block& block, Mask keep, Mask lines,
+                                                      std::uint16_t line, std::uint8_t* out) {
+    std::uint16_t next_line = line;
+    // The next line number, low byte first; written also when there is no line end left,
+    // where the next bytes go over it.
+    const auto put_number = [&](bool there) {
+        ++next_line;
+        const std::uint8_t number[2] = {static_cast<std::uint8_t>(next_line & 0xFF),
+                                        static_cast<std::uint8_t>(next_line >> 8)};
+        __builtin_memcpy(out, number, 2);
+        out += there ? 2 : 0;
+        lines &= lines - 1;
+    };
+    if constexpr (Isa::compacts_in_one_step) {
+        // A compaction for each line.
+        Mask rest = keep;
+        const auto put_line = [&] {
+            const Mask through = through_lowest(lines);
+            out = Isa::compact(block, rest & through, out);
+            rest &= ~through;
+            put_number(lines != 0);
+        };
+        put_line();
+        put_line();
+        put_line();
+        while (lines != 0) put_line();
+        return Isa::compact(block, rest, out);
+    } else {
+        // One compaction to the side, and the lines copied from there.
+        alignas(64) std::uint8_t side[2 * block_size];
+        const auto kept = static_cast<std::size_t>(Isa::compact(block, keep, side) - side);
+        std::size_t from = 0;
+        const auto put_line = [&] {
+            const bool there = lines != 0;
+            const std::size_t to = there ? count_of(keep & below_lowest(lines)) + 1 : from;
+            Isa::copy(side + from, out);
+            out += to - from;
+            from = to;
+            put_number(there);
+        };
+        put_line();
+        put_line();
+        put_line();
+        while (lines != 0) put_line();
+        Isa::copy(side + from, out);
+        return out + (kept - from);
+    }
+}
+
 // ASMIN. The plain loop goes byte by byte: a '"' or ';' switches compression off and an LF
 // switches it on again; a blank while compression is on starts a run, and the whole run of
 // blanks becomes one TAB; an LF becomes CR and the next record's line number; 0xFF ends.
@@ -54,9 +108,7 @@ inline Mask through_lowest(Mask m) { return m ^ (m - 1); }
 //     the carry into it of the sum (squeezed | CRs) + squeezed, whose squeezed blanks start a
 //     carry and whose CRs pass it on (with no CRs, simply the squeezed blank before it).
 //   - the TABs and CRs are put in place in the block, and the kept bytes go out line by line,
-//     each line followed by the next line number: in one compaction a line where that is one
-//     step, else copied from one compaction of the block. Three lines a block take no branch;
-//     a fourth and more take a loop (blocks of short lines).
+//     each line followed by the next line number (put_lines).
 template <class Isa, bool as_read>
 Outcome text_to_gens_blocks(const std::uint8_t* in, std::size_t count, std::uint8_t* out, GensState& carried) {
     // The state in locals: the stores to the output could otherwise alias it.
@@ -82,53 +134,7 @@ Outcome text_to_gens_blocks(const std::uint8_t* in, std::size_t count, std::uint
             state.in_blank_run = ((squeezed | (cr & on_a_run)) & last) != 0;
             block = Isa::replace(Isa::replace(block, run_starts, 0x09), lf, 0x0D);
 
-            const Mask keep = valid & ~cr & ~(squeezed & ~run_starts);
-            Mask lines = lf;
-            std::uint16_t next_line = state.line;
-            // The next line number, low byte first; written also when there is no line end
-            // left, where the next bytes go over it.
-            const auto put_number = [&](bool there) {
-                ++next_line;
-                const std::uint8_t number[2] = {static_cast<std::uint8_t>(next_line & 0xFF),
-                                                static_cast<std::uint8_t>(next_line >> 8)};
-                __builtin_memcpy(out, number, 2);
-                out += there ? 2 : 0;
-                lines &= lines - 1;
-            };
-            if constexpr (Isa::compacts_in_one_step) {
-                // A compaction for each line.
-                Mask rest = keep;
-                const auto put_line = [&] {
-                    const Mask through = through_lowest(lines);
-                    out = Isa::compact(block, rest & through, out);
-                    rest &= ~through;
-                    put_number(lines != 0);
-                };
-                put_line();
-                put_line();
-                put_line();
-                while (lines != 0) put_line();
-                out = Isa::compact(block, rest, out);
-            } else {
-                // One compaction to the side, and the lines copied from there.
-                alignas(64) std::uint8_t side[2 * block_size];
-                const auto kept = static_cast<std::size_t>(Isa::compact(block, keep, side) - side);
-                std::size_t from = 0;
-                const auto put_line = [&] {
-                    const bool there = lines != 0;
-                    const std::size_t to = there ? count_of(keep & below_lowest(lines)) + 1 : from;
-                    Isa::copy(side + from, out);
-                    out += to - from;
-                    from = to;
-                    put_number(there);
-                };
-                put_line();
-                put_line();
-                put_line();
-                while (lines != 0) put_line();
-                Isa::copy(side + from, out);
-                out += kept - from;
-            }
+            out = put_lines<Isa>(block, valid & ~cr & ~(squeezed & ~run_starts), lf, state.line, out);
             state.line = static_cast<std::uint16_t>(state.line + count_of(lf));
             state.text_line += count_of(lf);
         }

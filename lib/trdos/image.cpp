@@ -275,8 +275,9 @@ betafile::BETAHEADER read_header(const Bytes& file) {
 
 Bytes beta_file(const Entry& entry, const Bytes& sectors) {
     const auto header = betafile::encode(header_of(entry));
-    Bytes file(header.begin(), header.end());
-    file.insert(file.end(), sectors.begin(), sectors.end());
+    Bytes file(header_size + sectors.size());
+    std::copy(header.begin(), header.end(), file.begin());
+    std::copy(sectors.begin(), sectors.end(), file.begin() + header_size);
     return file;
 }
 
@@ -604,76 +605,98 @@ std::string kept_files(const Bytes& before, const Bytes& after, Kind kind, std::
     return {};
 }
 
+namespace {
+
+// Why a TRD has no place for one more file of `sectors` sectors: its disk information, its
+// catalogue or its free space do not hold together. Empty when it has one, at `start`.
+std::string trd_place_refusal(const Bytes& image, const Trd& trd, unsigned sectors, std::size_t& start) {
+    const std::size_t total = disk_sectors(trd.disk_type);
+    if (total == 0) {
+        return format("disk type 0x%02X is unknown (betadisk repair sets it from the image's size)", trd.disk_type);
+    }
+    // The new entry goes to slot "number of files": where that is not the catalogue's end, it
+    // would overwrite a file or stand where no one reads it.
+    if (trd.files != trd.entries.size()) {
+        return format("the disk says %u files, its catalogue holds %zu (betadisk check tells more)", trd.files,
+                      trd.entries.size());
+    }
+    if (trd.files >= catalogue_entries) {
+        return format("the catalogue is full: %u files, %zu at most", trd.files, catalogue_entries);
+    }
+    if (trd.files + 1u < catalogue_entries && byte_at(image, 16u * (trd.files + 1u)) != 0x00) {
+        return format(
+            "entry %u, after the catalogue's end, is not empty: the new file would bring it back "
+            "(betadisk check tells more)",
+            trd.files + 2u);
+    }
+    start = trd.first_free();
+    if (trd.first_free_sector > 15 || start < 16 || start > total) {
+        return format("the first free sector, track %u sector %u, is not on the disk", trd.first_free_track,
+                      trd.first_free_sector);
+    }
+    // Free space that files still occupy would overwrite them, and the catalogue written anew
+    // would overwrite a file that claims the system track.
+    for (const Entry& e : trd.entries) {
+        if (e.sectors > 0 && e.linear_start() < 16) {
+            return format("%s lies in track 0, the system track (betadisk check tells more)",
+                          shown(e.display_name()).c_str());
+        }
+        if (e.sectors > 0 && e.linear_start() + e.sectors > start) {
+            return format("the first free sector, track %u sector %u, lies inside %s (betadisk check tells more)",
+                          trd.first_free_track, trd.first_free_sector, shown(e.display_name()).c_str());
+        }
+    }
+    const std::size_t room = std::min<std::size_t>(trd.free_sectors, total - start);
+    if (sectors > room) return format("too few free sectors: %u needed, %zu free", sectors, room);
+    return {};
+}
+
+// The TRD with the file at its first free sector and in the catalogue slot after the last.
+std::string added_to_trd(const Bytes& image, const NewFile& file, Bytes& changed) {
+    Trd trd = read_trd(image);
+    std::size_t start = 0;
+    if (std::string why = trd_place_refusal(image, trd, file.entry.sectors, start); !why.empty()) return why;
+    const std::size_t end = start + file.entry.sectors;
+    changed = image;
+    if (changed.size() < sector_size * end) changed.resize(sector_size * end, 0);
+    std::copy(file.sectors.begin(), file.sectors.end(), changed.begin() + static_cast<long>(sector_size * start));
+    std::uint8_t* slot = changed.data() + 16 * trd.files;
+    write_entry(slot, file.entry);
+    slot[14] = static_cast<std::uint8_t>(start % 16);
+    slot[15] = static_cast<std::uint8_t>(start / 16);
+    trd.first_free_sector = static_cast<std::uint8_t>(end % 16);
+    trd.first_free_track = static_cast<std::uint8_t>(end / 16);
+    trd.free_sectors = static_cast<std::uint16_t>(trd.free_sectors - file.entry.sectors);
+    trd.files = static_cast<std::uint8_t>(trd.files + 1);
+    write_disk_info(changed, trd);
+    return {};
+}
+
+// The SCL built anew from its files and the new one behind them.
+std::string added_to_scl(const Bytes& image, const NewFile& file, Bytes& changed) {
+    const Scl scl = read_scl(image);
+    if (!scl.entries_complete || scl.entries.size() >= catalogue_entries) {
+        return format("the catalogue is full: %zu files, %zu at most", scl.entries.size(), catalogue_entries);
+    }
+    Files files = live_files(image, Kind::scl);
+    if (!files.error.empty()) return files.error;
+    files.files.push_back(file);
+    changed = build_scl(files.files);
+    return {};
+}
+
+}  // namespace
+
 std::string add_file(Bytes& image, Kind kind, const NewFile& file) {
     if (file.sectors.size() != sector_size * file.entry.sectors) return "its sectors do not match its sector count";
     if (file.entry.name[0] <= 0x01) {
         return format("its name begins with byte %u, which a catalogue reads as its end or a deleted file",
                       file.entry.name[0]);
     }
-    Bytes changed = image;
-    if (kind == Kind::scl) {
-        const Scl scl = read_scl(image);
-        if (!scl.entries_complete || scl.entries.size() >= catalogue_entries) {
-            return format("the catalogue is full: %zu files, %zu at most", scl.entries.size(), catalogue_entries);
-        }
-        Files files = live_files(image, kind);
-        if (!files.error.empty()) return files.error;
-        files.files.push_back(file);
-        changed = build_scl(files.files);
-    } else {
-        Trd trd = read_trd(image);
-        const std::size_t total = disk_sectors(trd.disk_type);
-        if (total == 0)
-            return format("disk type 0x%02X is unknown (betadisk repair sets it from the image's size)", trd.disk_type);
-        // The new entry goes to slot "number of files": where that is not the catalogue's end, it
-        // would overwrite a file or stand where no one reads it.
-        if (trd.files != trd.entries.size()) {
-            return format("the disk says %u files, its catalogue holds %zu (betadisk check tells more)", trd.files,
-                          trd.entries.size());
-        }
-        if (trd.files >= catalogue_entries) {
-            return format("the catalogue is full: %u files, %zu at most", trd.files, catalogue_entries);
-        }
-        if (trd.files + 1u < catalogue_entries && byte_at(image, 16u * (trd.files + 1u)) != 0x00) {
-            return format(
-                "entry %u, after the catalogue's end, is not empty: the new file would bring it back "
-                "(betadisk check tells more)",
-                trd.files + 2u);
-        }
-        const std::size_t start = trd.first_free();
-        if (trd.first_free_sector > 15 || start < 16 || start > total) {
-            return format("the first free sector, track %u sector %u, is not on the disk", trd.first_free_track,
-                          trd.first_free_sector);
-        }
-        // Free space that files still occupy would overwrite them, and the catalogue written anew
-        // would overwrite a file that claims the system track.
-        for (const Entry& e : trd.entries) {
-            if (e.sectors > 0 && e.linear_start() < 16) {
-                return format("%s lies in track 0, the system track (betadisk check tells more)",
-                              shown(e.display_name()).c_str());
-            }
-            if (e.sectors > 0 && e.linear_start() + e.sectors > start) {
-                return format("the first free sector, track %u sector %u, lies inside %s (betadisk check tells more)",
-                              trd.first_free_track, trd.first_free_sector, shown(e.display_name()).c_str());
-            }
-        }
-        const std::size_t room = std::min<std::size_t>(trd.free_sectors, total - start);
-        if (file.entry.sectors > room) {
-            return format("too few free sectors: %u needed, %zu free", file.entry.sectors, room);
-        }
-        const std::size_t end = start + file.entry.sectors;
-        if (changed.size() < sector_size * end) changed.resize(sector_size * end, 0);
-        std::copy(file.sectors.begin(), file.sectors.end(), changed.begin() + static_cast<long>(sector_size * start));
-        std::uint8_t* slot = changed.data() + 16 * trd.files;
-        write_entry(slot, file.entry);
-        slot[14] = static_cast<std::uint8_t>(start % 16);
-        slot[15] = static_cast<std::uint8_t>(start / 16);
-        trd.first_free_sector = static_cast<std::uint8_t>(end % 16);
-        trd.first_free_track = static_cast<std::uint8_t>(end / 16);
-        trd.free_sectors = static_cast<std::uint16_t>(trd.free_sectors - file.entry.sectors);
-        trd.files = static_cast<std::uint8_t>(trd.files + 1);
-        write_disk_info(changed, trd);
-    }
+    Bytes changed;
+    const std::string refusal =
+        kind == Kind::scl ? added_to_scl(image, file, changed) : added_to_trd(image, file, changed);
+    if (!refusal.empty()) return refusal;
     if (std::string why = kept_files(image, changed, kind, no_file, 1); !why.empty()) {
         return "the changed image would lose what it holds: " + why;
     }
