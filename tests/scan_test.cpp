@@ -4,6 +4,7 @@
 
 #include "kernels/scan.hpp"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -35,12 +36,15 @@ TEST(Scan, FiltersAndSearchGiveTheBytesOfALoop) {
         for (std::size_t place = 0; place <= 33; ++place) {
             const std::string text = std::string(place, 'a') + pattern + std::string(place % 17, 'b') + pattern;
             const Bytes in(text.begin(), text.end());
-            Bytes room(2 * in.size() + 16);  // the scans write whole 16-byte blocks
+            // The scans read and write whole 16-byte blocks: both sides have room for one more.
+            Bytes input(in.size() + 16, 0xEE);
+            std::copy(in.begin(), in.end(), input.begin());
+            Bytes room(2 * in.size() + 16);
             const std::string label = testing::PrintToString(pattern) + " at " + std::to_string(place);
 
-            std::uint8_t* end = scan::copy_without(0x0D, in.data(), in.data() + in.size(), room.data());
+            std::uint8_t* end = scan::copy_without(0x0D, input.data(), input.data() + in.size(), room.data());
             EXPECT_EQ(Bytes(room.data(), end), without(in, 0x0D)) << label;
-            end = scan::copy_inserting(0x0A, 0x0D, in.data(), in.data() + in.size(), room.data());
+            end = scan::copy_inserting(0x0A, 0x0D, input.data(), input.data() + in.size(), room.data());
             EXPECT_EQ(Bytes(room.data(), end), inserting(in, 0x0A, 0x0D)) << label;
 
             std::size_t first = in.size();
