@@ -1,0 +1,83 @@
+// ZX Spectrum BASIC programs: the keyword tokens, the 5-byte form of numbers, the listing of a
+// stored program as text that the text reader turns back into the very same bytes, and that
+// text reader. The text is the syntax of zmakebas: keywords as words, escapes after a
+// backslash for the graphics and for every byte without another form, '#' lines ignored.
+// Whatever the listing cannot show as such text it carries in '#!basin' lines, which zmakebas
+// takes for comments.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace basic {
+
+using Bytes = std::vector<std::uint8_t>;
+
+inline constexpr std::uint8_t rem_token = 0xEA;
+inline constexpr std::uint8_t number_marker = 0x0E;
+inline constexpr std::uint8_t line_end = 0x0D;
+// The largest program the tools write: what a Beta-disk file can hold.
+inline constexpr std::size_t largest_program = 65280;
+
+// The keyword of a token byte (0xA3 SPECTRUM to 0xFF COPY); empty for any other byte.
+[[nodiscard]] std::string_view keyword(std::uint8_t token);
+
+// The 5-byte form of a number literal as the Spectrum stores it behind its digits: a whole
+// number from 0 to 65535 as a small integer (00 00 low high 00), any other as floating point
+// (exponent + 128, then the mantissa with its top bit as the sign), rounded to the nearest
+// (ties to even). `binary`: the digits after BIN (0 and 1, or 0x and hexadecimal digits).
+// False when the literal is no number or too large for the Spectrum (from 2^127 on).
+[[nodiscard]] bool number_form(std::string_view literal, bool binary, std::array<std::uint8_t, 5>& form);
+
+// A program as stored: its lines, its variables (empty: none) and the line it starts at.
+struct Program {
+    Bytes lines;
+    Bytes variables;
+    int autostart = -1;  // -1: it does not start itself
+};
+
+struct ListOptions {
+    bool utf8 = false;  // £, © and the block graphics as Unicode characters, not escapes
+    bool crlf = false;  // lines end in CR LF, not LF
+};
+
+// The program as text, and what the listing found damaged (line by line), if anything.
+struct Listing {
+    std::string text;
+    std::vector<std::string> warnings;
+};
+[[nodiscard]] Listing list(const Program& program, const ListOptions& options = {});
+
+struct ReadOptions {
+    bool utf8 = false;  // £, © and the block graphics may stand as Unicode characters
+};
+
+// The program that a text describes; `error` ("line 3, column 7: ...") when the text is none,
+// and then nothing else is set.
+struct Read {
+    Program program;
+    std::string error;
+};
+[[nodiscard]] Read read(std::string_view text, const ReadOptions& options = {});
+
+// The bytes of one line's text (after its number and length, with its final 0x0D) as the text
+// reader stores `text`; `error` when it cannot.
+struct LineBytes {
+    Bytes bytes;
+    std::vector<std::size_t> numbers;  // where the hidden numbers' markers (0x0E) stand
+    std::string error;
+    std::size_t column = 0;  // of the error, 1-based
+};
+[[nodiscard]] LineBytes tokenise_line(std::string_view text, const ReadOptions& options = {});
+
+// The fields of a BASIC file on a TR-DOS disk: the data (program and variables), the length
+// of the program alone, and behind the data 0x80 0xAA and the autostart line, when it has one.
+[[nodiscard]] Bytes trdos_data(const Program& program);
+// The program in a file's data, given the program's length and the bytes after the data.
+[[nodiscard]] Program from_trdos(const Bytes& data, std::size_t program_length, const Bytes& after);
+
+}  // namespace basic

@@ -1,0 +1,697 @@
+// The text of a program and back: the text reader (what zmakebas reads, and the '#!basin'
+// lines) and the listing, which checks each line it writes by reading it back.
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+
+#include "basic/basic.hpp"
+#include "charset/charset.hpp"
+
+namespace basic {
+namespace {
+
+bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string format(const char* pattern, auto... values) {
+    char text[200];
+    std::snprintf(text, sizeof text, pattern, values...);
+    return text;
+}
+
+// The characters of a block graphic's two columns: none, the bottom, the top, or both.
+constexpr char column_marks[] = {' ', '.', '\'', ':'};
+
+// The block graphic (0x80 to 0x8F) of the drawing `left right`, or -1.
+int block_of(char left, char right) {
+    const auto mark = [](char c) {
+        for (int i = 0; i < 4; ++i) {
+            if (column_marks[i] == c) return i;
+        }
+        return -1;
+    };
+    const int l = mark(left);
+    const int r = mark(right);
+    if (l < 0 || r < 0) return -1;
+    // bit 0 top right, bit 1 top left, bit 2 bottom right, bit 3 bottom left
+    const int bits = ((r & 2) ? 1 : 0) | ((l & 2) ? 2 : 0) | ((r & 1) ? 4 : 0) | ((l & 1) ? 8 : 0);
+    return 0x80 + bits;
+}
+
+// The Unicode characters that --utf8 writes and reads: £, ©, and the block graphics from 0x81.
+char32_t unicode_of(std::uint8_t byte) {
+    if (byte == 0x60 || byte == 0x7F || (byte >= 0x81 && byte <= 0x8F)) {
+        return converters::character_of(converters::Charset::zx_spectrum, byte);
+    }
+    return 0;
+}
+
+void put_utf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// The byte of a Unicode character that --utf8 reads at text[at], and its length; 0 when none.
+std::size_t unicode_byte(std::string_view text, std::size_t at, std::uint8_t& byte) {
+    for (unsigned b = 0x60; b <= 0x8F; ++b) {
+        const char32_t c = unicode_of(static_cast<std::uint8_t>(b));
+        if (c == 0) continue;
+        std::string encoded;
+        put_utf8(encoded, c);
+        if (text.substr(at, encoded.size()) == encoded) {
+            byte = static_cast<std::uint8_t>(b);
+            return encoded.size();
+        }
+    }
+    return 0;
+}
+
+// --- The reader --------------------------------------------------------------------------
+
+// The keyword at text[at], when one stands there as a word: its token and its length in the
+// text. A keyword of two words matches with one blank between them or none; RANDOMISE is
+// RANDOMIZE. Before it no letter may stand (`after_letter`), and after one that ends in a
+// letter or '$', no letter.
+std::size_t keyword_at(std::string_view text, std::size_t at, bool after_letter, std::uint8_t& token) {
+    if (after_letter && is_letter(text[at])) return 0;
+    std::size_t best = 0;
+    for (unsigned t = 0xA3; t <= 0xFF; ++t) {
+        std::string_view word = keyword(static_cast<std::uint8_t>(t));
+        for (const bool alias : {false, true}) {
+            if (alias && t != 0xF9) break;
+            if (alias) word = "RANDOMISE";
+            std::size_t i = at;
+            std::size_t k = 0;
+            for (; k < word.size() && i < text.size(); ++k) {
+                if (word[k] == ' ') {
+                    if (text[i] == ' ') ++i;
+                    continue;
+                }
+                if (upper(text[i]) != word[k]) break;
+                ++i;
+            }
+            if (k != word.size()) continue;
+            const char last = word.back();
+            if ((is_letter(last) || last == '$') && i < text.size() && is_letter(text[i])) continue;
+            if (i - at > best) {
+                best = i - at;
+                token = static_cast<std::uint8_t>(t);
+            }
+        }
+    }
+    return best;
+}
+
+// The length of the number literal at text[at] (digits, a point, digits, an exponent with
+// digits), 0 when none starts there.
+std::size_t literal_at(std::string_view text, std::size_t at) {
+    std::size_t i = at;
+    std::size_t digits = 0;
+    while (i < text.size() && is_digit(text[i])) ++i, ++digits;
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        while (i < text.size() && is_digit(text[i])) ++i, ++digits;
+    }
+    if (digits == 0) return 0;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        std::size_t j = i + 1;
+        if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
+        if (j < text.size() && is_digit(text[j])) {
+            while (j < text.size() && is_digit(text[j])) ++j;
+            i = j;
+        }
+    }
+    return i - at;
+}
+
+// The binary literal after BIN at text[at]: 0 and 1, or 0x and hexadecimal digits.
+std::size_t binary_at(std::string_view text, std::size_t at) {
+    std::size_t i = at;
+    if (text.substr(at, 2) == "0x" || text.substr(at, 2) == "0X") {
+        i += 2;
+        while (i < text.size() && std::isxdigit(static_cast<unsigned char>(text[i]))) ++i;
+        return i > at + 2 ? i - at : 0;
+    }
+    while (i < text.size() && (text[i] == '0' || text[i] == '1')) ++i;
+    return i - at;
+}
+
+// The escape at text[at] ('\'): its byte into `out`; the characters it takes, 0 when unknown.
+std::size_t escape_at(std::string_view text, std::size_t at, std::uint8_t& out) {
+    if (at + 1 >= text.size()) return 0;
+    const char c = text[at + 1];
+    if ((c >= 'a' && c <= 'u') || (c >= 'A' && c <= 'U')) {
+        out = static_cast<std::uint8_t>(0x90 + (c | 0x20) - 'a');
+        return 2;
+    }
+    if (c == '*') return out = 0x7F, 2;
+    if (c == '@') return out = '@', 2;
+    if (c == '\\') return out = '\\', 2;
+    if (c == '{') {
+        const std::size_t close = text.find('}', at + 2);
+        if (close == std::string_view::npos) return 0;
+        const std::string number(text.substr(at + 2, close - at - 2));
+        if (number.empty()) return 0;
+        char* end = nullptr;
+        const long value = std::strtol(number.c_str(), &end, 0);
+        if (*end != '\0' || value < 0 || value > 255) return 0;
+        out = static_cast<std::uint8_t>(value);
+        return close - at + 1;
+    }
+    if (at + 2 < text.size()) {
+        const int block = block_of(text[at + 1], text[at + 2]);
+        if (block >= 0) return out = static_cast<std::uint8_t>(block), 3;
+    }
+    return 0;
+}
+
+}  // namespace
+
+LineBytes tokenise_line(std::string_view text, const ReadOptions& options) {
+    LineBytes line;
+    Bytes& out = line.bytes;
+    enum class Mode { normal, string, rem } mode = Mode::normal;
+    bool word = false;       // the last character read was a letter, or a digit after one
+    bool after_bin = false;  // BIN came last: a binary literal may follow
+    std::size_t at = 0;
+    const auto fail = [&](std::size_t column, std::string why) {
+        line.error = std::move(why);
+        line.column = column + 1;
+        line.bytes.clear();
+        return line;
+    };
+    while (at < text.size()) {
+        const char c = text[at];
+        std::uint8_t byte = 0;
+        if (c == '\\') {
+            const std::size_t taken = escape_at(text, at, byte);
+            if (taken == 0) {
+                const std::size_t shown = std::min<std::size_t>(text.size() - at, 2);
+                return fail(at, "unknown escape " + std::string(text.substr(at, shown)));
+            }
+            out.push_back(byte);
+            at += taken;
+            word = false;
+            after_bin = false;
+            continue;
+        }
+        if (options.utf8 && static_cast<unsigned char>(c) >= 0x80) {
+            if (const std::size_t taken = unicode_byte(text, at, byte); taken != 0) {
+                out.push_back(byte);
+                at += taken;
+                word = false;
+                continue;
+            }
+        }
+        if (mode != Mode::normal) {
+            if (mode == Mode::string && c == '"') mode = Mode::normal;
+            out.push_back(static_cast<std::uint8_t>(c));
+            ++at;
+            continue;
+        }
+        if (c == ' ' || c == '\t') {
+            word = false;
+            ++at;
+            continue;
+        }
+        if (c == '"') {
+            mode = Mode::string;
+            out.push_back('"');
+            ++at;
+            word = false;
+            after_bin = false;
+            continue;
+        }
+        if (after_bin) {
+            after_bin = false;
+            if (const std::size_t length = binary_at(text, at); length != 0) {
+                std::array<std::uint8_t, 5> form{};
+                if (!number_form(text.substr(at, length), true, form)) return fail(at, "number too large");
+                out.insert(out.end(), text.begin() + static_cast<long>(at),
+                           text.begin() + static_cast<long>(at + length));
+                line.numbers.push_back(out.size());
+                out.push_back(number_marker);
+                out.insert(out.end(), form.begin(), form.end());
+                at += length;
+                continue;
+            }
+        }
+        if (!word && (is_digit(c) || c == '.')) {
+            if (const std::size_t length = literal_at(text, at); length != 0) {
+                std::array<std::uint8_t, 5> form{};
+                if (!number_form(text.substr(at, length), false, form)) {
+                    return fail(at, "number " + std::string(text.substr(at, length)) + " too large");
+                }
+                out.insert(out.end(), text.begin() + static_cast<long>(at),
+                           text.begin() + static_cast<long>(at + length));
+                line.numbers.push_back(out.size());
+                out.push_back(number_marker);
+                out.insert(out.end(), form.begin(), form.end());
+                at += length;
+                continue;
+            }
+        }
+        std::uint8_t token = 0;
+        if (const std::size_t length = keyword_at(text, at, word, token); length != 0) {
+            out.push_back(token);
+            at += length;
+            word = false;
+            after_bin = token == 0xC4;
+            if (token == rem_token) {
+                mode = Mode::rem;
+                if (at < text.size() && text[at] == ' ') ++at;  // the blank that parts REM from its text
+            }
+            continue;
+        }
+        word = is_letter(c) || (word && is_digit(c));
+        out.push_back(static_cast<std::uint8_t>(c));
+        ++at;
+    }
+    out.push_back(line_end);
+    return line;
+}
+
+namespace {
+
+bool hex_bytes(std::string_view text, Bytes& out) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] == ' ') {
+            ++i;
+            continue;
+        }
+        if (i + 1 >= text.size() || !std::isxdigit(static_cast<unsigned char>(text[i])) ||
+            !std::isxdigit(static_cast<unsigned char>(text[i + 1]))) {
+            return false;
+        }
+        out.push_back(static_cast<std::uint8_t>(std::stoi(std::string(text.substr(i, 2)), nullptr, 16)));
+        i += 2;
+    }
+    return true;
+}
+
+bool whole_number(std::string_view text, long limit, long& value) {
+    if (text.empty() || text.size() > 6) return false;
+    value = 0;
+    for (const char c : text) {
+        if (!is_digit(c)) return false;
+        value = value * 10 + (c - '0');
+    }
+    return value <= limit;
+}
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    return text;
+}
+
+// What '#!basin' lines ask of the next line of the program.
+struct Pending {
+    bool has_record = false;
+    Bytes record;  // the line as stored, in place of what its text gives
+    std::vector<std::pair<std::size_t, std::array<std::uint8_t, 5>>> hidden;
+};
+
+// One '#!basin' line; an error text when it is none of them.
+std::string directive(std::string_view rest, Program& program, Pending& pending) {
+    const std::size_t space = rest.find(' ');
+    const std::string_view name = rest.substr(0, space);
+    const std::string_view value = space == std::string_view::npos ? std::string_view() : trimmed(rest.substr(space));
+    long number = 0;
+    if (name == "autostart") {
+        if (!whole_number(value, 65535, number)) return "autostart takes a line number";
+        program.autostart = static_cast<int>(number);
+        return {};
+    }
+    if (name == "variables" || name == "raw" || name == "line") {
+        Bytes bytes;
+        if (!hex_bytes(value, bytes)) return std::string(name) + " takes bytes in hexadecimal";
+        if (name == "variables") program.variables.insert(program.variables.end(), bytes.begin(), bytes.end());
+        if (name == "raw") program.lines.insert(program.lines.end(), bytes.begin(), bytes.end());
+        if (name == "line") {
+            pending.has_record = true;
+            pending.record = bytes;
+        }
+        return {};
+    }
+    if (name == "hidden") {
+        const std::size_t blank = value.find(' ');
+        Bytes bytes;
+        if (blank == std::string_view::npos || !whole_number(value.substr(0, blank), 65535, number) || number < 1 ||
+            !hex_bytes(value.substr(blank + 1), bytes) || bytes.size() != 5) {
+            return "hidden takes a number's place in the line (1, 2, ...) and its 5 bytes in hexadecimal";
+        }
+        std::array<std::uint8_t, 5> form{};
+        std::copy(bytes.begin(), bytes.end(), form.begin());
+        pending.hidden.emplace_back(static_cast<std::size_t>(number), form);
+        return {};
+    }
+    return "unknown directive #!basin " + std::string(name);
+}
+
+}  // namespace
+
+Read read(std::string_view text, const ReadOptions& options) {
+    Read result;
+    Program& program = result.program;
+    Pending pending;
+    std::size_t line_number = 0;  // of the text, 1-based
+    const auto fail = [&](std::size_t line, std::size_t column, const std::string& why) {
+        result.program = {};
+        result.error =
+            column != 0 ? format("line %zu, column %zu: ", line, column) + why : format("line %zu: ", line) + why;
+        return result;
+    };
+    std::size_t at = 0;
+    while (at < text.size()) {
+        // One line of the program, with the lines a backslash at the end continues it into.
+        std::size_t end = text.find('\n', at);
+        if (end == std::string_view::npos) end = text.size();
+        ++line_number;
+        const std::size_t first_line = line_number;
+        std::string_view physical = text.substr(at, end - at);
+        if (!physical.empty() && physical.back() == '\r') physical.remove_suffix(1);
+        at = end + 1;
+        const std::string_view stripped = trimmed(physical);
+        if (stripped.empty()) continue;
+        if (physical.front() == '#') {
+            if (physical.substr(0, 8) == "#!basin ") {
+                if (std::string why = directive(trimmed(physical.substr(8)), program, pending); !why.empty()) {
+                    return fail(first_line, 0, why);
+                }
+            }
+            continue;
+        }
+        std::string joined(physical);
+        while (!joined.empty() && joined.back() == '\\' && at <= text.size()) {
+            joined.pop_back();
+            std::size_t next_end = text.find('\n', at);
+            if (next_end == std::string_view::npos) next_end = text.size();
+            if (at >= text.size()) break;
+            std::string_view next = text.substr(at, next_end - at);
+            if (!next.empty() && next.back() == '\r') next.remove_suffix(1);
+            joined += next;
+            at = next_end + 1;
+            ++line_number;
+        }
+        std::size_t i = 0;
+        while (i < joined.size() && (joined[i] == ' ' || joined[i] == '\t')) ++i;
+        const std::size_t digits_start = i;
+        long number = 0;
+        while (i < joined.size() && is_digit(joined[i])) number = std::min(number * 10 + (joined[i++] - '0'), 100000L);
+        if (i == digits_start) return fail(first_line, i + 1, "a line number expected");
+        if (number > 9999)
+            return fail(first_line, digits_start + 1, format("line number %ld out of range (0 to 9999)", number));
+        while (i < joined.size() && (joined[i] == ' ' || joined[i] == '\t')) ++i;
+        LineBytes line = tokenise_line(std::string_view(joined).substr(i), options);
+        if (!line.error.empty()) return fail(first_line, i + line.column, line.error);
+        for (const auto& [place, form] : pending.hidden) {
+            if (place > line.numbers.size()) {
+                return fail(first_line, 0,
+                            format("#!basin hidden %zu: the line has %zu numbers", place, line.numbers.size()));
+            }
+            std::copy(form.begin(), form.end(), line.bytes.begin() + static_cast<long>(line.numbers[place - 1] + 1));
+        }
+        if (line.bytes.size() > 65535) return fail(first_line, 0, "line too long: over 65535 bytes");
+        if (pending.has_record) {
+            program.lines.insert(program.lines.end(), pending.record.begin(), pending.record.end());
+        } else {
+            program.lines.push_back(static_cast<std::uint8_t>(number >> 8));
+            program.lines.push_back(static_cast<std::uint8_t>(number & 0xFF));
+            program.lines.push_back(static_cast<std::uint8_t>(line.bytes.size() & 0xFF));
+            program.lines.push_back(static_cast<std::uint8_t>(line.bytes.size() >> 8));
+            program.lines.insert(program.lines.end(), line.bytes.begin(), line.bytes.end());
+        }
+        pending = {};
+        if (program.lines.size() + program.variables.size() > largest_program) {
+            return fail(first_line, 0, format("the program is over %zu bytes", largest_program));
+        }
+    }
+    if (pending.has_record || !pending.hidden.empty())
+        return fail(line_number, 0, "#!basin line or hidden with no line after it");
+    if (program.lines.size() + program.variables.size() > largest_program) {
+        return fail(line_number, 0, format("the program is over %zu bytes", largest_program));
+    }
+    return result;
+}
+
+namespace {
+
+std::string hex(const std::uint8_t* bytes, std::size_t count) {
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) text += format(i == 0 ? "%02X" : " %02X", bytes[i]);
+    return text;
+}
+
+std::string escaped(std::uint8_t byte) { return format("\\{0x%02X}", byte); }
+
+// A byte that has the same form in a string, after REM and elsewhere: a character, a graphic
+// or an escape. Tokens and control codes are handled before.
+void put_character(std::string& out, std::uint8_t b, const ListOptions& options) {
+    if (options.utf8 && unicode_of(b) != 0) {
+        put_utf8(out, unicode_of(b));
+    } else if (b == '\\') {
+        out += "\\\\";
+    } else if (b == 0x7F) {
+        out += "\\*";
+    } else if (b >= 0x20 && b < 0x7F) {
+        out += static_cast<char>(b);
+    } else if (b >= 0x80 && b <= 0x8F) {
+        out += '\\';
+        out += column_marks[((b & 2) ? 2 : 0) | ((b & 8) ? 1 : 0)];
+        out += column_marks[((b & 1) ? 2 : 0) | ((b & 4) ? 1 : 0)];
+    } else if (b >= 0x90 && b <= 0xA4) {
+        out += '\\';
+        out += static_cast<char>('a' + (b - 0x90));
+    } else {
+        out += escaped(b);
+    }
+}
+
+bool literal_char(std::uint8_t b) {
+    return is_digit(static_cast<char>(b)) || b == '.' || b == 'e' || b == 'E' || b == '+' || b == '-';
+}
+
+// The text of a line's stored bytes (without the final 0x0D), spaced as LIST spaces it, with a
+// blank more wherever a keyword or a number would otherwise run into a word.
+std::string line_text(const std::uint8_t* bytes, std::size_t count, const ListOptions& options) {
+    std::string out;
+    enum class Mode { normal, string, rem } mode = Mode::normal;
+    bool word = false;         // what was written last reads as a letter, or a digit after one
+    bool glued = false;        // a keyword that ends in a letter came last, with no blank after it
+    std::size_t rem_text = 0;  // where the text after REM begins in `out`
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint8_t b = bytes[i];
+        if (mode != Mode::normal) {
+            if (b == '"' && mode == Mode::string) mode = Mode::normal;
+            if (b >= 0xA5 || (b < 0x20) || b == '"') {
+                if (b == '"') {
+                    out += '"';
+                } else {
+                    out += escaped(b);
+                }
+            } else {
+                put_character(out, b, options);
+            }
+            continue;
+        }
+        if (b == number_marker && i + 5 < count + 1 && count - i > 5) {
+            i += 5;  // the hidden number: the reader makes it again from the digits
+            word = false;
+            continue;
+        }
+        if (b >= 0x10 && b <= 0x17) {
+            // A control code and its parameters (two for AT and TAB, one for the others).
+            const std::size_t parameters = b >= 0x16 ? 2 : 1;
+            out += escaped(b);
+            for (std::size_t k = 0; k < parameters && i + 1 < count; ++k) out += escaped(bytes[++i]);
+            word = glued = false;
+            continue;
+        }
+        if (b >= 0xA3) {
+            const bool lead = b == 0xA3 || b == 0xA4 || b == 0xC5 || b == 0xC6 || b >= 0xCA;
+            const bool trail =
+                !(b == 0xA5 || b == 0xA6 || b == 0xA7 || (b >= 0xC7 && b <= 0xC9) || b == 0xD3 || b == 0xD4);
+            const std::string_view word_text = keyword(b);
+            const bool alphabetic = is_letter(word_text.front());
+            if (!out.empty() && out.back() != ' ' && (lead || (alphabetic && (word || glued)))) out += ' ';
+            out += word_text;
+            if (trail) out += ' ';
+            glued = !trail && (is_letter(word_text.back()) || word_text.back() == '$');
+            word = false;
+            if (b == rem_token) {
+                mode = Mode::rem;
+                if (out.back() != ' ') out += ' ';
+                rem_text = out.size();
+            }
+            continue;
+        }
+        if (b == '"') {
+            out += '"';
+            mode = Mode::string;
+            word = glued = false;
+            continue;
+        }
+        if (b == ' ') {
+            out += escaped(b);  // a blank stored here: the reader drops the blanks of the text
+            word = glued = false;
+            continue;
+        }
+        const char c = static_cast<char>(b);
+        if (is_letter(c) || is_digit(c) || c == '.') {
+            // A number whose marker follows must not run into a word before it.
+            bool starts_number = false;
+            if (!is_letter(c) && (i == 0 || !literal_char(bytes[i - 1]) || bytes[i - 1] == number_marker)) {
+                std::size_t j = i;
+                while (j < count && literal_char(bytes[j])) ++j;
+                starts_number = j < count && bytes[j] == number_marker;
+            }
+            if (glued || (word && starts_number)) out += ' ';
+            out += c;
+            word = is_letter(c) || (word && !starts_number && is_digit(c));
+            glued = false;
+            continue;
+        }
+        put_character(out, b, options);
+        word = glued = false;
+    }
+    if (mode == Mode::normal) {
+        while (!out.empty() && out.back() == ' ') out.pop_back();
+    } else {
+        // Blanks at the end of a text would be lost to an editor that trims lines.
+        std::size_t blanks = 0;
+        while (out.size() > rem_text + blanks && out[out.size() - 1 - blanks] == ' ') ++blanks;
+        if (mode == Mode::rem && blanks == out.size() - rem_text) {
+            out.resize(rem_text);
+            while (!out.empty() && out.back() == ' ') out.pop_back();
+            out += ' ';
+            for (std::size_t k = 0; k < blanks; ++k) out += escaped(' ');
+            if (blanks == 0) out.pop_back();
+        } else {
+            out.resize(out.size() - blanks);
+            for (std::size_t k = 0; k < blanks; ++k) out += escaped(' ');
+        }
+    }
+    // A backslash at the end of a line would continue it into the next one.
+    if (out.size() >= 2 && out.compare(out.size() - 2, 2, "\\\\") == 0) {
+        out.resize(out.size() - 2);
+        out += escaped('\\');
+    }
+    return out;
+}
+
+}  // namespace
+
+Listing list(const Program& program, const ListOptions& options) {
+    Listing listing;
+    std::string& out = listing.text;
+    const std::string_view end = options.crlf ? "\r\n" : "\n";
+    const auto put = [&](const std::string& text) {
+        out += text;
+        out += end;
+    };
+    if (program.autostart >= 0) put(format("#!basin autostart %d", program.autostart));
+    const Bytes& b = program.lines;
+    std::size_t at = 0;
+    while (at < b.size()) {
+        if (b.size() - at < 4) {
+            listing.warnings.push_back(format("%zu bytes after the last line are no line", b.size() - at));
+            put("#!basin raw " + hex(b.data() + at, b.size() - at));
+            break;
+        }
+        const unsigned number = b[at] << 8 | b[at + 1];
+        const std::size_t length = b[at + 2] | b[at + 3] << 8;
+        const std::size_t text_start = at + 4;
+        if (length > b.size() - text_start || length == 0 || b[text_start + length - 1] != line_end) {
+            // A damaged line: the rest as it stands, and a listing of what it seems to hold.
+            const bool past = length > b.size() - text_start;
+            listing.warnings.push_back(
+                past ? format("line %u: its length %zu runs past the program's end", number, length)
+                     : format("line %u does not end in 0x0D", number));
+            const std::size_t shown = past ? b.size() - text_start : length;
+            const std::size_t taken = past ? b.size() - at : 4 + length;
+            put("#!basin raw " + hex(b.data() + at, taken));
+            put(format("# %5u ", number) + line_text(b.data() + text_start, shown, options));
+            at += taken;
+            continue;
+        }
+        const std::size_t record = 4 + length;
+        const std::string text = line_text(b.data() + text_start, length - 1, options);
+        const std::string listed = format("%5u ", number) + text;
+        const LineBytes back = tokenise_line(text, {options.utf8});
+        const Bytes stored(b.begin() + static_cast<long>(text_start),
+                           b.begin() + static_cast<long>(text_start + length));
+        if (number > 9999) {
+            // No listing can carry it: zmakebas takes line numbers up to 9999.
+            put("#!basin raw " + hex(b.data() + at, record));
+            put("# " + listed);
+        } else if (back.error.empty() && back.bytes == stored) {
+            put(listed);
+        } else if (back.error.empty() && back.bytes.size() == stored.size()) {
+            // The same but for hidden numbers other than their digits: said one by one.
+            std::vector<std::string> hidden;
+            bool only_numbers = true;
+            std::size_t place = 0;
+            for (std::size_t i = 0; i < stored.size() && only_numbers; ++i) {
+                if (place < back.numbers.size() && i == back.numbers[place]) {
+                    if (stored[i] != number_marker) only_numbers = false;
+                    if (!std::equal(stored.begin() + static_cast<long>(i + 1),
+                                    stored.begin() + static_cast<long>(i + 6),
+                                    back.bytes.begin() + static_cast<long>(i + 1))) {
+                        hidden.push_back(format("#!basin hidden %zu ", place + 1) + hex(stored.data() + i + 1, 5));
+                    }
+                    i += 5;
+                    ++place;
+                } else if (stored[i] != back.bytes[i]) {
+                    only_numbers = false;
+                }
+            }
+            if (only_numbers) {
+                for (const std::string& line : hidden) put(line);
+            } else {
+                put("#!basin line " + hex(b.data() + at, record));
+            }
+            put(listed);
+        } else if (back.error.empty()) {
+            put("#!basin line " + hex(b.data() + at, record));
+            put(listed);
+        } else {
+            put("#!basin raw " + hex(b.data() + at, record));
+            put("# " + listed);
+        }
+        at += record;
+    }
+    for (std::size_t v = 0; v < program.variables.size(); v += 32) {
+        put("#!basin variables " +
+            hex(program.variables.data() + v, std::min<std::size_t>(32, program.variables.size() - v)));
+    }
+    return listing;
+}
+
+Bytes trdos_data(const Program& program) {
+    Bytes data = program.lines;
+    data.insert(data.end(), program.variables.begin(), program.variables.end());
+    return data;
+}
+
+Program from_trdos(const Bytes& data, std::size_t program_length, const Bytes& after) {
+    Program program;
+    const std::size_t lines = std::min(program_length, data.size());
+    program.lines.assign(data.begin(), data.begin() + static_cast<long>(lines));
+    program.variables.assign(data.begin() + static_cast<long>(lines), data.end());
+    if (after.size() >= 4 && after[0] == 0x80 && after[1] == 0xAA) program.autostart = after[2] | after[3] << 8;
+    return program;
+}
+
+}  // namespace basic

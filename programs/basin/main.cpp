@@ -1,0 +1,136 @@
+// basin: ZX Spectrum BASIC as text (zmakebas's syntax, and basout's '#!basin' lines) into a
+// tokenised program: a Beta-disk B file ready for betadisk add, a tape image, or raw bytes.
+#include <string>
+
+#include "basic/basic.hpp"
+#include "basic/tap.hpp"
+#include "betafile/header.hpp"
+#include "cli/cli.hpp"
+#include "cli/files.hpp"
+#include "cli/options.hpp"
+
+#ifndef BETABRIDGE_VERSION
+#define BETABRIDGE_VERSION "unknown"
+#endif
+
+namespace {
+
+constexpr int exit_problem = 1;
+constexpr int exit_usage = 2;
+constexpr std::size_t largest_input = 16u << 20;
+
+constexpr std::string_view help_text =
+    "Usage: basin INPUT [OUTPUT] [options]\n"
+    "  INPUT              the BASIC text to read; - reads standard input\n"
+    "  OUTPUT             the program to write; - or none writes standard output\n"
+    "  --name NAME        its name on the disk or tape (the input's name without its\n"
+    "                     extension; noname for standard input)\n"
+    "  --autostart LINE   the line it starts at when loaded (in place of the text's own)\n"
+    "  --tap              write a tape image\n"
+    "  --raw              write the program's bytes alone, its variables after them\n"
+    "  --utf8             read \xC2\xA3, \xC2\xA9 and the block graphics as Unicode characters\n"
+    "  --help, --version\n"
+    "Without --tap or --raw the output is a Beta-disk B file. Status: 0 written, 1 a text\n"
+    "that is no program (the message names the line and column) or a file that cannot be read\n"
+    "or written, 2 a usage error. See basin(1).\n";
+
+void say(const std::string& text) {
+    (void)cli::write_text(platform::write_stderr, "basin: " + text + "\n", cli::native_line_end);
+}
+
+int usage_error(const std::string& text) {
+    say(text);
+    (void)cli::write_text(platform::write_stderr, "Try 'basin --help'.\n", cli::native_line_end);
+    return exit_usage;
+}
+
+// The name a program takes from its text's file name: without folders and extension.
+std::string name_of(const std::string& input) {
+    if (input == "-") return "noname";
+    std::string name = input.substr(input.find_last_of("/\\") + 1);
+    if (const std::size_t dot = name.rfind('.'); dot != std::string::npos && dot > 0) name.resize(dot);
+    return name.empty() ? "noname" : name;
+}
+
+// The Beta-disk B file: the header with the data length in place of a start address and the
+// program length as the length, then the data, the autostart marker, zeros to the sector's end.
+basic::Bytes b_file(const basic::Program& program, const std::string& name) {
+    basic::Bytes data = basic::trdos_data(program);
+    const std::size_t data_length = data.size();
+    if (program.autostart >= 0) {
+        data.push_back(0x80);
+        data.push_back(0xAA);
+        data.push_back(static_cast<std::uint8_t>(program.autostart & 0xFF));
+        data.push_back(static_cast<std::uint8_t>(program.autostart >> 8));
+    }
+    betafile::BETAHEADER header;
+    header.INFO.FNAME = betafile::fill_name(std::string_view(name).substr(0, 8));
+    header.INFO.EXT = 'B';
+    header.INFO.STADR = static_cast<std::uint16_t>(data_length);
+    header.INFO.SIZE = static_cast<std::uint16_t>(program.lines.size());
+    header.INFO.SECT = static_cast<std::uint8_t>(betafile::sector_count(data.size()));
+    header.A = betafile::checksum(header.CONT());
+    const auto stored = betafile::encode(header);
+    basic::Bytes file(stored.begin(), stored.end());
+    data.resize(betafile::sector_size * header.INFO.SECT, 0);
+    file.insert(file.end(), data.begin(), data.end());
+    return file;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const platform::Arguments args = cli::start(argc, argv);
+    const cli::Parsed line =
+        cli::parse(args, {"--tap", "--raw", "--utf8", "--help", "--version"}, {"--name", "--autostart"});
+    if (line.flags.count("--help") != 0) {
+        (void)cli::write_text(platform::write_stdout, help_text, cli::native_line_end);
+        return 0;
+    }
+    if (line.flags.count("--version") != 0) {
+        (void)cli::write_text(platform::write_stdout, "basin (betabridge) " BETABRIDGE_VERSION "\n",
+                              cli::native_line_end);
+        return 0;
+    }
+    if (!line.error.empty()) return usage_error(line.error);
+    if (line.operands.empty()) return usage_error("no input");
+    if (line.operands.size() > 2) return usage_error("too many arguments");
+    if (line.flags.count("--tap") != 0 && line.flags.count("--raw") != 0)
+        return usage_error("--tap or --raw, not both");
+    const std::string& input = line.operands[0];
+    const std::string output = line.operands.size() > 1 ? line.operands[1] : "-";
+    int autostart = -2;
+    if (line.values.count("--autostart") != 0) {
+        const std::string& value = line.values.at("--autostart");
+        if (value.empty() || value.size() > 4 || value.find_first_not_of("0123456789") != std::string::npos) {
+            return usage_error("--autostart takes a line number from 0 to 9999");
+        }
+        autostart = std::stoi(value);
+    }
+    const cli::Whole whole = cli::read_whole(input, largest_input);
+    if (!whole.error.empty()) {
+        say(input + ": " + whole.error);
+        return exit_problem;
+    }
+    const std::string_view text(reinterpret_cast<const char*>(whole.bytes.data()), whole.bytes.size());
+    basic::Read read = basic::read(text, {line.flags.count("--utf8") != 0});
+    if (!read.error.empty()) {
+        say(input + ": " + read.error);
+        return exit_problem;
+    }
+    if (autostart != -2) read.program.autostart = autostart;
+    const std::string name = line.values.count("--name") != 0 ? line.values.at("--name") : name_of(input);
+    basic::Bytes bytes;
+    if (line.flags.count("--raw") != 0) {
+        bytes = basic::trdos_data(read.program);
+    } else if (line.flags.count("--tap") != 0) {
+        bytes = basic::tap_of(read.program, name);
+    } else {
+        bytes = b_file(read.program, name);
+    }
+    if (const std::string why = cli::write_whole(output, bytes, input); !why.empty()) {
+        say(output + ": " + why);
+        return exit_problem;
+    }
+    return 0;
+}

@@ -1,0 +1,148 @@
+// basout: a ZX Spectrum BASIC program as text that zmakebas and basin read back, from a
+// Beta-disk B file, a file on a TRD or SCL image, a tape image or the raw bytes.
+#include <string>
+
+#include "basic/basic.hpp"
+#include "basic/tap.hpp"
+#include "cli/cli.hpp"
+#include "cli/files.hpp"
+#include "cli/options.hpp"
+#include "trdos/image.hpp"
+
+#ifndef BETABRIDGE_VERSION
+#define BETABRIDGE_VERSION "unknown"
+#endif
+
+namespace {
+
+constexpr int exit_problem = 1;
+constexpr int exit_usage = 2;
+constexpr std::size_t largest_input = 17u << 20;
+
+constexpr std::string_view help_text =
+    "Usage: basout INPUT [FILE] [OUTPUT] [options]\n"
+    "  INPUT               a Beta-disk B file, a TRD or SCL image (then FILE: NAME.B on it),\n"
+    "                      a tape image (.tap), or the program's bytes with --raw; - reads\n"
+    "                      standard input\n"
+    "  OUTPUT              the text to write; - or none writes standard output\n"
+    "  --name NAME         the program of that name on a tape\n"
+    "  --raw               INPUT is the program's bytes, its variables after them\n"
+    "  --program-length N  with --raw: where the variables start (all of it is program)\n"
+    "  --utf8              write \xC2\xA3, \xC2\xA9 and the block graphics as Unicode characters\n"
+    "  --crlf              end the lines in CR LF\n"
+    "  --help, --version\n"
+    "Status: 0 listed, 1 a file that holds no program or cannot be read or written, 2 a usage\n"
+    "error. See basout(1).\n";
+
+void say(const std::string& text) {
+    (void)cli::write_text(platform::write_stderr, "basout: " + text + "\n", cli::native_line_end);
+}
+
+int usage_error(const std::string& text) {
+    say(text);
+    (void)cli::write_text(platform::write_stderr, "Try 'basout --help'.\n", cli::native_line_end);
+    return exit_usage;
+}
+
+bool whole_number(const std::string& text, unsigned long limit, unsigned long& value) {
+    if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+    value = std::stoul(text);
+    return value <= limit;
+}
+
+struct Found {
+    basic::Program program;
+    std::string error;
+};
+
+// A BASIC file of a catalogue entry: its data (program and variables) is `start` bytes, its
+// program `length`, and after the data the autostart marker.
+Found from_entry(const trdos::Entry& e, const trdos::Bytes& sectors) {
+    if (e.type != 'B')
+        return {{}, "not a BASIC file: its type is " + trdos::shown(std::string(1, static_cast<char>(e.type)))};
+    const std::size_t data_length = std::min<std::size_t>(e.start, sectors.size());
+    const basic::Bytes data(sectors.begin(), sectors.begin() + static_cast<long>(data_length));
+    const basic::Bytes after(sectors.begin() + static_cast<long>(data_length),
+                             sectors.begin() + static_cast<long>(std::min(sectors.size(), data_length + 4)));
+    return {basic::from_trdos(data, e.length, after), {}};
+}
+
+Found program_of(const cli::Parsed& line, const basic::Bytes& bytes, const std::string& input, std::string& file) {
+    if (line.flags.count("--raw") != 0) {
+        unsigned long length = bytes.size();
+        if (line.values.count("--program-length") != 0 &&
+            !whole_number(line.values.at("--program-length"), 65535, length)) {
+            return {{}, "--program-length takes a number up to 65535"};
+        }
+        return {basic::from_trdos(bytes, length, {}), {}};
+    }
+    const bool named_tap = input.size() > 4 && (input.compare(input.size() - 4, 4, ".tap") == 0 ||
+                                                input.compare(input.size() - 4, 4, ".TAP") == 0);
+    if (named_tap || basic::is_tap(bytes)) {
+        const std::string name = line.values.count("--name") != 0 ? line.values.at("--name") : "";
+        const basic::FromTape tape = basic::program_from_tap(bytes, name);
+        return {tape.program, tape.error};
+    }
+    const trdos::Recognition r = trdos::recognise(bytes, input);
+    if (r.kind == trdos::Kind::beta_file) {
+        const trdos::Entry e = trdos::entry_of(trdos::read_header(bytes));
+        const basic::Bytes sectors(bytes.begin() + static_cast<long>(betafile::header_size), bytes.end());
+        return from_entry(e, sectors);
+    }
+    if (r.kind == trdos::Kind::trd || r.kind == trdos::Kind::scl) {
+        if (file.empty()) return {{}, "a disk image: name the file on it (basout IMAGE NAME.B)"};
+        const std::size_t index = trdos::find_file(bytes, r.kind, trdos::wanted_entry(file));
+        if (index == trdos::no_file) return {{}, "no file " + trdos::shown(file) + " on it"};
+        const trdos::Data data = trdos::file_data(bytes, r.kind, index);
+        if (!data.error.empty()) return {{}, data.error};
+        return from_entry(trdos::entries_of(bytes, r.kind)[index], data.sectors);
+    }
+    return {{}, "no BASIC program: " + r.why + " (raw bytes go with --raw)"};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const platform::Arguments args = cli::start(argc, argv);
+    const cli::Parsed line =
+        cli::parse(args, {"--raw", "--utf8", "--crlf", "--help", "--version"}, {"--name", "--program-length"});
+    if (line.flags.count("--help") != 0) {
+        (void)cli::write_text(platform::write_stdout, help_text, cli::native_line_end);
+        return 0;
+    }
+    if (line.flags.count("--version") != 0) {
+        (void)cli::write_text(platform::write_stdout, "basout (betabridge) " BETABRIDGE_VERSION "\n",
+                              cli::native_line_end);
+        return 0;
+    }
+    if (!line.error.empty()) return usage_error(line.error);
+    if (line.operands.empty()) return usage_error("no input");
+    const std::string& input = line.operands[0];
+    const cli::Whole whole = cli::read_whole(input, largest_input);
+    if (!whole.error.empty()) {
+        say(input + ": " + whole.error);
+        return exit_problem;
+    }
+    // An image takes the name of a file on it before the output.
+    const trdos::Kind kind =
+        line.flags.count("--raw") != 0 ? trdos::Kind::unknown : trdos::recognise(whole.bytes, input).kind;
+    const bool image = kind == trdos::Kind::trd || kind == trdos::Kind::scl;
+    std::string file = image && line.operands.size() > 1 ? line.operands[1] : "";
+    const std::size_t output_at = image ? 2 : 1;
+    if (line.operands.size() > output_at + 1) return usage_error("too many arguments");
+    const std::string output = line.operands.size() > output_at ? line.operands[output_at] : "-";
+    const Found found = program_of(line, whole.bytes, input, file);
+    if (!found.error.empty()) {
+        say(input + ": " + found.error);
+        return exit_problem;
+    }
+    const basic::Listing listing =
+        basic::list(found.program, {line.flags.count("--utf8") != 0, line.flags.count("--crlf") != 0});
+    for (const std::string& warning : listing.warnings) say(input + ": warning: " + warning);
+    const basic::Bytes text(listing.text.begin(), listing.text.end());
+    if (const std::string why = cli::write_whole(output, text, input); !why.empty()) {
+        say(output + ": " + why);
+        return exit_problem;
+    }
+    return 0;
+}

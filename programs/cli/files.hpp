@@ -1,0 +1,25 @@
+// Whole files for the programs that read their input at once and write their output at once:
+// a file, or "-" for standard input or standard output.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace cli {
+
+struct Whole {
+    std::vector<std::uint8_t> bytes;
+    std::string error;  // "cannot open: ...", "cannot read: ...", "larger than N bytes"
+};
+
+// The file's bytes, at most `limit` of them (a larger file is an error).
+[[nodiscard]] Whole read_whole(const std::string& name, std::size_t limit);
+
+// Writes `bytes` as the file `name` ("-": standard output), never onto the file `input`
+// names; on a failure the file is removed, so that no half-written one is left. Empty, or why.
+[[nodiscard]] std::string write_whole(const std::string& name, const std::vector<std::uint8_t>& bytes,
+                                      const std::string& input);
+
+}  // namespace cli

@@ -1,0 +1,39 @@
+// Parsing options with values.
+#include "cli/options.hpp"
+
+namespace cli {
+
+Parsed parse(const platform::Arguments& args, const std::set<std::string>& flags,
+             const std::set<std::string>& with_value) {
+    Parsed parsed;
+    bool options_end = false;
+    for (int i = 1; i < args.count; ++i) {
+        const std::string argument = args.values[i];
+        if (options_end || argument.size() < 2 || argument.compare(0, 2, "--") != 0) {
+            parsed.operands.push_back(argument);
+            continue;
+        }
+        if (argument == "--") {
+            options_end = true;
+            continue;
+        }
+        const std::size_t equals = argument.find('=');
+        const std::string name = argument.substr(0, equals);
+        if (with_value.count(name) != 0) {
+            if (equals != std::string::npos) {
+                parsed.values[name] = argument.substr(equals + 1);
+            } else if (i + 1 < args.count) {
+                parsed.values[name] = args.values[++i];
+            } else if (parsed.error.empty()) {
+                parsed.error = name + " needs a value";
+            }
+        } else if (flags.count(argument) != 0) {
+            parsed.flags.insert(argument);
+        } else if (parsed.error.empty()) {
+            parsed.error = "unknown option " + argument + " (a file of that name is ./" + argument + ")";
+        }
+    }
+    return parsed;
+}
+
+}  // namespace cli
