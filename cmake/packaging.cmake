@@ -4,7 +4,7 @@ include(GNUInstallDirs)
 
 find_program(GZIP gzip REQUIRED)
 set(compressed_pages "")
-foreach(program diskwrap asmin asmout hpout hcout bankview betadisk)
+foreach(program diskwrap asmin asmout hpout hcout bankview betadisk basout basin)
   set(page ${PROJECT_SOURCE_DIR}/man/${program}.1)
   set(gz ${PROJECT_BINARY_DIR}/man/${program}.1.gz)
   # -n keeps the time stamp out, so the same page always gives the same bytes.

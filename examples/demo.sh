@@ -2,7 +2,8 @@
 # Shows the suite at work on the sample assembler text: ASMIN turns it into GENS line records,
 # DISKWRAP wraps them into a Beta-disk file (its header is shown field by field), betadisk puts
 # it onto a new TRD disk image and takes it off again, and ASMOUT brings the text back as the
-# Spectrum would return it.
+# Spectrum would return it. Then a BASIC loader goes through BASIN onto the disk as boot, and
+# BASOUT lists it back.
 # Usage: demo.sh BINDIR EXAMPLESDIR OUTDIR
 set -eu
 bin=$1 examples=$2 out=$3
@@ -38,3 +39,12 @@ echo "== hello.back, TAB shown as ^I and CR as ^M: the blanks came back as TABs,
 echo "   header's length kept the fill of the last sector out"
 cat -vT hello.back
 echo "== $(wc -l < hello.asm) lines went out, $(wc -l < hello.back) came back: the last is the empty record after the final line end"
+
+echo "== a loader written on the PC: basin loader.bas boot.hbt --name boot --autostart 10"
+cp "$examples/loader.bas" loader.bas
+"$bin/basin" loader.bas boot.hbt --name boot --autostart 10
+echo "== betadisk add hello.trd boot.hbt; betadisk list hello.trd"
+"$bin/betadisk" add hello.trd boot.hbt
+"$bin/betadisk" list hello.trd
+echo "== basout hello.trd boot.B: the program back as text"
+"$bin/basout" hello.trd boot.B

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "betafile/header.hpp"
+
 namespace basic {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -77,6 +79,13 @@ struct LineBytes {
 // The fields of a BASIC file on a TR-DOS disk: the data (program and variables), the length
 // of the program alone, and behind the data 0x80 0xAA and the autostart line, when it has one.
 [[nodiscard]] Bytes trdos_data(const Program& program);
+// A BASIC file's sectors: the data, then 0x80 0xAA and the autostart line when it has one,
+// then zeros to the end of the last sector.
+[[nodiscard]] Bytes b_sectors(const Bytes& data, int autostart);
+// Its header: the name (8 bytes at most), type B, the data length where a code file has its
+// start address, the program length as the length, and the sector count of `sectors`.
+[[nodiscard]] betafile::BETAHEADER b_header(std::string_view name, std::size_t data_length, std::size_t program_length,
+                                            std::size_t sectors);
 // The program in a file's data, given the program's length and the bytes after the data.
 [[nodiscard]] Program from_trdos(const Bytes& data, std::size_t program_length, const Bytes& after);
 

@@ -685,6 +685,30 @@ Bytes trdos_data(const Program& program) {
     return data;
 }
 
+Bytes b_sectors(const Bytes& data, int autostart) {
+    Bytes sectors = data;
+    if (autostart >= 0) {
+        sectors.push_back(0x80);
+        sectors.push_back(0xAA);
+        sectors.push_back(static_cast<std::uint8_t>(autostart & 0xFF));
+        sectors.push_back(static_cast<std::uint8_t>(autostart >> 8));
+    }
+    sectors.resize(betafile::sector_size * betafile::sector_count(sectors.size()), 0);
+    return sectors;
+}
+
+betafile::BETAHEADER b_header(std::string_view name, std::size_t data_length, std::size_t program_length,
+                              std::size_t sectors) {
+    betafile::BETAHEADER header;
+    header.INFO.FNAME = betafile::fill_name(name.substr(0, 8));
+    header.INFO.EXT = 'B';
+    header.INFO.STADR = static_cast<std::uint16_t>(data_length);
+    header.INFO.SIZE = static_cast<std::uint16_t>(program_length);
+    header.INFO.SECT = static_cast<std::uint8_t>(betafile::sector_count(sectors));
+    header.A = betafile::checksum(header.CONT());
+    return header;
+}
+
 Program from_trdos(const Bytes& data, std::size_t program_length, const Bytes& after) {
     Program program;
     const std::size_t lines = std::min(program_length, data.size());

@@ -52,28 +52,13 @@ std::string name_of(const std::string& input) {
     return name.empty() ? "noname" : name;
 }
 
-// The Beta-disk B file: the header with the data length in place of a start address and the
-// program length as the length, then the data, the autostart marker, zeros to the sector's end.
+// The Beta-disk B file ready for betadisk add: its header, then its sectors.
 basic::Bytes b_file(const basic::Program& program, const std::string& name) {
-    basic::Bytes data = basic::trdos_data(program);
-    const std::size_t data_length = data.size();
-    if (program.autostart >= 0) {
-        data.push_back(0x80);
-        data.push_back(0xAA);
-        data.push_back(static_cast<std::uint8_t>(program.autostart & 0xFF));
-        data.push_back(static_cast<std::uint8_t>(program.autostart >> 8));
-    }
-    betafile::BETAHEADER header;
-    header.INFO.FNAME = betafile::fill_name(std::string_view(name).substr(0, 8));
-    header.INFO.EXT = 'B';
-    header.INFO.STADR = static_cast<std::uint16_t>(data_length);
-    header.INFO.SIZE = static_cast<std::uint16_t>(program.lines.size());
-    header.INFO.SECT = static_cast<std::uint8_t>(betafile::sector_count(data.size()));
-    header.A = betafile::checksum(header.CONT());
-    const auto stored = betafile::encode(header);
-    basic::Bytes file(stored.begin(), stored.end());
-    data.resize(betafile::sector_size * header.INFO.SECT, 0);
-    file.insert(file.end(), data.begin(), data.end());
+    const basic::Bytes data = basic::trdos_data(program);
+    const basic::Bytes sectors = basic::b_sectors(data, program.autostart);
+    const auto header = betafile::encode(basic::b_header(name, data.size(), program.lines.size(), sectors.size()));
+    basic::Bytes file(header.begin(), header.end());
+    file.insert(file.end(), sectors.begin(), sectors.end());
     return file;
 }
 

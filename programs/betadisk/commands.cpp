@@ -14,6 +14,7 @@
 #include "trdos/image.hpp"
 #include "betafile/header.hpp"
 #include "betafile/start_address.hpp"
+#include "basic/basic.hpp"
 #include "cli/cli.hpp"
 #include "platform/platform.hpp"
 
@@ -288,8 +289,8 @@ std::string checksum_warning(const std::string& name, const Bytes& bytes) {
 struct Words {
     std::vector<std::string> positional;
     bool data = false, force = false, replace = false, cp866 = false;
-    std::string directory, name, type, start;
-    bool has_name = false, has_type = false, has_start = false;
+    std::string directory, name, type, start, autostart, program_length;
+    bool has_name = false, has_type = false, has_start = false, has_autostart = false, has_program_length = false;
     std::string error;
 };
 
@@ -330,6 +331,8 @@ Words parse(int argc, const char* const* argv, std::initializer_list<std::string
         if (a == "--name") value(w.name, w.has_name);
         if (a == "--type") value(w.type, w.has_type);
         if (a == "--start") value(w.start, w.has_start);
+        if (a == "--autostart") value(w.autostart, w.has_autostart);
+        if (a == "--program-length") value(w.program_length, w.has_program_length);
         if (!w.error.empty()) return w;
     }
     return w;
@@ -363,6 +366,18 @@ std::string padded(std::string text, std::size_t width) {
     return text;
 }
 
+// A BASIC file's fields: the program and variables lengths, and the line it starts at (the
+// 0x80 0xAA marker after its data).
+std::string basic_fields(const Entry& e, const Bytes& sectors) {
+    const std::size_t data = e.start;
+    const std::size_t program = std::min<std::size_t>(e.length, data);
+    std::string text = format("BASIC: program %zu bytes, variables %zu bytes, ", program, data - program);
+    if (sectors.size() >= data + 4 && sectors[data] == 0x80 && sectors[data + 1] == 0xAA) {
+        return text + format("autostart line %u", sectors[data + 2] | sectors[data + 3] << 8);
+    }
+    return text + "no autostart";
+}
+
 std::string list_beta_file(const std::string& name, const Input& file, bool cp866) {
     const betafile::BETAHEADER header = read_header(file.bytes);
     const betafile::BETAINFO& h = header.INFO;
@@ -372,7 +387,13 @@ std::string list_beta_file(const std::string& name, const Input& file, bool cp86
     std::string text = typed(name) + ": Beta-disk file\n";
     text += "  name      " + shown(std::string(h.FNAME.begin(), h.FNAME.end()), cp866) + "\n";
     text += "  type      " + shown(std::string(1, static_cast<char>(h.EXT)), cp866) + "\n";
-    text += format("  start     %u\n  length    %u\n", h.STADR, h.SIZE);
+    if (h.EXT == 'B') {
+        const Bytes sectors(file.bytes.begin() + static_cast<long>(std::min(file.bytes.size(), betafile::header_size)),
+                            file.bytes.end());
+        text += "  " + basic_fields(entry_of(header), sectors) + "\n";
+    } else {
+        text += format("  start     %u\n  length    %u\n", h.STADR, h.SIZE);
+    }
     text += format("  byte 13   %u (%s)\n", h.NULL_, h.NULL_ == 0 ? "agrees" : "should be 0");
     text += format("  sectors   %u (%s %u)\n", h.SECT,
                    h.SECT >= needed ? "agrees with the length: needs" : "disagrees: the length needs", needed);
@@ -412,6 +433,11 @@ int list_one(const std::string& name, const Input& file, bool cp866) {
         if (trd) text += format("  %5u  %6u", e.first_track, e.first_sector);
         if (e.deleted()) text += "  deleted";
         text += "\n";
+    }
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].type != 'B' || entries[i].deleted()) continue;
+        text += format("  %3zu  ", i + 1) + padded(shown(entries[i].display_name(), cp866), 10) + "  " +
+                basic_fields(entries[i], file_data(file.bytes, kind, i).sectors) + "\n";
     }
     if (trd) {
         text += typed(name) +
@@ -661,6 +687,31 @@ struct ToAdd {
     int status = 0;  // not 0: refused (reported)
 };
 
+// A BASIC program's bytes as a B file: the data length where code has its start, the program
+// length (all of the data, or --program-length) as the length, and the autostart marker.
+ToAdd basic_to_add(const Words& w, const std::string& name, const Bytes& data) {
+    const auto number = [](const std::string& text, unsigned long limit, unsigned long& value) {
+        if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+        value = std::stoul(text);
+        return value <= limit;
+    };
+    unsigned long autostart = 0;
+    unsigned long program_length = data.size();
+    if (w.has_autostart && !number(w.autostart, 9999, autostart)) {
+        return {{}, usage_error("--autostart takes a line number from 0 to 9999")};
+    }
+    if (w.has_program_length && !number(w.program_length, data.size(), program_length)) {
+        return {{}, usage_error(format("--program-length takes a number up to the file's %zu bytes", data.size()))};
+    }
+    if (data.size() + (w.has_autostart ? 4 : 0) > betafile::max_data_length) {
+        return {{}, refuse(typed(name) + format(": %zu bytes and the autostart line, longer than 65280", data.size()))};
+    }
+    ToAdd add;
+    add.file.sectors = basic::b_sectors(data, w.has_autostart ? static_cast<int>(autostart) : -1);
+    add.file.entry = entry_of(basic::b_header(w.name, data.size(), program_length, add.file.sectors.size()));
+    return add;
+}
+
 ToAdd file_to_add(const Words& w, const std::string& name) {
     ToAdd add;
     const Loaded file = load(name);
@@ -676,6 +727,7 @@ ToAdd file_to_add(const Words& w, const std::string& name) {
         if (file.bytes.size() > betafile::max_data_length) {
             return {{}, refuse(typed(name) + format(": %zu bytes, longer than 65280", file.bytes.size()))};
         }
+        if (w.type == "B") return basic_to_add(w, name, file.bytes);
         const betafile::BETAHEADER header =
             betafile::build_header(std::string_view(w.name).substr(0, 8), static_cast<std::uint8_t>(w.type[0]), start,
                                    static_cast<std::uint16_t>(file.bytes.size()));
@@ -707,6 +759,9 @@ ToAdd file_to_add(const Words& w, const std::string& name) {
 int add(const Words& w) {
     if (w.positional.size() < 2) return usage_error("add needs an image and a file");
     if ((w.has_type || w.has_start) && !w.has_name) return usage_error("--type and --start go with --name");
+    if ((w.has_autostart || w.has_program_length) && (!w.has_name || w.type != "B")) {
+        return usage_error("--autostart and --program-length go with --name and --type B");
+    }
     if (w.has_name && (!w.has_type || w.positional.size() != 2)) {
         return usage_error("--name adds one PC file, with --type");
     }
@@ -817,7 +872,7 @@ int run(int argc_as_given, const char* const* argv_as_given) {
     } else if (command == "new" || command == "convert") {
         w = words({"--force"});
     } else if (command == "add") {
-        w = words({"--name", "--type", "--start", "--replace"});
+        w = words({"--name", "--type", "--start", "--autostart", "--program-length", "--replace"});
     } else {
         return usage_error("unknown command " + typed(command));
     }
