@@ -32,9 +32,34 @@ Whole read_whole(const std::string& name, std::size_t limit) {
     return file;
 }
 
+namespace {
+
+// Writes all of `bytes` and closes the file; the error, or 0.
+int fill(platform::File file, const std::vector<std::uint8_t>& bytes, bool close) {
+    std::size_t done = 0;
+    int error = 0;
+    while (done < bytes.size() && error == 0) {
+        const auto wrote = platform::write(file, bytes.data() + done, bytes.size() - done);
+        done += wrote.value;
+        if (!wrote.ok()) error = wrote.error;
+    }
+    if (close) {
+        const int closed = platform::close(file);
+        if (error == 0) error = closed;
+    }
+    return error;
+}
+
+}  // namespace
+
 std::string write_whole(const std::string& name, const std::vector<std::uint8_t>& bytes, const std::string& input) {
-    const bool standard = name == "-";
-    if (!standard && input != "-") {
+    if (name == "-") {
+        const auto out = platform::standard_output();
+        if (!out.ok()) return std::string("cannot write: ") + platform::error_text(out.error);
+        const int error = fill(out.value, bytes, false);
+        return error == 0 ? std::string() : std::string("cannot write: ") + platform::error_text(error);
+    }
+    if (input != "-") {
         const auto in = platform::open_read(input.c_str());
         if (in.ok()) {
             const auto identity = platform::identity(in.value);
@@ -46,21 +71,30 @@ std::string write_whole(const std::string& name, const std::vector<std::uint8_t>
             }
         }
     }
-    const auto created = standard ? platform::standard_output() : platform::create_write(name.c_str());
+    const auto facts = platform::examine(name.c_str());
+    if (!facts.ok()) return std::string("cannot examine: ") + platform::error_text(facts.error);
+    if (facts.value.kind != platform::FileKind::missing && facts.value.kind != platform::FileKind::regular) {
+        // A device or a FIFO takes the bytes as they come, and is never removed.
+        const auto opened = platform::create_write(name.c_str());
+        if (!opened.ok()) return std::string("cannot open: ") + platform::error_text(opened.error);
+        const int error = fill(opened.value, bytes, true);
+        return error == 0 ? std::string() : std::string("cannot write: ") + platform::error_text(error);
+    }
+    // A file is written beside its place and put there whole, so that a failure leaves what
+    // stood there (or nothing) and no half-written file.
+    std::string beside = name + ".new";
+    auto created = platform::create_new(beside.c_str());
+    for (int n = 2; !created.ok() && platform::exists_error(created.error) && n < 100; ++n) {
+        beside = name + ".new" + std::to_string(n);
+        created = platform::create_new(beside.c_str());
+    }
     if (!created.ok()) return std::string("cannot create: ") + platform::error_text(created.error);
-    std::size_t done = 0;
-    int error = 0;
-    while (done < bytes.size() && error == 0) {
-        const auto wrote = platform::write(created.value, bytes.data() + done, bytes.size() - done);
-        done += wrote.value;
-        if (!wrote.ok()) error = wrote.error;
+    int error = fill(created.value, bytes, true);
+    if (error == 0) error = platform::replace_file(beside.c_str(), name.c_str());
+    if (error != 0) {
+        (void)platform::remove_file(beside.c_str());
+        return std::string("cannot write: ") + platform::error_text(error);
     }
-    if (!standard) {
-        const int closed = platform::close(created.value);
-        if (error == 0) error = closed;
-        if (error != 0) (void)platform::remove_file(name.c_str());
-    }
-    if (error != 0) return std::string("cannot write: ") + platform::error_text(error);
     return {};
 }
 

@@ -18,7 +18,8 @@ struct Whole {
 [[nodiscard]] Whole read_whole(const std::string& name, std::size_t limit);
 
 // Writes `bytes` as the file `name` ("-": standard output), never onto the file `input`
-// names; on a failure the file is removed, so that no half-written one is left. Empty, or why.
+// names. A file is written beside its place and put there whole, so that a failure leaves no
+// half-written one; a device or a FIFO is written as it is. Empty, or why.
 [[nodiscard]] std::string write_whole(const std::string& name, const std::vector<std::uint8_t>& bytes,
                                       const std::string& input);
 

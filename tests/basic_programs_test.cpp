@@ -1,0 +1,188 @@
+// basin and basout end to end, and against the peers in Debian: zmakebas (text to BASIC) and
+// listbasic (a tape's BASIC to text), over generated programs.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "tests/support/process.hpp"
+
+namespace {
+
+using namespace testing_support;
+
+Bytes text_of(const std::string& text) { return Bytes(text.begin(), text.end()); }
+std::string string_of(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+// A peer's run, straight from the shell (never under the programs' wrapper): its status.
+int peer(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
+bool have(const char* program) { return peer(std::string("command -v ") + program) == 0; }
+
+// Programs of the statements loaders and games are made of, with numbers of every kind.
+std::string generated_program(unsigned seed) {
+    const auto next = [&seed](unsigned n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    const char* const numbers[] = {"0", "1", "7", "10", "255", "32768", "65535", "65536", "0.5", ".25", "3.14159",
+                                   "1e5", "2.5E-3", "123.456", "100000", "1.7e38", "0.1"};
+    const auto number = [&] { return std::string(numbers[next(sizeof numbers / sizeof numbers[0])]); };
+    const auto small = [&] { return std::to_string(next(8)); };
+    std::string text;
+    unsigned line = 1 + next(9);
+    const unsigned lines = 1 + next(12);
+    for (unsigned l = 0; l < lines; ++l, line += 1 + next(20)) {
+        text += std::to_string(line) + " ";
+        const unsigned statements = 1 + next(4);
+        for (unsigned s = 0; s < statements; ++s) {
+            if (s > 0) text += ": ";
+            switch (next(20)) {
+            case 0: text += "PRINT \"text " + small() + "\";a;b$"; break;
+            case 1: text += "LET a=" + number(); break;
+            case 2: text += "LET b$=\"a  b\"+CHR$ 65+STR$ " + number(); break;
+            case 3: text += "GO TO " + number(); break;
+            case 4: text += "GO SUB " + small(); break;
+            case 5: text += "IF a>" + number() + " THEN PRINT a"; break;
+            case 6: text += "FOR i=1 TO " + number() + " STEP 2: NEXT i"; break;
+            case 7: text += "POKE 23606," + small(); break;
+            case 8: text += "RANDOMIZE USR " + number(); break;
+            case 9: text += "BORDER " + small() + ": PAPER " + small() + ": INK " + small(); break;
+            case 10: text += "DIM a(" + small() + ")"; break;
+            case 11: text += "PLOT " + small() + "," + small() + ": DRAW " + small() + "," + small(); break;
+            case 12: text += "PRINT AT " + small() + "," + small() + ";\"x\";TAB 3;\\a\\:.\\*`"; break;
+            case 13: text += "BEEP .5," + number(); break;
+            case 14: text += "LET c=INT (RND*" + number() + ")"; break;
+            case 15: text += "LOAD \"\"CODE : SAVE \"x\" LINE 10"; break;
+            case 16: text += "DATA 1,2," + number(); break;
+            case 17: text += "PRINT NOT a AND b OR c;a<>b;a<=b"; break;
+            case 18: text += "CLS : PAUSE 0: RETURN"; break;
+            default: text += "REM a note  " + number(); s = statements; break;
+            }
+        }
+        text += "\n";
+    }
+    return text;
+}
+
+// The blanks outside strings and REM text go; LIST's spacing is no part of the program.
+std::string without_blanks(const std::string& listing) {
+    std::string out;
+    bool string = false;
+    for (std::size_t i = 0; i < listing.size(); ++i) {
+        const char c = listing[i];
+        if (c == '"') string = !string;
+        if (c == '\n') string = false;
+        if (c == ' ' && !string) continue;
+        out += c;
+    }
+    return out;
+}
+
+TEST(BasicPeers, BasinWritesWhatZmakebasWritesAndBasoutListsWhatListbasicLists) {
+    if (!have("zmakebas") || !have("listbasic")) GTEST_SKIP() << "zmakebas or listbasic is missing (apt-get install zmakebas fuse-emulator-utils)";
+    TempDir dir;
+    const std::string d = dir.path();
+    unsigned programs = 0, same_bytes = 0, same_lines = 0, round_trips = 0;
+    for (unsigned seed = 1; seed <= 60; ++seed) {
+        const std::string text = generated_program(seed);
+        write_file(dir / "p.bas", text_of(text));
+        ASSERT_EQ(peer("zmakebas -r -o " + d + "/z.bin " + d + "/p.bas"), 0) << text;
+        ASSERT_EQ(peer("zmakebas -a 1 -n p -o " + d + "/z.tap " + d + "/p.bas"), 0);
+        ASSERT_EQ(run(BASIN_EXE, {"p.bas", "b.bin", "--raw"}, d).status, 0) << text;
+        ++programs;
+        const Bytes ours = read_file(dir / "b.bin");
+        same_bytes += ours == read_file(dir / "z.bin");
+        EXPECT_EQ(ours, read_file(dir / "z.bin")) << text;
+
+        const Outcome listed = run(BASOUT_EXE, {"z.tap"}, d);
+        ASSERT_EQ(listed.status, 0) << listed.err;
+        ASSERT_EQ(std::system(("listbasic " + d + "/z.tap > " + d + "/l.txt 2>/dev/null").c_str()), 0);
+        std::string ours_lines;
+        for (std::size_t at = 0; at < listed.out.size();) {
+            const std::size_t end = listed.out.find('\n', at);
+            const std::string l = listed.out.substr(at, end - at);
+            if (l.rfind("#", 0) != 0) ours_lines += l + "\n";
+            at = end + 1;
+        }
+        const bool lines_agree = without_blanks(ours_lines) == without_blanks(string_of(read_file(dir / "l.txt")));
+        same_lines += lines_agree;
+        EXPECT_TRUE(lines_agree) << ours_lines << "---\n" << string_of(read_file(dir / "l.txt"));
+
+        // And the tape back through basin: the same tape.
+        write_file(dir / "l.bas", text_of(listed.out));
+        ASSERT_EQ(run(BASIN_EXE, {"l.bas", "b.tap", "--tap", "--name", "p"}, d).status, 0);
+        round_trips += read_file(dir / "b.tap") == read_file(dir / "z.tap");
+        EXPECT_EQ(read_file(dir / "b.tap"), read_file(dir / "z.tap")) << listed.out;
+    }
+    std::printf("generated programs: %u; basin --raw = zmakebas -r: %u; basout lines = listbasic lines: %u; "
+                "tape back through basin = zmakebas's tape: %u\n",
+                programs, same_bytes, same_lines, round_trips);
+}
+
+// A B file through basout and basin, from the file and from a disk image, is the same B file;
+// and betadisk lists its BASIC fields.
+TEST(BasicPrograms, RoundTripThroughFilesAndImages) {
+    TempDir dir;
+    const std::string d = dir.path();
+    write_file(dir / "loader.bas", text_of("10 BORDER 0: CLEAR 32767\n20 LOAD \"\"CODE : RANDOMIZE USR 32768\n"));
+    ASSERT_EQ(run(BASIN_EXE, {"loader.bas", "boot.hbt", "--name", "boot", "--autostart", "10"}, d).status, 0);
+    const Bytes boot = read_file(dir / "boot.hbt");
+    ASSERT_EQ(boot.size(), 17u + 256u);
+    EXPECT_EQ(boot[8], 'B');
+    const std::size_t data = boot[9] | boot[10] << 8;
+    EXPECT_EQ(data, static_cast<std::size_t>(boot[11] | boot[12] << 8));  // no variables
+    EXPECT_EQ(Bytes(boot.begin() + 17 + static_cast<long>(data), boot.begin() + 21 + static_cast<long>(data)),
+              Bytes({0x80, 0xAA, 10, 0}));
+
+    const Outcome text = run(BASOUT_EXE, {"boot.hbt", "boot.bas"}, d);
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_EQ(string_of(read_file(dir / "boot.bas")),
+              "#!basin autostart 10\n   10 BORDER 0: CLEAR 32767\n   20 LOAD \"\"CODE : RANDOMIZE USR 32768\n");
+    ASSERT_EQ(run(BASIN_EXE, {"boot.bas", "again.hbt", "--name", "boot"}, d).status, 0);
+    EXPECT_EQ(read_file(dir / "again.hbt"), boot);
+
+    ASSERT_EQ(run(BETADISK_EXE, {"new", "disk.trd"}, d).status, 0);
+    ASSERT_EQ(run(BETADISK_EXE, {"add", "disk.trd", "boot.hbt"}, d).status, 0);
+    const Outcome listed = run(BETADISK_EXE, {"list", "disk.trd"}, d);
+    EXPECT_NE(listed.out.find("boot.B      BASIC: program " + std::to_string(data) +
+                              " bytes, variables 0 bytes, autostart line 10"),
+              std::string::npos)
+        << listed.out;
+    const Outcome from_image = run(BASOUT_EXE, {"disk.trd", "boot.B"}, d);
+    EXPECT_EQ(from_image.out, string_of(read_file(dir / "boot.bas")));
+    // A PC file added as BASIC takes the same fields.
+    ASSERT_EQ(run(BASIN_EXE, {"loader.bas", "loader.bin", "--raw"}, d).status, 0);
+    ASSERT_EQ(run(BETADISK_EXE, {"add", "disk.trd", "loader.bin", "--name", "copy", "--type", "B", "--autostart", "10"}, d)
+                  .status,
+              0);
+    EXPECT_EQ(run(BASOUT_EXE, {"disk.trd", "copy.B"}, d).out, from_image.out);
+}
+
+TEST(BasicPrograms, BadInputIsRefusedAndLeavesNoFile) {
+    TempDir dir;
+    const std::string d = dir.path();
+    write_file(dir / "bad.bas", text_of("10 PRINT 1\n20 PRINT \\z\n"));
+    const Outcome bad = run(BASIN_EXE, {"bad.bas", "out.hbt"}, d);
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(bad.err, "basin: bad.bas: line 2, column 10: unknown escape \\z\n");
+    EXPECT_FALSE(exists(dir / "out.hbt"));
+    write_file(dir / "code.hbt", Bytes(17 + 256, 0));
+    const Outcome not_basic = run(BASOUT_EXE, {"code.hbt", "out.bas"}, d);
+    EXPECT_EQ(not_basic.status, 1);
+    EXPECT_FALSE(exists(dir / "out.bas"));
+    EXPECT_EQ(run(BASIN_EXE, {"bad.bas", "--frobnicate"}, d).status, 2);
+    EXPECT_EQ(run(BASOUT_EXE, {}, d).status, 2);
+    if (!windows_programs) {
+        const Outcome full = run(BASIN_EXE, {"--raw", "-", "/dev/full"}, d, [] {
+            RunOptions o;
+            o.stdin_from_pipe = true;
+            o.stdin_bytes = Bytes{'1', '0', ' ', 'C', 'L', 'S', '\n'};
+            return o;
+        }());
+        EXPECT_EQ(full.status, 1);
+        EXPECT_NE(full.err.find("/dev/full: cannot write"), std::string::npos) << full.err;
+    }
+}
+
+}  // namespace

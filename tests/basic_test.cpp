@@ -1,0 +1,174 @@
+// The BASIC library over bytes: numbers as the Spectrum stores them, programs that go through
+// the listing and the text reader and come back byte for byte, and the reader's refusals.
+#include <gtest/gtest.h>
+
+#include "basic/basic.hpp"
+#include "basic/tap.hpp"
+
+#include <string>
+
+namespace {
+
+using basic::Bytes;
+
+Bytes bytes(std::initializer_list<unsigned> values) {
+    Bytes b;
+    for (const unsigned v : values) b.push_back(static_cast<std::uint8_t>(v));
+    return b;
+}
+
+
+// One stored line: its number, length and text (the final 0x0D added).
+Bytes line(unsigned number, const Bytes& text, int length_change = 0) {
+    Bytes b = bytes({number >> 8, number & 0xFF});
+    const std::size_t length = text.size() + 1 + static_cast<std::size_t>(length_change);
+    b.push_back(static_cast<std::uint8_t>(length & 0xFF));
+    b.push_back(static_cast<std::uint8_t>(length >> 8));
+    b.insert(b.end(), text.begin(), text.end());
+    b.push_back(0x0D);
+    return b;
+}
+
+Bytes operator+(Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+TEST(Numbers, TheFiveByteForms) {
+    const struct {
+        const char* literal;
+        Bytes form;
+    } cases[] = {
+        {"0", bytes({0, 0, 0, 0, 0})},
+        {"1", bytes({0, 0, 1, 0, 0})},
+        {"65535", bytes({0, 0, 0xFF, 0xFF, 0})},
+        {"65536", bytes({0x91, 0x00, 0x00, 0x00, 0x00})},
+        {"0.5", bytes({0x80, 0x00, 0x00, 0x00, 0x00})},  // the ROM: 7F 7F FF FF FF
+        {"0.1", bytes({0x7D, 0x4C, 0xCC, 0xCC, 0xCD})},
+        {"1E10", bytes({0xA2, 0x15, 0x02, 0xF9, 0x00})},
+        {"1E-10", bytes({0x5F, 0x5B, 0xE6, 0xFE, 0xCF})},
+        {"123.456", bytes({0x87, 0x76, 0xE9, 0x78, 0xD5})},
+        {"1.5e-3", bytes({0x77, 0x44, 0x9B, 0xA5, 0xE3})},
+        {"3.0", bytes({0, 0, 3, 0, 0})},  // a whole number, whatever its digits
+        {"2.5e1", bytes({0, 0, 25, 0, 0})},
+        {"4294967296", bytes({0xA1, 0x00, 0x00, 0x00, 0x00})},
+        {"1.7e38", bytes({0xFF, 0x7F, 0xC9, 0x9E, 0x3C})},
+    };
+    for (const auto& c : cases) {
+        std::array<std::uint8_t, 5> form{};
+        ASSERT_TRUE(basic::number_form(c.literal, false, form)) << c.literal;
+        EXPECT_EQ(Bytes(form.begin(), form.end()), c.form) << c.literal;
+    }
+    std::array<std::uint8_t, 5> form{};
+    EXPECT_FALSE(basic::number_form("1e39", false, form));
+    EXPECT_FALSE(basic::number_form("1.2.3", false, form));
+    ASSERT_TRUE(basic::number_form("101", true, form));
+    EXPECT_EQ(Bytes(form.begin(), form.end()), bytes({0, 0, 5, 0, 0}));
+    ASSERT_TRUE(basic::number_form("0x1234", true, form));
+    EXPECT_EQ(Bytes(form.begin(), form.end()), bytes({0, 0, 0x34, 0x12, 0}));
+}
+
+// What real programs hold, each listed and read back: the very bytes they started from.
+TEST(RoundTrip, ProgramsComeBackByteForByte) {
+    const Bytes one = bytes({0x31, 0x0E, 0, 0, 1, 0, 0});
+    const struct {
+        const char* label;
+        basic::Program program;
+    } cases[] = {
+        {"a plain line", {line(10, bytes({0xF5, '"', 'h', 'i', '"'})), {}, -1}},
+        {"REM full of machine code", {line(1, bytes({0xEA, 0x21, 0x00, 0x40, 0x0D, 0x0E, 0xC9, 0xF5, ' ', ' '})), {}, 0}},
+        {"control codes with 0x0D and 0x0E parameters in a string",
+         {line(20, bytes({0xF5, '"', 0x16, 0x0D, 0x0E, 0x10, 0x0D, 'x', '"'})), {}, -1}},
+        {"token bytes in REM text and letters that spell a keyword",
+         {line(30, bytes({0xEA, 'p', 'r', 'i', 'n', 't', ' ', 0xF5})), {}, -1}},
+        {"a line number above 9999", {line(10000, bytes({0xF5}) + one) + line(65535, bytes({0xFE})), {}, 10000}},
+        {"a stored length that does not match the text", {line(40, bytes({0xF5}) + one, 3) + line(50, {0xFB}), {}, -1}},
+        {"LOAD \"\" CODE 0 hiding 32768",
+         {line(60, bytes({0xEF, '"', '"', 0xAF, '0', 0x0E, 0, 0, 0x00, 0x80, 0})), {}, 60}},
+        {"DEF FN placeholders",
+         {line(70, bytes({0xCE, 'f', '(', 'x', 0x0E, 0, 0, 0, 0, 0, ')', '=', 'x'})), {}, -1}},
+        {"digits with no hidden number, a stored blank, a variable a1",
+         {line(80, bytes({0xEC, '1', '0', ':', 0xF5, ' ', 'a', '1'})), {}, -1}},
+        {"the variables area and a backslash at the end of a string",
+         {line(90, bytes({0xF5, '"', '\\', '"'})) + line(91, bytes({0xEA, 'a', '\\'})), bytes({0x61, 1, 0, 0, 0, 0, 0x80}),
+          -1}},
+        {"graphics, £ and ©, and 0x80", {line(5, bytes({0xF5, 0x80, 0x8F, 0x90, 0xA2, 0x60, 0x7F, 0x5E})), {}, -1}},
+        {"a damaged last line", {line(1, {0xFB}) + bytes({0x00, 0x02, 0x30, 0x00, 0xF5}), {}, -1}},
+    };
+    for (const auto& c : cases) {
+        for (const bool utf8 : {false, true}) {
+            const basic::Listing listing = basic::list(c.program, {utf8, utf8});
+            const basic::Read back = basic::read(listing.text, {utf8});
+            ASSERT_EQ(back.error, "") << c.label << "\n" << listing.text;
+            EXPECT_EQ(back.program.lines, c.program.lines) << c.label << "\n" << listing.text;
+            EXPECT_EQ(back.program.variables, c.program.variables) << c.label;
+            EXPECT_EQ(back.program.autostart, c.program.autostart) << c.label;
+        }
+    }
+}
+
+TEST(Listing, ShowsTheTextAndWarnsOfDamage) {
+    const basic::Listing plain = basic::list({line(10, bytes({0xF5, 'x', 0xA5, 'y', 0x3A, 0xEC, '1', '0', 0x0E, 0, 0, 10, 0, 0})), {}, -1});
+    EXPECT_EQ(plain.text, "   10 PRINT x RND y: GO TO 10\n");
+    EXPECT_TRUE(plain.warnings.empty());
+    const basic::Listing hidden = basic::list({line(60, bytes({0xEF, '"', '"', 0xAF, '0', 0x0E, 0, 0, 0x00, 0x80, 0})), {}, -1});
+    EXPECT_EQ(hidden.text, "#!basin hidden 1 00 00 00 80 00\n   60 LOAD \"\"CODE 0\n");
+    const basic::Listing damaged = basic::list({line(1, {0xFB}) + bytes({0x00, 0x02, 0x30, 0x00, 0xF5}), {}, -1});
+    ASSERT_EQ(damaged.warnings.size(), 1u);
+    EXPECT_EQ(damaged.warnings[0], "line 2: its length 48 runs past the program's end");
+    EXPECT_EQ(basic::list({bytes({0x00}), {}, -1}).warnings.at(0), "1 bytes after the last line are no line");
+}
+
+TEST(Reader, RefusesWithTheLineAndColumn) {
+    const struct {
+        std::string text;
+        std::string error;
+    } cases[] = {
+        {"10 PRINT \\z", "line 1, column 10: unknown escape \\z"},
+        {"# a comment\n\n20 PRINT 1\n10000 PRINT 2", "line 4, column 1: line number 10000 out of range (0 to 9999)"},
+        {"PRINT 1", "line 1, column 1: a line number expected"},
+        {"10 PRINT 1e40", "line 1, column 10: number 1e40 too large"},
+        {"10 PRINT \\{256}", "line 1, column 10: unknown escape \\{"},
+        {"#!basin frobnicate\n10 CLS", "line 1: unknown directive #!basin frobnicate"},
+        {"10 REM " + std::string(65536, 'x'), "line 1: line too long: over 65535 bytes"},
+        {[] {
+             std::string t;
+             for (int n = 0; n < 700; ++n) t += std::to_string(n) + " REM " + std::string(100, 'x') + "\n";
+             return t;
+         }(),
+         "line 616: the program is over 65280 bytes"},
+    };
+    for (const auto& c : cases) {
+        const basic::Read r = basic::read(c.text);
+        EXPECT_EQ(r.error, c.error) << c.text.substr(0, 40);
+        EXPECT_TRUE(r.program.lines.empty());
+    }
+}
+
+TEST(Reader, ReadsWhatZmakebasReads) {
+    const basic::Read r = basic::read("10 print \"a\";a 1;a1:goto 10\\\n:randomise usr 0\n# skipped\n\n  20   Cls\n");
+    ASSERT_EQ(r.error, "");
+    const Bytes expected =
+        line(10, bytes({0xF5, '"', 'a', '"', ';', 'a', '1', 0x0E, 0, 0, 1, 0, 0, ';', 'a', '1', ':', 0xEC, '1', '0', 0x0E,
+                        0, 0, 10, 0, 0, ':', 0xF9, 0xC0, '0', 0x0E, 0, 0, 0, 0, 0})) +
+        line(20, bytes({0xFB}));
+    EXPECT_EQ(r.program.lines, expected);
+}
+
+TEST(Tape, HoldsTheProgramAndItsFields) {
+    const basic::Program program{line(10, bytes({0xFB})), bytes({0x80}), 10};
+    const Bytes tape = basic::tap_of(program, "loader");
+    EXPECT_TRUE(basic::is_tap(tape));
+    const basic::FromTape back = basic::program_from_tap(tape);
+    EXPECT_EQ(back.error, "");
+    EXPECT_EQ(back.name, "loader");
+    EXPECT_EQ(back.program.lines, program.lines);
+    EXPECT_EQ(back.program.variables, program.variables);
+    EXPECT_EQ(back.program.autostart, 10);
+    EXPECT_NE(basic::program_from_tap(tape, "other").error, "");
+    Bytes broken = tape;
+    broken.back() ^= 1;
+    EXPECT_FALSE(basic::is_tap(broken));
+}
+
+}  // namespace
