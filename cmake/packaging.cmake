@@ -40,11 +40,11 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The long description; CPack puts the summary line in front of it.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "Seven command-line programs for TR-DOS users: diskwrap wraps any PC file into
+    "Nine command-line programs for TR-DOS users: diskwrap wraps any PC file into
 a Beta-disk file (a 17-byte header and 256-byte sectors); asmin and asmout
 turn assembler text into HiSoft GENS line records and back; hpout and hcout
 extract HiSoft Pascal and HiSoft C sources as PC text; bankview lists an
 Ostrana program-bank catalogue as a box-drawn table in code page 437;
 betadisk checks Beta-disk files and moves files in and out of TRD and SCL
-disk images.")
+disk images; basout and basin carry BASIC programs to text and back.")
 include(CPack)

@@ -30,6 +30,8 @@ const Program programs[] = {
     {HCOUT_EXE, "hcout", "HiSoft C files converter V1.0, (c) 2026 the betabridge developers\r\n\r\n"},
     {BANKVIEW_EXE, "bankview", "Ostrana program bank converter V1.0, (c) 2026 the betabridge developers\r\n"},
     {BETADISK_EXE, "betadisk", ""},
+    {BASOUT_EXE, "basout", ""},
+    {BASIN_EXE, "basin", ""},
 };
 
 std::string readme() {

@@ -1,0 +1,101 @@
+    1 PRINT x SPECTRUM y
+    2 PRINT x PLAY y
+    3 PRINT x RND y
+    4 PRINT x INKEY$ y
+    5 PRINT x PI y
+    6 PRINT x FN y
+    7 PRINT x POINT y
+    8 PRINT x SCREEN$ y
+    9 PRINT x ATTR y
+   10 PRINT x AT y
+   11 PRINT x TAB y
+   12 PRINT x VAL$ y
+   13 PRINT x CODE y
+   14 PRINT x VAL y
+   15 PRINT x LEN y
+   16 PRINT x SIN y
+   17 PRINT x COS y
+   18 PRINT x TAN y
+   19 PRINT x ASN y
+   20 PRINT x ACS y
+   21 PRINT x ATN y
+   22 PRINT x LN y
+   23 PRINT x EXP y
+   24 PRINT x INT y
+   25 PRINT x SQR y
+   26 PRINT x SGN y
+   27 PRINT x ABS y
+   28 PRINT x PEEK y
+   29 PRINT x IN y
+   30 PRINT x USR y
+   31 PRINT x STR$ y
+   32 PRINT x CHR$ y
+   33 PRINT x NOT y
+   34 PRINT x BIN y
+   35 PRINT x OR y
+   36 PRINT x AND y
+   37 PRINT x<=y
+   38 PRINT x>=y
+   39 PRINT x<>y
+   40 PRINT x LINE y
+   41 PRINT x THEN y
+   42 PRINT x TO y
+   43 PRINT x STEP y
+   44 PRINT x DEF FN y
+   45 PRINT x CAT y
+   46 PRINT x FORMAT y
+   47 PRINT x MOVE y
+   48 PRINT x ERASE y
+   49 PRINT x OPEN #y
+   50 PRINT x CLOSE #y
+   51 PRINT x MERGE y
+   52 PRINT x VERIFY y
+   53 PRINT x BEEP y
+   54 PRINT x CIRCLE y
+   55 PRINT x INK y
+   56 PRINT x PAPER y
+   57 PRINT x FLASH y
+   58 PRINT x BRIGHT y
+   59 PRINT x INVERSE y
+   60 PRINT x OVER y
+   61 PRINT x OUT y
+   62 PRINT x LPRINT y
+   63 PRINT x LLIST y
+   64 PRINT x STOP y
+   65 PRINT x READ y
+   66 PRINT x DATA y
+   67 PRINT x RESTORE y
+   68 PRINT x NEW y
+   69 PRINT x BORDER y
+   70 PRINT x CONTINUE y
+   71 PRINT x DIM y
+   72 PRINT x REM y
+   73 PRINT x FOR y
+   74 PRINT x GO TO y
+   75 PRINT x GO SUB y
+   76 PRINT x INPUT y
+   77 PRINT x LOAD y
+   78 PRINT x LIST y
+   79 PRINT x LET y
+   80 PRINT x PAUSE y
+   81 PRINT x NEXT y
+   82 PRINT x POKE y
+   83 PRINT x PRINT y
+   84 PRINT x PLOT y
+   85 PRINT x RUN y
+   86 PRINT x SAVE y
+   87 PRINT x RANDOMIZE y
+   88 PRINT x IF y
+   89 PRINT x CLS y
+   90 PRINT x DRAW y
+   91 PRINT x CLEAR y
+   92 PRINT x RETURN y
+   93 PRINT x COPY y
+   94 PRINT "\{0xF5}"
+   95 REM \{0xF5}A\{0x20}\{0x20}
+   96 PRINT \{0x10}\{0x02}A\{0x16}\{0x0D}\{0x0E}B
+   97 PRINT 1
+   98 PRINT \  \::\a\s`\*^\{0x5C}
+   99 PRINT \{0x20}A: PRINT
+  100 REM
+  101 PRINT
