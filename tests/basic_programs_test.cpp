@@ -109,8 +109,10 @@ TEST(BasicPeers, BasinWritesWhatZmakebasWritesAndBasoutListsWhatListbasicLists) 
         same_lines += lines_agree;
         EXPECT_TRUE(lines_agree) << ours_lines << "---\n" << string_of(read_file(dir / "l.txt"));
 
-        // And the tape back through basin: the same tape.
+        // The listing is a zmakebas program too, the same one; and through basin the same tape.
         write_file(dir / "l.bas", text_of(listed.out));
+        ASSERT_EQ(peer("zmakebas -r -o " + d + "/zl.bin " + d + "/l.bas"), 0);
+        EXPECT_EQ(read_file(dir / "zl.bin"), read_file(dir / "z.bin")) << listed.out;
         ASSERT_EQ(run(BASIN_EXE, {"l.bas", "b.tap", "--tap", "--name", "p"}, d).status, 0);
         round_trips += read_file(dir / "b.tap") == read_file(dir / "z.tap");
         EXPECT_EQ(read_file(dir / "b.tap"), read_file(dir / "z.tap")) << listed.out;

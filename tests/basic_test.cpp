@@ -62,6 +62,7 @@ TEST(Numbers, TheFiveByteForms) {
     std::array<std::uint8_t, 5> form{};
     EXPECT_FALSE(basic::number_form("1e39", false, form));
     EXPECT_FALSE(basic::number_form("1.2.3", false, form));
+    EXPECT_FALSE(basic::number_form("-1", false, form));  // a minus is an operator, no part of it
     ASSERT_TRUE(basic::number_form("101", true, form));
     EXPECT_EQ(Bytes(form.begin(), form.end()), bytes({0, 0, 5, 0, 0}));
     ASSERT_TRUE(basic::number_form("0x1234", true, form));
@@ -146,12 +147,12 @@ TEST(Reader, RefusesWithTheLineAndColumn) {
 }
 
 TEST(Reader, ReadsWhatZmakebasReads) {
-    const basic::Read r = basic::read("10 print \"a\";a 1;a1:goto 10\\\n:randomise usr 0\n# skipped\n\n  20   Cls\n");
+    const basic::Read r = basic::read("10 print \"a\";a 1;a1:goto 10\\\n:randomise usr 0\n# skipped\n\n  20   Cls -1\n");
     ASSERT_EQ(r.error, "");
     const Bytes expected =
         line(10, bytes({0xF5, '"', 'a', '"', ';', 'a', '1', 0x0E, 0, 0, 1, 0, 0, ';', 'a', '1', ':', 0xEC, '1', '0', 0x0E,
                         0, 0, 10, 0, 0, ':', 0xF9, 0xC0, '0', 0x0E, 0, 0, 0, 0, 0})) +
-        line(20, bytes({0xFB}));
+        line(20, bytes({0xFB, '-', '1', 0x0E, 0, 0, 1, 0, 0}));  // a minus is an operator
     EXPECT_EQ(r.program.lines, expected);
 }
 
