@@ -326,6 +326,37 @@ TEST(Betadisk, ListShowsTheCatalogue) {
               "d.trd: 2 files, 1 deleted, 2541 free sectors\n"));
 }
 
+// What scripts lean on: -C makes its folder, a start address as GENS writes it or in C's
+// hexadecimal, and convert writing the kind its output's extension names.
+TEST(Betadisk, ScriptingHabits) {
+    TempDir dir;
+    write_file(dir / "a.trd", empty_trd("A"));
+    write_file(dir / "data.bin", pattern(300, 4));
+    for (const char* start : {"#8000", "0x8000", "$8000", "32768"}) {
+        const std::string name = start[0] == '#' ? "f1" : start[1] == 'x' ? "f2" : start[0] == '$' ? "f3" : "f4";
+        ASSERT_EQ(betadisk(dir, {"add", "a.trd", "data.bin", "--name", name, "--type", "C", "--start", start}).status, 0)
+            << start;
+    }
+    const Outcome listed = betadisk(dir, {"list", "a.trd"});
+    for (const char* name : {"f1", "f2", "f3", "f4"}) {
+        EXPECT_NE(listed.out.find(std::string(name) + "        C     32768     300"), std::string::npos) << listed.out;
+    }
+    ASSERT_EQ(betadisk(dir, {"extract", "a.trd", "f1.C", "-C", "made/here"}).status, 0);
+    EXPECT_TRUE(exists(dir / "made/here/f1.$C"));
+    write_file(dir / "plain", raw("x"));
+    EXPECT_EQ(betadisk(dir, {"extract", "a.trd", "f1.C", "-C", "plain/sub"}).status, 1);
+
+    EXPECT_EQ(betadisk(dir, {"convert", "a.trd", "a.img"}).status, 2);
+    EXPECT_EQ(betadisk(dir, {"convert", "a.trd", "b.TRD"}).status, 1);
+    EXPECT_EQ(betadisk(dir, {"convert", "a.trd", "a.trd", "--force"}).status, 1);
+    EXPECT_EQ(read_file(dir / "a.trd").size(), 655360u);
+    EXPECT_FALSE(exists(dir / "a.img"));
+    EXPECT_FALSE(exists(dir / "b.TRD"));
+    ASSERT_EQ(betadisk(dir, {"convert", "a.trd", "b.scl"}).status, 0);
+    const Bytes scl = read_file(dir / "b.scl");
+    EXPECT_EQ(Bytes(scl.begin(), scl.begin() + 8), raw("SINCLAIR"));
+}
+
 // No command, or one that betadisk lacks, is a usage error (--help and --version are tested
 // with the other programs').
 TEST(Betadisk, UsageErrors) {

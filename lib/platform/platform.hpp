@@ -71,6 +71,9 @@ Result<std::string> final_path(const char* name);
 // Removes the file.
 [[nodiscard]] int remove_file(const char* name);
 
+// Creates the folder, the missing ones on its path too; 0 when it is there afterwards.
+[[nodiscard]] int make_directories(const char* name);
+
 // The system's words for an error code, for messages.
 [[nodiscard]] const char* error_text(int error);
 

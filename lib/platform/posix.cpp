@@ -148,6 +148,18 @@ int adopt(File file, const FileFacts& facts) {
 
 int remove_file(const char* name) { return ::unlink(name) == 0 ? 0 : errno; }
 
+int make_directories(const char* name) {
+    const std::string path = name;
+    for (std::size_t at = 1; at <= path.size(); ++at) {
+        if (at != path.size() && path[at] != '/') continue;
+        const std::string part = path.substr(0, at);
+        if (::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) return errno;
+    }
+    struct stat facts {};
+    if (::stat(name, &facts) != 0) return errno;
+    return S_ISDIR(facts.st_mode) ? 0 : ENOTDIR;
+}
+
 const char* error_text(int error) { return std::strerror(error); }
 
 Result<std::size_t> read(File file, void* buffer, std::size_t size) {

@@ -187,6 +187,21 @@ int adopt(File, const FileFacts&) { return 0; }
 
 int remove_file(const char* name) { return DeleteFileW(WideName(name).get()) ? 0 : static_cast<int>(GetLastError()); }
 
+int make_directories(const char* name) {
+    const std::string path = name;
+    for (std::size_t at = 1; at <= path.size(); ++at) {
+        if (at != path.size() && path[at] != '/' && path[at] != '\\') continue;
+        const std::string part = path.substr(0, at);
+        if (part.size() == 2 && part[1] == ':') continue;  // a drive
+        if (!CreateDirectoryW(WideName(part.c_str()).get(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+            return static_cast<int>(GetLastError());
+        }
+    }
+    const DWORD attributes = GetFileAttributesW(WideName(name).get());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return static_cast<int>(GetLastError());
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? 0 : ERROR_DIRECTORY;
+}
+
 const char* error_text(int error) {
     // English words, as the messages around them are English.
     static char text[256];

@@ -586,6 +586,11 @@ int extract(const Words& w) {
     const Input file = read_input(image_name);
     if (!file.ok) return exit_problem;
     const Kind kind = file.recognition.kind;
+    if (!w.directory.empty()) {
+        if (const int error = platform::make_directories(w.directory.c_str()); error != 0) {
+            return refuse(typed(w.directory) + ": cannot create the folder: " + platform::error_text(error));
+        }
+    }
     if (kind == Kind::beta_file) return extract_beta_file(w, image_name, file);
     const std::vector<Entry> entries = entries_of(file.bytes, kind);
     Chosen chosen;
@@ -720,7 +725,11 @@ ToAdd file_to_add(const Words& w, const std::string& name) {
         if (w.type.size() != 1) return {{}, usage_error("--type is exactly one byte")};
         std::uint16_t start = 0;
         if (w.has_start) {
-            const betafile::StartAddress converted = betafile::convert_start_address(w.start);
+            // #8000 (as GENS writes it) and 0x8000 are $8000.
+            std::string start_text = w.start;
+            if (start_text.rfind('#', 0) == 0) start_text = "$" + start_text.substr(1);
+            if (start_text.rfind("0x", 0) == 0 || start_text.rfind("0X", 0) == 0) start_text = "$" + start_text.substr(2);
+            const betafile::StartAddress converted = betafile::convert_start_address(start_text);
             if (converted.RC != 0) return {{}, usage_error("--start is not a number: " + typed(w.start))};
             start = converted.low16();
         }
@@ -823,12 +832,29 @@ int repair_image(const Words& w) {
     return 0;
 }
 
+// The kind an output's extension names: .trd or .scl (in any case); unknown for any other.
+Kind kind_named(const std::string& name) {
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos || name.find_first_of("/\\", dot) != std::string::npos) return Kind::unknown;
+    const std::string extension = lower(name.substr(dot + 1));
+    if (extension == "trd") return Kind::trd;
+    if (extension == "scl") return Kind::scl;
+    return Kind::unknown;
+}
+
 int convert(const Words& w) {
     if (w.positional.size() != 2) return usage_error("convert needs an input and an output");
     const Input in = read_input(w.positional[0]);
     if (!in.ok) return exit_problem;
     const Kind kind = in.recognition.kind;
     if (kind == Kind::beta_file) return refuse(typed(w.positional[0]) + ": a Beta-disk file, not a disk image");
+    // The output's extension says what it is to be, and must be the other kind.
+    const Kind wanted = kind_named(w.positional[1]);
+    if (wanted == Kind::unknown) return usage_error(typed(w.positional[1]) + ": name the output .trd or .scl");
+    if (wanted == kind) {
+        return refuse(typed(w.positional[1]) + ": names a " + kind_name(kind) +
+                      ", as its input is: convert writes an SCL image from a TRD and a TRD image from an SCL");
+    }
     const Files files = live_files(in.bytes, kind);
     if (!files.error.empty()) return refuse(typed(w.positional[0]) + ": " + files.error);
     Bytes converted;
