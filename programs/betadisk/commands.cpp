@@ -728,7 +728,8 @@ ToAdd file_to_add(const Words& w, const std::string& name) {
             // #8000 (as GENS writes it) and 0x8000 are $8000.
             std::string start_text = w.start;
             if (start_text.rfind('#', 0) == 0) start_text = "$" + start_text.substr(1);
-            if (start_text.rfind("0x", 0) == 0 || start_text.rfind("0X", 0) == 0) start_text = "$" + start_text.substr(2);
+            if (start_text.rfind("0x", 0) == 0 || start_text.rfind("0X", 0) == 0)
+                start_text = "$" + start_text.substr(2);
             const betafile::StartAddress converted = betafile::convert_start_address(start_text);
             if (converted.RC != 0) return {{}, usage_error("--start is not a number: " + typed(w.start))};
             start = converted.low16();
