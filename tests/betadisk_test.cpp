@@ -357,6 +357,63 @@ TEST(Betadisk, ScriptingHabits) {
     EXPECT_EQ(Bytes(scl.begin(), scl.begin() + 8), raw("SINCLAIR"));
 }
 
+// TR-DOS's housekeeping: rename, label, move and the four disk geometries; each refusal
+// leaves the image as it was.
+TEST(Betadisk, Housekeeping) {
+    TempDir dir;
+    const struct {
+        const char* tracks;
+        const char* sides;
+        std::size_t size;
+        unsigned type;
+        unsigned free;
+    } geometries[] = {{"80", "2", 655360, 0x16, 2544}, {"40", "2", 327680, 0x17, 1264},
+                      {"80", "1", 327680, 0x18, 1264}, {"40", "1", 163840, 0x19, 624}};
+    for (const auto& g : geometries) {
+        ASSERT_EQ(betadisk(dir, {"new", "g.trd", "--tracks", g.tracks, "--sides", g.sides, "--force"}).status, 0);
+        const Bytes image = read_file(dir / "g.trd");
+        ASSERT_EQ(image.size(), g.size) << g.tracks << "/" << g.sides;
+        EXPECT_EQ(image[info + 0xE3], g.type);
+        EXPECT_EQ(image[info + 0xE5] | image[info + 0xE6] << 8, static_cast<int>(g.free));
+        EXPECT_NE(betadisk(dir, {"check", "g.trd"}).out.find("sound"), std::string::npos);
+    }
+    EXPECT_EQ(betadisk(dir, {"new", "g.trd", "--tracks", "41", "--force"}).status, 2);
+
+    write_file(dir / "a.trd", trd_with({hello, boot, game}, "OLD"));
+    write_file(dir / "a.scl", scl_with({hello, boot}));
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        const char* message;  // part of standard error, for a refusal
+    } refusals[] = {
+        {{"rename", "a.trd", "hello.C", "game"}, 1, "file 3 (game.C) has that name and type already"},
+        {{"rename", "a.trd", "hello.C", "muchtoolong"}, 1, "a name has 1 to 8 bytes"},
+        {{"rename", "a.trd", "nosuch.C", "x"}, 1, "nosuch.C"},
+        {{"rename", "a.scl", "boot.B", "hello.C"}, 1, "has that name and type already"},
+        {{"label", "a.trd", "NINEBYTES"}, 1, "a label has at most 8 bytes"},
+        {{"label", "a.scl", "X"}, 1, "an SCL image has no label"},
+        {{"move", "a.scl"}, 1, "no free space"},
+        {{"rename", "a.trd", "hello.C"}, 2, "rename needs"},
+    };
+    const Bytes trd = read_file(dir / "a.trd");
+    const Bytes scl = read_file(dir / "a.scl");
+    for (const auto& r : refusals) {
+        const Outcome result = betadisk(dir, r.args);
+        EXPECT_EQ(result.status, r.status) << r.args[0] << " " << r.args[1];
+        EXPECT_NE(result.err.find(r.message), std::string::npos) << result.err;
+    }
+    EXPECT_EQ(read_file(dir / "a.trd"), trd);
+    EXPECT_EQ(read_file(dir / "a.scl"), scl);
+
+    ASSERT_EQ(betadisk(dir, {"rename", "a.trd", "hello.C", "hi.D"}).status, 0);
+    ASSERT_EQ(betadisk(dir, {"rename", "a.scl", "2", "loader"}).status, 0);
+    ASSERT_EQ(betadisk(dir, {"label", "a.trd", "NEW"}).status, 0);
+    ASSERT_EQ(betadisk(dir, {"remove", "a.trd", "boot.B"}).status, 0);
+    ASSERT_EQ(betadisk(dir, {"move", "a.trd"}).status, 0);
+    EXPECT_EQ(read_file(dir / "a.trd"), trd_with({File{"hi", 'D', hello.start, hello.data}, game}, "NEW"));
+    EXPECT_EQ(read_file(dir / "a.scl"), scl_with({hello, File{"loader", 'B', boot.start, boot.data}}));
+}
+
 // No command, or one that betadisk lacks, is a usage error (--help and --version are tested
 // with the other programs').
 TEST(Betadisk, UsageErrors) {

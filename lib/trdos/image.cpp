@@ -509,14 +509,16 @@ std::vector<std::string> check(const Bytes& file, Kind kind, bool cp866) {
     return check_beta_file(file);
 }
 
-Bytes new_trd(std::string_view label) {
-    Bytes image(trd_full_size, 0);
+Bytes new_trd(std::string_view label, unsigned tracks, unsigned sides) {
+    const std::uint8_t type = tracks == 40 ? (sides == 1 ? 0x19 : 0x17) : (sides == 1 ? 0x18 : 0x16);
+    const std::size_t total = disk_sectors(type);
+    Bytes image(total * sector_size, 0);
     std::uint8_t* info = image.data() + info_offset;
     info[0xE1] = 0;
     info[0xE2] = 1;
-    info[0xE3] = 0x16;
+    info[0xE3] = type;
     info[0xE4] = 0;
-    put_word(info + 0xE5, new_disk_free);
+    put_word(info + 0xE5, static_cast<std::uint16_t>(total - 16));
     info[0xE7] = 0x10;
     std::memset(info + 0xEA, ' ', 9);
     info[0xF4] = 0;
@@ -704,6 +706,127 @@ std::string add_file(Bytes& image, Kind kind, const NewFile& file) {
     if (entries.empty() || !entries.back().same_name(file.entry) ||
         file_data(changed, kind, entries.size() - 1).sectors != file.sectors) {
         return "the new file would not read back as it was given";
+    }
+    image = std::move(changed);
+    return {};
+}
+
+namespace {
+
+// Why `after` does not hold `before`'s files with entry `index` changed to `renamed` (no_file:
+// none changed), each with its data; empty when it does.
+std::string same_files(const Bytes& before, const Bytes& after, Kind kind, std::size_t index, const Entry* renamed) {
+    if (recognise(after).kind != kind) return "it would no longer read as the same kind of image";
+    const std::vector<Entry> old_entries = entries_of(before, kind);
+    const std::vector<Entry> new_entries = entries_of(after, kind);
+    if (old_entries.size() != new_entries.size()) return "its catalogue would change its length";
+    for (std::size_t i = 0; i < old_entries.size(); ++i) {
+        Entry expected = old_entries[i];
+        if (i == index) {
+            expected.name = renamed->name;
+            expected.type = renamed->type;
+        }
+        const Entry& got = new_entries[i];
+        if (got.name != expected.name || got.type != expected.type || got.start != expected.start ||
+            got.length != expected.length || got.sectors != expected.sectors ||
+            (kind == Kind::trd && got.linear_start() != expected.linear_start())) {
+            return entry_label(i, old_entries[i]) + " would change";
+        }
+        if (file_data(before, kind, i).sectors != file_data(after, kind, i).sectors) {
+            return entry_label(i, old_entries[i]) + " would lose its data";
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string set_label(Bytes& image, std::string_view label) {
+    if (label.size() > 8) return format("a label has at most 8 bytes, not %zu", label.size());
+    Bytes changed = image;
+    if (changed.size() < info_offset + sector_size) return "the image has no disk information";
+    std::memset(changed.data() + info_offset + 0xF5, ' ', 8);
+    std::memcpy(changed.data() + info_offset + 0xF5, label.data(), label.size());
+    if (std::string why = same_files(image, changed, Kind::trd, no_file, nullptr); !why.empty()) {
+        return "the changed image would lose what it holds: " + why;
+    }
+    image = std::move(changed);
+    return {};
+}
+
+std::string rename_file(Bytes& image, Kind kind, std::size_t index, const Entry& renamed) {
+    const std::vector<Entry> entries = entries_of(image, kind);
+    if (index >= entries.size() || entries[index].deleted()) return "no such file";
+    if (renamed.name[0] <= 0x01) {
+        return format("a name that begins with byte %u reads as the catalogue's end or a deleted file",
+                      renamed.name[0]);
+    }
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (i != index && !entries[i].deleted() && entries[i].same_name(renamed)) {
+            return entry_label(i, entries[i]) + " has that name and type already";
+        }
+    }
+    Bytes changed;
+    if (kind == Kind::scl) {
+        Files files = live_files(image, kind);
+        if (!files.error.empty()) return files.error;
+        files.files[index].entry.name = renamed.name;
+        files.files[index].entry.type = renamed.type;
+        changed = build_scl(files.files);
+    } else {
+        changed = image;
+        std::memcpy(changed.data() + 16 * index, renamed.name.data(), 8);
+        changed[16 * index + 8] = renamed.type;
+    }
+    if (std::string why = same_files(image, changed, kind, index, &renamed); !why.empty()) {
+        return "the changed image would lose what it holds: " + why;
+    }
+    image = std::move(changed);
+    return {};
+}
+
+std::string move_files(Bytes& image) {
+    const Trd trd = read_trd(image);
+    const Files files = live_files(image, Kind::trd);
+    if (!files.error.empty()) return files.error;
+    Bytes changed = image;
+    std::fill(changed.begin(), changed.begin() + static_cast<long>(info_offset), 0);  // the catalogue
+    Trd moved = trd;
+    std::size_t at = 16;
+    for (std::size_t i = 0; i < files.files.size(); ++i) {
+        const NewFile& f = files.files[i];
+        if (changed.size() < sector_size * (at + f.entry.sectors))
+            changed.resize(sector_size * (at + f.entry.sectors), 0);
+        std::copy(f.sectors.begin(), f.sectors.end(), changed.begin() + static_cast<long>(sector_size * at));
+        std::uint8_t* slot = changed.data() + 16 * i;
+        write_entry(slot, f.entry);
+        slot[14] = static_cast<std::uint8_t>(at % 16);
+        slot[15] = static_cast<std::uint8_t>(at / 16);
+        at += f.entry.sectors;
+    }
+    const std::size_t total = disk_sectors(trd.disk_type);
+    if (total == 0)
+        return format("disk type 0x%02X is unknown (betadisk repair sets it from the image's size)", trd.disk_type);
+    if (at > total) return "its files do not fit on its disk";
+    // The sectors after the last file are free, and hold nothing.
+    std::fill(changed.begin() + static_cast<long>(std::min(changed.size(), sector_size * at)), changed.end(), 0);
+    moved.files = static_cast<std::uint8_t>(files.files.size());
+    moved.deleted = 0;
+    moved.first_free_sector = static_cast<std::uint8_t>(at % 16);
+    moved.first_free_track = static_cast<std::uint8_t>(at / 16);
+    moved.free_sectors = static_cast<std::uint16_t>(total - at);
+    write_disk_info(changed, moved);
+    // Every live file, in its order, with its data; nothing else.
+    const Files after = live_files(changed, Kind::trd);
+    if (!after.error.empty() || after.files.size() != files.files.size() || recognise(changed).kind != Kind::trd) {
+        return "the moved image would not read back";
+    }
+    for (std::size_t i = 0; i < files.files.size(); ++i) {
+        if (!after.files[i].entry.same_name(files.files[i].entry) || after.files[i].sectors != files.files[i].sectors ||
+            after.files[i].entry.start != files.files[i].entry.start ||
+            after.files[i].entry.length != files.files[i].entry.length) {
+            return "the moved image would lose " + shown(files.files[i].entry.display_name());
+        }
     }
     image = std::move(changed);
     return {};

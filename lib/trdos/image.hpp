@@ -115,8 +115,9 @@ struct Data {
 // Every problem found, one line each, naming the entry and the values; none for a sound file.
 [[nodiscard]] std::vector<std::string> check(const Bytes& file, Kind kind, bool cp866 = false);
 
-// An empty 80-track two-sided TRD with the label (at most 8 bytes, blank-padded).
-[[nodiscard]] Bytes new_trd(std::string_view label);
+// An empty TRD with the label (at most 8 bytes, blank-padded): 80 or 40 tracks, one side or
+// two (disk types 0x16 to 0x19).
+[[nodiscard]] Bytes new_trd(std::string_view label, unsigned tracks = 80, unsigned sides = 2);
 // An empty SCL.
 [[nodiscard]] Bytes new_scl();
 
@@ -131,6 +132,13 @@ struct NewFile {
 // image of the same kind in which every other file is byte for byte what it was.
 [[nodiscard]] std::string add_file(Bytes& image, Kind kind, const NewFile& file);
 [[nodiscard]] std::string remove_file(Bytes& image, Kind kind, std::size_t index);
+// The housekeeping of TR-DOS: a TRD's label (8 bytes at most); a file's name and type (no
+// other live file may have them); MOVE, which packs a TRD's files in their order from track 1
+// on, drops the deleted ones and leaves the free space one run at the end. Each is made on a
+// copy and taken only when every file reads back as it was; empty when done, or why not.
+[[nodiscard]] std::string set_label(Bytes& image, std::string_view label);
+[[nodiscard]] std::string rename_file(Bytes& image, Kind kind, std::size_t index, const Entry& renamed);
+[[nodiscard]] std::string move_files(Bytes& image);
 // The index of the first live file of that name and type, or no_file.
 [[nodiscard]] std::size_t find_file(const Bytes& image, Kind kind, const Entry& wanted);
 

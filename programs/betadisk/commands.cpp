@@ -43,15 +43,21 @@ constexpr std::string_view help_text =
     "                                    files as Beta-disk files NAME.$T (all when none is named);\n"
     "                                    --data: their data alone, as NAME.T; given a Beta-disk\n"
     "                                    file, --data unwraps it\n"
-    "  betadisk new IMAGE.trd [LABEL] [--force]   an empty 80-track two-sided TRD\n"
+    "  betadisk new IMAGE.trd [LABEL] [--tracks 80|40] [--sides 2|1] [--force]\n"
+    "                                    an empty TRD (80 tracks, two sides unless said)\n"
     "  betadisk new IMAGE.scl [--force]           an empty SCL\n"
     "  betadisk add IMAGE FILE... [--replace]     Beta-disk files onto an image\n"
     "  betadisk add IMAGE FILE --name N --type T [--start S] [--replace]\n"
-    "                                    a PC file, wrapped as diskwrap wraps it\n"
+    "                                    a PC file, wrapped as diskwrap wraps it (S: decimal,\n"
+    "                                    $8000, #8000 or 0x8000; --type B: a BASIC program's\n"
+    "                                    bytes, with [--autostart LINE] [--program-length N])\n"
     "  betadisk remove IMAGE FILE... [--cp866]    deletes files as TR-DOS does\n"
+    "  betadisk rename IMAGE FILE NEWNAME[.T]  a file's name, and its type with .T\n"
+    "  betadisk label IMAGE LABEL        a TRD's label\n"
+    "  betadisk move IMAGE               TR-DOS MOVE: deleted files go, the free space is one run\n"
     "  betadisk repair IMAGE             rewrites a TRD's disk information, an SCL's count and\n"
     "                                    checksum, from the catalogue\n"
-    "  betadisk convert IN OUT [--force] TRD to SCL, or SCL to TRD\n"
+    "  betadisk convert IN OUT [--force] TRD to SCL, or SCL to TRD, as OUT's extension says\n"
     "  betadisk --help                   this help\n"
     "  betadisk --version                the version\n"
     "\n"
@@ -289,7 +295,7 @@ std::string checksum_warning(const std::string& name, const Bytes& bytes) {
 struct Words {
     std::vector<std::string> positional;
     bool data = false, force = false, replace = false, cp866 = false;
-    std::string directory, name, type, start, autostart, program_length;
+    std::string directory, name, type, start, autostart, program_length, tracks = "80", sides = "2";
     bool has_name = false, has_type = false, has_start = false, has_autostart = false, has_program_length = false;
     std::string error;
 };
@@ -333,6 +339,8 @@ Words parse(int argc, const char* const* argv, std::initializer_list<std::string
         if (a == "--start") value(w.start, w.has_start);
         if (a == "--autostart") value(w.autostart, w.has_autostart);
         if (a == "--program-length") value(w.program_length, w.has_program_length);
+        if (a == "--tracks") value(w.tracks, unused);
+        if (a == "--sides") value(w.sides, unused);
         if (!w.error.empty()) return w;
     }
     return w;
@@ -646,9 +654,13 @@ int make_new(const Words& w) {
         if (w.positional.size() > 2) return usage_error("new takes one label");
         const std::string label = w.positional.size() > 1 ? w.positional[1] : "";
         if (label.size() > 8) return usage_error(format("a label has at most 8 bytes, not %zu", label.size()));
-        image = new_trd(label);
+        if ((w.tracks != "40" && w.tracks != "80") || (w.sides != "1" && w.sides != "2")) {
+            return usage_error("--tracks is 40 or 80, --sides 1 or 2");
+        }
+        image = new_trd(label, w.tracks == "40" ? 40 : 80, w.sides == "1" ? 1 : 2);
     } else if (ends_with(name, ".scl")) {
         if (w.positional.size() > 1) return usage_error("an SCL image has no label");
+        if (w.tracks != "80" || w.sides != "2") return usage_error("an SCL image has no tracks or sides");
         image = new_scl();
     } else {
         return usage_error("new makes IMAGE.trd or IMAGE.scl");
@@ -815,6 +827,64 @@ int remove(const Words& w) {
     return replace(image_name, image.bytes, image.facts) ? 0 : exit_problem;
 }
 
+int rename(const Words& w) {
+    if (w.positional.size() != 3) return usage_error("rename needs an image, a file and its new name");
+    const std::string& image_name = w.positional[0];
+    Image image = load_image(image_name);
+    if (!image.ok) return exit_problem;
+    Chosen chosen = choose(entries_of(image.bytes, image.kind), {w.positional[1]}, true, w.cp866);
+    if (!chosen.error.empty()) return refuse(typed(image_name) + ": " + chosen.error);
+    if (chosen.indices.size() != 1) return refuse(typed(image_name) + ": rename takes one file");
+    const std::size_t index = chosen.indices.front();
+    const Entry old = entries_of(image.bytes, image.kind)[index];
+    // NEWNAME.T, or NEWNAME alone, which keeps the type.
+    const std::string& new_name = w.positional[2];
+    const std::size_t dot = new_name.rfind('.');
+    const bool typed_too = dot != std::string::npos && dot + 2 == new_name.size();
+    const std::string name_part = typed_too ? new_name.substr(0, dot) : new_name;
+    if (name_part.empty() || name_part.size() > 8) {
+        return refuse(typed(image_name) + ": " + typed(name_part) + ": a name has 1 to 8 bytes");
+    }
+    Entry renamed = old;
+    renamed.name = betafile::fill_name(name_part);
+    if (typed_too) renamed.type = static_cast<std::uint8_t>(new_name.back());
+    if (const std::string why = rename_file(image.bytes, image.kind, index, renamed); !why.empty()) {
+        return refuse(typed(image_name) + ": cannot rename " + entry_label(index, old, w.cp866) + ": " + why);
+    }
+    return replace(image_name, image.bytes, image.facts) ? 0 : exit_problem;
+}
+
+int relabel(const Words& w) {
+    if (w.positional.size() != 2) return usage_error("label needs an image and a label");
+    const std::string& image_name = w.positional[0];
+    Image image = load_image(image_name);
+    if (!image.ok) return exit_problem;
+    if (image.kind != Kind::trd) return refuse(typed(image_name) + ": an SCL image has no label");
+    if (const std::string why = set_label(image.bytes, w.positional[1]); !why.empty()) {
+        return refuse(typed(image_name) + ": " + why);
+    }
+    return replace(image_name, image.bytes, image.facts) ? 0 : exit_problem;
+}
+
+int move(const Words& w) {
+    if (w.positional.size() != 1) return usage_error("move takes one image");
+    const std::string& image_name = w.positional[0];
+    Image image = load_image(image_name);
+    if (!image.ok) return exit_problem;
+    if (image.kind != Kind::trd) return refuse(typed(image_name) + ": an SCL image holds no free space to gather");
+    // Files that overlap, or stand off the disk or in its system track, would be moved over one
+    // another; counts that disagree are what move writes anew.
+    for (const std::string& problem : check(image.bytes, Kind::trd, w.cp866)) {
+        for (const char* fault : {" overlap ", "past the", "not 0 to 15", "the system track"}) {
+            if (problem.find(fault) != std::string::npos) {
+                return refuse(typed(image_name) + ": " + problem + " (betadisk check tells more)");
+            }
+        }
+    }
+    if (const std::string why = move_files(image.bytes); !why.empty()) return refuse(typed(image_name) + ": " + why);
+    return replace(image_name, image.bytes, image.facts) ? 0 : exit_problem;
+}
+
 int repair_image(const Words& w) {
     if (w.positional.size() != 1) return usage_error("repair takes one image");
     const std::string& image_name = w.positional[0];
@@ -896,8 +966,12 @@ int run(int argc_as_given, const char* const* argv_as_given) {
         w = words({});
     } else if (command == "extract") {
         w = words({"-C", "--data", "--force", "--cp866"});
-    } else if (command == "new" || command == "convert") {
+    } else if (command == "new") {
+        w = words({"--force", "--tracks", "--sides"});
+    } else if (command == "convert") {
         w = words({"--force"});
+    } else if (command == "rename" || command == "label" || command == "move") {
+        w = words({"--cp866"});
     } else if (command == "add") {
         w = words({"--name", "--type", "--start", "--autostart", "--program-length", "--replace"});
     } else {
@@ -913,6 +987,9 @@ int run(int argc_as_given, const char* const* argv_as_given) {
     if (command == "new") return make_new(w);
     if (command == "add") return add(w);
     if (command == "remove") return remove(w);
+    if (command == "rename") return rename(w);
+    if (command == "label") return relabel(w);
+    if (command == "move") return move(w);
     if (command == "repair") return repair_image(w);
     return convert(w);
 }
