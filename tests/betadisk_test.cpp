@@ -119,9 +119,8 @@ TEST(Betadisk, RefusalsLeaveTheImage) {
         {"full disk", almost_full, {"add", "x.img", "boot.hbt", "game.hbt"},
          "betadisk: x.img: cannot add game.C: too few free sectors: 27 needed, 0 free\n", 1},
         {"a Beta-disk file whose size disagrees", trd_with({}), {"add", "x.img", "broken.hbt"}, "", 1},
-        {"a PC file", trd_with({}), {"add", "x.img", "pc.txt"},
-         "betadisk: pc.txt: not a Beta-disk file: 11 bytes, shorter than its 17-byte header (a PC file goes with "
-         "--name and --type)\n", 1},
+        {"a PC file on standard input without --name", trd_with({}), {"add", "x.img", "-"},
+         "betadisk: a PC file on standard input needs --name\nTry 'betadisk --help'.\n", 2},
         {"too long a PC file", trd_with({}), {"add", "x.img", "long.bin", "--name", "l", "--type", "C"},
          "betadisk: long.bin: 65281 bytes, longer than 65280\n", 1},
         {"a bad start", trd_with({}), {"add", "x.img", "pc.txt", "--name", "p", "--type", "C", "--start", "12x"}, "", 2},
@@ -355,6 +354,28 @@ TEST(Betadisk, ScriptingHabits) {
     ASSERT_EQ(betadisk(dir, {"convert", "a.trd", "b.scl"}).status, 0);
     const Bytes scl = read_file(dir / "b.scl");
     EXPECT_EQ(Bytes(scl.begin(), scl.begin() + 8), raw("SINCLAIR"));
+
+    // A PC file takes its file name and type C unless told otherwise; a damaged Beta-disk file
+    // (by its extension) is still refused; "-" reads standard input, -o - writes standard output.
+    write_file(dir / "loader.code.bin", pattern(40, 5));
+    write_file(dir / "broken.hbt", pattern(40, 6));
+    ASSERT_EQ(betadisk(dir, {"add", "a.trd", "loader.code.bin", "data.bin"}).status, 0);
+    EXPECT_EQ(betadisk(dir, {"add", "a.trd", "broken.hbt"}).status, 1);
+    ASSERT_EQ(betadisk(dir, {"add", "a.trd", "data.bin", "--type", "D"}).status, 0);
+    const Outcome more = betadisk(dir, {"list", "a.trd"});
+    for (const char* row : {"loader.c  C         0      40", "data      C         0     300", "data      D         0     300"}) {
+        EXPECT_NE(more.out.find(row), std::string::npos) << more.out;
+    }
+    if (!windows_programs) {
+        RunOptions piped;
+        piped.stdin_from_pipe = true;
+        piped.stdin_bytes = pattern(20, 7);
+        ASSERT_EQ(run(BETADISK_EXE, {"add", "a.trd", "-", "--name", "piped"}, dir.path(), piped).status, 0);
+        const Outcome out = betadisk(dir, {"extract", "a.trd", "piped.C", "--data", "-o", "-"});
+        EXPECT_EQ(out.status, 0);
+        EXPECT_EQ(Bytes(out.out.begin(), out.out.end()), pattern(20, 7));
+    }
+    EXPECT_EQ(betadisk(dir, {"extract", "a.trd", "-o", "-"}).status, 2);  // more than one file
 }
 
 // TR-DOS's housekeeping: rename, label, move and the four disk geometries; each refusal

@@ -39,16 +39,18 @@ constexpr std::string_view help_text =
     "\n"
     "  betadisk list FILE... [--cp866]   the catalogue of an image, or a Beta-disk file's header\n"
     "  betadisk check FILE... [--cp866]  every problem found, one line each; status 1 if any\n"
-    "  betadisk extract IMAGE [FILE...] [-C DIR] [--data] [--force] [--cp866]\n"
+    "  betadisk extract IMAGE [FILE...] [-C DIR] [-o OUT] [--data] [--force] [--cp866]\n"
     "                                    files as Beta-disk files NAME.$T (all when none is named);\n"
     "                                    --data: their data alone, as NAME.T; given a Beta-disk\n"
-    "                                    file, --data unwraps it\n"
+    "                                    file, --data unwraps it; -o: the one file to OUT\n"
+    "                                    (- : standard output)\n"
     "  betadisk new IMAGE.trd [LABEL] [--tracks 80|40] [--sides 2|1] [--force]\n"
     "                                    an empty TRD (80 tracks, two sides unless said)\n"
     "  betadisk new IMAGE.scl [--force]           an empty SCL\n"
     "  betadisk add IMAGE FILE... [--replace]     Beta-disk files onto an image\n"
-    "  betadisk add IMAGE FILE --name N --type T [--start S] [--replace]\n"
-    "                                    a PC file, wrapped as diskwrap wraps it (S: decimal,\n"
+    "  betadisk add IMAGE FILE... [--name N] [--type T] [--start S] [--replace]\n"
+    "                                    PC files, wrapped as diskwrap wraps them (N: the file's\n"
+    "                                    name by default, T: C; S: decimal,\n"
     "                                    $8000, #8000 or 0x8000; --type B: a BASIC program's\n"
     "                                    bytes, with [--autostart LINE] [--program-length N])\n"
     "  betadisk remove IMAGE FILE... [--cp866]    deletes files as TR-DOS does\n"
@@ -111,7 +113,8 @@ struct Loaded {
 // Reads a file whole: a FIFO or a device too, up to the size of the largest image.
 Loaded load(const std::string& name) {
     Loaded file;
-    const auto opened = platform::open_read(name.c_str());
+    const bool standard = name == "-";
+    const auto opened = standard ? platform::standard_input() : platform::open_read(name.c_str());
     if (!opened.ok()) {
         say(typed(name) + ": cannot open: " + platform::error_text(opened.error));
         return file;
@@ -123,17 +126,17 @@ Loaded load(const std::string& name) {
         got += read.value;
         if (!read.ok()) {
             say(typed(name) + ": cannot read: " + platform::error_text(read.error));
-            (void)platform::close(opened.value);
+            if (!standard) (void)platform::close(opened.value);
             return file;
         }
         if (read.value < 65536) break;
         if (got > largest_file) {
             say(typed(name) + ": too large for a disk image or a Beta-disk file");
-            (void)platform::close(opened.value);
+            if (!standard) (void)platform::close(opened.value);
             return file;
         }
     }
-    (void)platform::close(opened.value);
+    if (!standard) (void)platform::close(opened.value);
     file.bytes.resize(got);
     file.ok = true;
     return file;
@@ -295,7 +298,8 @@ std::string checksum_warning(const std::string& name, const Bytes& bytes) {
 struct Words {
     std::vector<std::string> positional;
     bool data = false, force = false, replace = false, cp866 = false;
-    std::string directory, name, type, start, autostart, program_length, tracks = "80", sides = "2";
+    std::string directory, name, type, start, autostart, program_length, tracks = "80", sides = "2", output;
+    bool has_output = false;
     bool has_name = false, has_type = false, has_start = false, has_autostart = false, has_program_length = false;
     std::string error;
 };
@@ -334,6 +338,7 @@ Words parse(int argc, const char* const* argv, std::initializer_list<std::string
         if (a == "--replace") w.replace = true;
         if (a == "--cp866") w.cp866 = true;
         if (a == "-C") value(w.directory, unused);
+        if (a == "-o") value(w.output, w.has_output);
         if (a == "--name") value(w.name, w.has_name);
         if (a == "--type") value(w.type, w.has_type);
         if (a == "--start") value(w.start, w.has_start);
@@ -573,6 +578,24 @@ private:
     std::set<std::string> taken_;
 };
 
+// The one file of extract -o: standard output for "-", else the file named (in -C's folder).
+bool write_named_output(const Words& w, const Bytes& bytes) {
+    if (w.output != "-") return write_output(in_directory(w.directory, w.output), bytes, w.force);
+    const auto out = platform::standard_output();
+    if (out.ok()) {
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const auto wrote = platform::write(out.value, bytes.data() + done, bytes.size() - done);
+            done += wrote.value;
+            if (!wrote.ok()) {
+                say(std::string("standard output: cannot write: ") + platform::error_text(wrote.error));
+                return false;
+            }
+        }
+    }
+    return out.ok();
+}
+
 int extract_beta_file(const Words& w, const std::string& image_name, const Input& file) {
     if (!w.data) return refuse(typed(image_name) + ": a Beta-disk file already; --data unwraps it");
     if (w.positional.size() > 1) return usage_error("a Beta-disk file holds one file: no names after it");
@@ -584,6 +607,7 @@ int extract_beta_file(const Words& w, const std::string& image_name, const Input
     }
     const auto data_start = file.bytes.begin() + betafile::header_size;
     const Bytes data(data_start, data_start + h.length);
+    if (w.has_output) return write_named_output(w, data) ? 0 : exit_problem;
     return write_output(in_directory(w.directory, pc_name(h.display_name(), w.cp866)), data, w.force) ? 0
                                                                                                       : exit_problem;
 }
@@ -609,6 +633,9 @@ int extract(const Words& w) {
     } else {
         chosen = choose(entries, {w.positional.begin() + 1, w.positional.end()}, false, w.cp866);
         if (!chosen.error.empty()) return refuse(typed(image_name) + ": " + chosen.error);
+    }
+    if (w.has_output && chosen.indices.size() != 1) {
+        return usage_error(format("-o takes one file, and %zu are chosen", chosen.indices.size()));
     }
     int status = 0;
     RunNames names;
@@ -637,7 +664,11 @@ int extract(const Words& w) {
         } else {
             bytes = beta_file(e, data.sectors);
         }
-        if (!write_output(in_directory(w.directory, pc), bytes, w.force)) status = exit_problem;
+        if (w.has_output) {
+            if (!write_named_output(w, bytes)) status = exit_problem;
+        } else if (!write_output(in_directory(w.directory, pc), bytes, w.force)) {
+            status = exit_problem;
+        }
     }
     return status;
 }
@@ -729,12 +760,39 @@ ToAdd basic_to_add(const Words& w, const std::string& name, const Bytes& data) {
     return add;
 }
 
+// A Beta-disk file's extension: .$X, .hob or .hbt.
+bool beta_extension(const std::string& name) {
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos) return false;
+    const std::string extension = lower(name.substr(dot + 1));
+    return extension == "hob" || extension == "hbt" || (extension.size() == 2 && extension[0] == '$');
+}
+
+// The name a PC file takes from its file name: without folders and extension, 8 bytes at most.
+std::string name_from(const std::string& path) {
+    std::string name = path.substr(path.find_last_of("/\\") + 1);
+    if (const std::size_t dot = name.rfind('.'); dot != std::string::npos && dot > 0) name.resize(dot);
+    return name.substr(0, 8);
+}
+
 ToAdd file_to_add(const Words& w, const std::string& name) {
     ToAdd add;
     const Loaded file = load(name);
     if (!file.ok) return {{}, exit_problem};
-    if (w.has_name) {
-        if (w.type.size() != 1) return {{}, usage_error("--type is exactly one byte")};
+    // A PC file: named or typed on the command line, or one that is neither a Beta-disk file
+    // (by its bytes or its extension) nor a disk image.
+    const Kind kind = recognise(file.bytes, name).kind;
+    const bool pc = w.has_name || w.has_type || w.has_start || w.has_autostart || w.has_program_length ||
+                    (kind == Kind::unknown && !beta_extension(name));
+    if (pc) {
+        Words named = w;
+        if (!w.has_name) {
+            if (name == "-") return {{}, usage_error("a PC file on standard input needs --name")};
+            named.name = name_from(name);
+        }
+        if (!w.has_type) named.type = "C";
+        if (named.type.size() != 1) return {{}, usage_error("--type is exactly one byte")};
+        if (named.name.empty()) return {{}, usage_error(typed(name) + ": no name to take; give one with --name")};
         std::uint16_t start = 0;
         if (w.has_start) {
             // #8000 (as GENS writes it) and 0x8000 are $8000.
@@ -749,10 +807,10 @@ ToAdd file_to_add(const Words& w, const std::string& name) {
         if (file.bytes.size() > betafile::max_data_length) {
             return {{}, refuse(typed(name) + format(": %zu bytes, longer than 65280", file.bytes.size()))};
         }
-        if (w.type == "B") return basic_to_add(w, name, file.bytes);
+        if (named.type == "B") return basic_to_add(named, name, file.bytes);
         const betafile::BETAHEADER header =
-            betafile::build_header(std::string_view(w.name).substr(0, 8), static_cast<std::uint8_t>(w.type[0]), start,
-                                   static_cast<std::uint16_t>(file.bytes.size()));
+            betafile::build_header(std::string_view(named.name).substr(0, 8), static_cast<std::uint8_t>(named.type[0]),
+                                   start, static_cast<std::uint16_t>(file.bytes.size()));
         const Bytes wrapped = betafile::wrap(header, file.bytes.data());
         add.file.entry = entry_of(header);
         add.file.sectors.assign(wrapped.begin() + betafile::header_size, wrapped.end());
@@ -780,13 +838,10 @@ ToAdd file_to_add(const Words& w, const std::string& name) {
 
 int add(const Words& w) {
     if (w.positional.size() < 2) return usage_error("add needs an image and a file");
-    if ((w.has_type || w.has_start) && !w.has_name) return usage_error("--type and --start go with --name");
-    if ((w.has_autostart || w.has_program_length) && (!w.has_name || w.type != "B")) {
-        return usage_error("--autostart and --program-length go with --name and --type B");
+    if ((w.has_autostart || w.has_program_length) && w.type != "B") {
+        return usage_error("--autostart and --program-length go with --type B");
     }
-    if (w.has_name && (!w.has_type || w.positional.size() != 2)) {
-        return usage_error("--name adds one PC file, with --type");
-    }
+    if (w.has_name && w.positional.size() != 2) return usage_error("--name adds one PC file");
     const std::string& image_name = w.positional[0];
     Image image = load_image(image_name);
     if (!image.ok) return exit_problem;
@@ -965,7 +1020,7 @@ int run(int argc_as_given, const char* const* argv_as_given) {
     } else if (command == "repair") {
         w = words({});
     } else if (command == "extract") {
-        w = words({"-C", "--data", "--force", "--cp866"});
+        w = words({"-C", "-o", "--data", "--force", "--cp866"});
     } else if (command == "new") {
         w = words({"--force", "--tracks", "--sides"});
     } else if (command == "convert") {
