@@ -167,7 +167,8 @@ TEST(BasicPrograms, BadInputIsRefusedAndLeavesNoFile) {
     write_file(dir / "bad.bas", text_of("10 PRINT 1\n20 PRINT \\z\n"));
     const Outcome bad = run(BASIN_EXE, {"bad.bas", "out.hbt"}, d);
     EXPECT_EQ(bad.status, 1);
-    EXPECT_EQ(bad.err, "basin: bad.bas: line 2, column 10: unknown escape \\z\n");
+    EXPECT_EQ(bad.err, std::string("basin: bad.bas: line 2, column 10: unknown escape \\z") +
+                           (windows_programs ? "\r\n" : "\n"));
     EXPECT_FALSE(exists(dir / "out.hbt"));
     write_file(dir / "code.hbt", Bytes(17 + 256, 0));
     const Outcome not_basic = run(BASOUT_EXE, {"code.hbt", "out.bas"}, d);

@@ -2,6 +2,8 @@
 // cases a command, the round trips, and the refusals that must leave every file as it was.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -433,6 +435,35 @@ TEST(Betadisk, Housekeeping) {
     ASSERT_EQ(betadisk(dir, {"move", "a.trd"}).status, 0);
     EXPECT_EQ(read_file(dir / "a.trd"), trd_with({File{"hi", 'D', hello.start, hello.data}, game}, "NEW"));
     EXPECT_EQ(read_file(dir / "a.scl"), scl_with({hello, File{"loader", 'B', boot.start, boot.data}}));
+}
+
+// list --json and check --json: one object a file, the table's fields and the problems.
+TEST(Betadisk, JsonForScripts) {
+    TempDir dir;
+    Bytes damaged = trd_with({hello, boot});
+    damaged[info + 0xE5] = 7;  // free sectors that disagree
+    damaged[info + 0xE6] = 0;
+    write_file(dir / "a.trd", damaged);
+    write_file(dir / "hello.hbt", hello.hobeta());
+    const Outcome listed = betadisk(dir, {"list", "--json", "a.trd", "hello.hbt"});
+    EXPECT_EQ(listed.status, 0);
+    const nlohmann::json all = nlohmann::json::parse(listed.out);
+    ASSERT_EQ(all.size(), 2u);
+    const nlohmann::json& image = all[0];
+    EXPECT_EQ(image["kind"], "trd");
+    ASSERT_EQ(image["files"].size(), 2u);
+    EXPECT_EQ(image["files"][0]["file"], "hello.C");
+    EXPECT_EQ(image["files"][0]["start"], 32768);
+    EXPECT_EQ(image["files"][0]["length"], 300);
+    EXPECT_EQ(image["files"][1]["track"], 1);
+    EXPECT_EQ(image["files"][1]["sector"], 2);
+    EXPECT_EQ(image["free_sectors"], 7);
+    EXPECT_FALSE(image["problems"].empty());
+    EXPECT_EQ(all[1]["kind"], "beta-disk file");
+    EXPECT_TRUE(all[1]["checksum_holds"]);
+    EXPECT_TRUE(all[1]["problems"].empty());
+    EXPECT_EQ(betadisk(dir, {"check", "--json", "a.trd"}).status, 1);
+    EXPECT_EQ(betadisk(dir, {"check", "--json", "hello.hbt"}).status, 0);
 }
 
 // No command, or one that betadisk lacks, is a usage error (--help and --version are tested

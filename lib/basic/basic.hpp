@@ -86,6 +86,15 @@ struct LineBytes {
 // start address, the program length as the length, and the sector count of `sectors`.
 [[nodiscard]] betafile::BETAHEADER b_header(std::string_view name, std::size_t data_length, std::size_t program_length,
                                             std::size_t sectors);
+// What a B file's fields say: the program's and the variables' lengths (from the data length
+// in the start field and the program length in the length field), and the autostart line of
+// the 0x80 0xAA marker after the data in its sectors (-1: none).
+struct Fields {
+    std::size_t program = 0;
+    std::size_t variables = 0;
+    int autostart = -1;
+};
+[[nodiscard]] Fields fields_of(std::size_t data_length, std::size_t program_length, const Bytes& sectors);
 // The program in a file's data, given the program's length and the bytes after the data.
 [[nodiscard]] Program from_trdos(const Bytes& data, std::size_t program_length, const Bytes& after);
 

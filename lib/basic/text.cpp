@@ -709,6 +709,16 @@ betafile::BETAHEADER b_header(std::string_view name, std::size_t data_length, st
     return header;
 }
 
+Fields fields_of(std::size_t data_length, std::size_t program_length, const Bytes& sectors) {
+    Fields fields;
+    fields.program = std::min(program_length, data_length);
+    fields.variables = data_length - fields.program;
+    if (sectors.size() >= data_length + 4 && sectors[data_length] == 0x80 && sectors[data_length + 1] == 0xAA) {
+        fields.autostart = sectors[data_length + 2] | sectors[data_length + 3] << 8;
+    }
+    return fields;
+}
+
 Program from_trdos(const Bytes& data, std::size_t program_length, const Bytes& after) {
     Program program;
     const std::size_t lines = std::min(program_length, data.size());

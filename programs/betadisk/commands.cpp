@@ -15,6 +15,7 @@
 #include "betafile/header.hpp"
 #include "betafile/start_address.hpp"
 #include "basic/basic.hpp"
+#include "betadisk/json.hpp"
 #include "cli/cli.hpp"
 #include "platform/platform.hpp"
 
@@ -297,7 +298,7 @@ std::string checksum_warning(const std::string& name, const Bytes& bytes) {
 // The command line after the command: the words, and the options among them.
 struct Words {
     std::vector<std::string> positional;
-    bool data = false, force = false, replace = false, cp866 = false;
+    bool data = false, force = false, replace = false, cp866 = false, json = false;
     std::string directory, name, type, start, autostart, program_length, tracks = "80", sides = "2", output;
     bool has_output = false;
     bool has_name = false, has_type = false, has_start = false, has_autostart = false, has_program_length = false;
@@ -337,6 +338,7 @@ Words parse(int argc, const char* const* argv, std::initializer_list<std::string
         if (a == "--force") w.force = true;
         if (a == "--replace") w.replace = true;
         if (a == "--cp866") w.cp866 = true;
+        if (a == "--json") w.json = true;
         if (a == "-C") value(w.directory, unused);
         if (a == "-o") value(w.output, w.has_output);
         if (a == "--name") value(w.name, w.has_name);
@@ -382,13 +384,9 @@ std::string padded(std::string text, std::size_t width) {
 // A BASIC file's fields: the program and variables lengths, and the line it starts at (the
 // 0x80 0xAA marker after its data).
 std::string basic_fields(const Entry& e, const Bytes& sectors) {
-    const std::size_t data = e.start;
-    const std::size_t program = std::min<std::size_t>(e.length, data);
-    std::string text = format("BASIC: program %zu bytes, variables %zu bytes, ", program, data - program);
-    if (sectors.size() >= data + 4 && sectors[data] == 0x80 && sectors[data + 1] == 0xAA) {
-        return text + format("autostart line %u", sectors[data + 2] | sectors[data + 3] << 8);
-    }
-    return text + "no autostart";
+    const basic::Fields f = basic::fields_of(e.start, e.length, sectors);
+    const std::string text = format("BASIC: program %zu bytes, variables %zu bytes, ", f.program, f.variables);
+    return text + (f.autostart >= 0 ? format("autostart line %d", f.autostart) : std::string("no autostart"));
 }
 
 std::string list_beta_file(const std::string& name, const Input& file, bool cp866) {
@@ -476,12 +474,28 @@ int for_each_file(const std::vector<std::string>& names, Show show) {
     return status;
 }
 
+// --json: an array of one object a file, every field of the table and the problems found.
+int list_json(const Words& w, bool for_check) {
+    std::string text = "[";
+    bool problems = false;
+    const int status = for_each_file(w.positional, [&](const std::string& name, const Input& file) {
+        if (text.size() > 1) text += ",\n";
+        text += file_json(name, file.bytes, file.recognition, w.cp866);
+        problems = problems || !check(file.bytes, file.recognition.kind, w.cp866).empty();
+        return 0;
+    });
+    out(text + "]\n");
+    return status != 0 || (for_check && problems) ? exit_problem : 0;
+}
+
 int list(const Words& w) {
+    if (w.json) return list_json(w, false);
     return for_each_file(w.positional,
                          [&](const std::string& name, const Input& file) { return list_one(name, file, w.cp866); });
 }
 
 int check_files(const Words& w) {
+    if (w.json) return list_json(w, true);
     return for_each_file(w.positional, [&](const std::string& name, const Input& file) {
         const Kind kind = file.recognition.kind;
         const std::vector<std::string> problems = check(file.bytes, kind, w.cp866);
@@ -1015,7 +1029,9 @@ int run(int argc_as_given, const char* const* argv_as_given) {
     }
     const auto words = [&](std::initializer_list<std::string_view> allowed) { return parse(argc, argv, allowed); };
     Words w;
-    if (command == "list" || command == "check" || command == "remove") {
+    if (command == "list" || command == "check") {
+        w = words({"--cp866", "--json"});
+    } else if (command == "remove") {
         w = words({"--cp866"});
     } else if (command == "repair") {
         w = words({});
