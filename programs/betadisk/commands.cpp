@@ -112,8 +112,12 @@ struct Loaded {
 };
 
 // Reads a file whole: a FIFO or a device too, up to the size of the largest image.
-Loaded load(const std::string& name) {
+// `reuse`: a buffer whose room the file may take, so that a run over many files does not
+// ask the system for fresh memory for each.
+Loaded load(const std::string& name, Bytes reuse = {}) {
     Loaded file;
+    file.bytes = std::move(reuse);
+    file.bytes.clear();
     const bool standard = name == "-";
     const auto opened = standard ? platform::standard_input() : platform::open_read(name.c_str());
     if (!opened.ok()) {
@@ -360,9 +364,9 @@ struct Input {
     bool ok = false;
 };
 
-Input read_input(const std::string& name) {
+Input read_input(const std::string& name, Bytes reuse = {}) {
     Input input;
-    Loaded file = load(name);
+    Loaded file = load(name, std::move(reuse));
     if (!file.ok) return input;
     input.recognition = recognise(file.bytes, name);
     if (input.recognition.kind == Kind::unknown) {
@@ -467,9 +471,11 @@ int list_one(const std::string& name, const Input& file, bool cp866) {
 template <class Show>
 int for_each_file(const std::vector<std::string>& names, Show show) {
     int status = 0;
+    Bytes buffer;  // one room for every file in turn
     for (const std::string& name : names) {
-        const Input file = read_input(name);
+        Input file = read_input(name, std::move(buffer));
         if (!file.ok || show(name, file) != 0) status = exit_problem;
+        buffer = std::move(file.bytes);
     }
     return status;
 }
