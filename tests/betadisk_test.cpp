@@ -466,6 +466,82 @@ TEST(Betadisk, JsonForScripts) {
     EXPECT_EQ(betadisk(dir, {"check", "--json", "hello.hbt"}).status, 0);
 }
 
+// One tape block: length, flag, data, XOR checksum (`broken`: one that does not hold).
+Bytes tape_block(std::uint8_t flag, const Bytes& data, bool broken = false) {
+    Bytes b{static_cast<std::uint8_t>((data.size() + 2) & 0xFF), static_cast<std::uint8_t>((data.size() + 2) >> 8), flag};
+    b.insert(b.end(), data.begin(), data.end());
+    std::uint8_t x = flag;
+    for (const std::uint8_t d : data) x ^= d;
+    b.push_back(static_cast<std::uint8_t>(x ^ (broken ? 1 : 0)));
+    return b;
+}
+
+Bytes tape_header(std::uint8_t type, const std::string& name, std::size_t length, unsigned p1, unsigned p2) {
+    Bytes h{type};
+    for (std::size_t i = 0; i < 10; ++i) h.push_back(i < name.size() ? static_cast<std::uint8_t>(name[i]) : ' ');
+    for (const std::size_t v : {length, static_cast<std::size_t>(p1), static_cast<std::size_t>(p2)}) {
+        h.push_back(static_cast<std::uint8_t>(v & 0xFF));
+        h.push_back(static_cast<std::uint8_t>(v >> 8));
+    }
+    return tape_block(0x00, h);
+}
+
+// Tape images as a third container: listed, checked, extracted as Beta-disk files, added to a
+// disk, and written from a disk; what betadisk writes, Debian's tzxlist reads the same.
+TEST(Betadisk, TapeImages) {
+    TempDir dir;
+    const Bytes program = {0x00, 0x0A, 0x02, 0x00, 0xFB, 0x0D};  // 10 CLS
+    const Bytes screen = pattern(6912, 8);
+    const Bytes tape = tape_header(0, "loader", program.size(), 10, program.size()) + tape_block(0xFF, program) +
+                       tape_header(3, "screen", screen.size(), 16384, 32768) + tape_block(0xFF, screen) +
+                       tape_block(0xFF, pattern(10, 9));
+    write_file(dir / "game.tap", tape);
+    const Outcome listed = betadisk(dir, {"list", "game.tap"});
+    EXPECT_EQ(listed.status, 0);
+    for (const char* part : {"loader      program          6  autostart line 10, program 6 bytes",
+                             "screen      bytes         6912  start 16384", "headerless      10",
+                             "game.tap: 3 files, 5 blocks"}) {
+        EXPECT_NE(listed.out.find(part), std::string::npos) << listed.out;
+    }
+    EXPECT_NE(betadisk(dir, {"check", "game.tap"}).out.find("sound (tape image)"), std::string::npos);
+
+    ASSERT_EQ(betadisk(dir, {"extract", "game.tap", "2", "--data"}).status, 0);
+    EXPECT_EQ(read_file(dir / "screen.C"), screen);
+    ASSERT_EQ(betadisk(dir, {"new", "d.trd"}).status, 0);
+    ASSERT_EQ(betadisk(dir, {"add", "d.trd", "game.tap"}).status, 0);
+    const Outcome disk = betadisk(dir, {"list", "d.trd"});
+    for (const char* part : {"loader    B         6       6", "screen    C     16384    6912", "block5    C         0      10",
+                             "loader.B    BASIC: program 6 bytes, variables 0 bytes, autostart line 10"}) {
+        EXPECT_NE(disk.out.find(part), std::string::npos) << disk.out;
+    }
+    // The disk back as a tape: the same blocks, but the headerless one, which gets a header.
+    ASSERT_EQ(betadisk(dir, {"convert", "d.trd", "back.tap"}).status, 0);
+    const Bytes back = read_file(dir / "back.tap");
+    EXPECT_EQ(Bytes(back.begin(), back.begin() + static_cast<long>(tape.size() - 14)),
+              Bytes(tape.begin(), tape.end() - 14));
+    if (!windows_programs && std::system("command -v tzxlist >/dev/null 2>&1") == 0) {
+        const std::string command = "tzxlist " + (dir / "back.tap") + " > " + (dir / "tzx.txt") + " 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        const Bytes listing = read_file(dir / "tzx.txt");
+        const std::string tzx(listing.begin(), listing.end());
+        for (const char* part : {"Program: \"loader    \" LINE 10", "Bytes: \"screen    \" SCREEN$  16384, 6912",
+                                 "Bytes: \"block5    \" CODE  0, 10", "(PASS)"}) {
+            EXPECT_NE(tzx.find(part), std::string::npos) << tzx;
+        }
+        EXPECT_EQ(tzx.find("FAIL"), std::string::npos) << tzx;
+    }
+    ASSERT_EQ(betadisk(dir, {"convert", "game.tap", "game.scl"}).status, 0);
+    EXPECT_NE(betadisk(dir, {"list", "game.scl"}).out.find("game.scl: 3 files"), std::string::npos);
+
+    Bytes broken = tape;
+    broken[tape.size() - 1] ^= 1;
+    write_file(dir / "broken.tap", broken);
+    const Outcome checked = betadisk(dir, {"check", "broken.tap"});
+    EXPECT_EQ(checked.status, 1);
+    EXPECT_NE(checked.out.find("block 5: its checksum does not hold"), std::string::npos) << checked.out;
+    EXPECT_EQ(betadisk(dir, {"add", "d.trd", "broken.tap"}).status, 1);
+}
+
 // No command, or one that betadisk lacks, is a usage error (--help and --version are tested
 // with the other programs').
 TEST(Betadisk, UsageErrors) {

@@ -16,6 +16,8 @@
 #include "betafile/start_address.hpp"
 #include "basic/basic.hpp"
 #include "betadisk/json.hpp"
+#include "betadisk/tapes.hpp"
+#include "tape/tape.hpp"
 #include "cli/cli.hpp"
 #include "platform/platform.hpp"
 
@@ -38,8 +40,10 @@ constexpr std::string_view help_text =
     "Inspects, checks and repairs Beta-disk files and TR-DOS disk images (TRD and SCL), and\n"
     "moves files in and out of them.\n"
     "\n"
-    "  betadisk list FILE... [--cp866]   the catalogue of an image, or a Beta-disk file's header\n"
-    "  betadisk check FILE... [--cp866]  every problem found, one line each; status 1 if any\n"
+    "  betadisk list FILE... [--json] [--cp866]   the catalogue of an image or a tape, or a\n"
+    "                                    Beta-disk file's header\n"
+    "  betadisk check FILE... [--json] [--cp866]  every problem found, one line each; status 1\n"
+    "                                    if any\n"
     "  betadisk extract IMAGE [FILE...] [-C DIR] [-o OUT] [--data] [--force] [--cp866]\n"
     "                                    files as Beta-disk files NAME.$T (all when none is named);\n"
     "                                    --data: their data alone, as NAME.T; given a Beta-disk\n"
@@ -48,7 +52,7 @@ constexpr std::string_view help_text =
     "  betadisk new IMAGE.trd [LABEL] [--tracks 80|40] [--sides 2|1] [--force]\n"
     "                                    an empty TRD (80 tracks, two sides unless said)\n"
     "  betadisk new IMAGE.scl [--force]           an empty SCL\n"
-    "  betadisk add IMAGE FILE... [--replace]     Beta-disk files onto an image\n"
+    "  betadisk add IMAGE FILE... [--replace]     Beta-disk files, and tapes' files, onto an image\n"
     "  betadisk add IMAGE FILE... [--name N] [--type T] [--start S] [--replace]\n"
     "                                    PC files, wrapped as diskwrap wraps them (N: the file's\n"
     "                                    name by default, T: C; S: decimal,\n"
@@ -60,7 +64,8 @@ constexpr std::string_view help_text =
     "  betadisk move IMAGE               TR-DOS MOVE: deleted files go, the free space is one run\n"
     "  betadisk repair IMAGE             rewrites a TRD's disk information, an SCL's count and\n"
     "                                    checksum, from the catalogue\n"
-    "  betadisk convert IN OUT [--force] TRD to SCL, or SCL to TRD, as OUT's extension says\n"
+    "  betadisk convert IN OUT [--force] between TRD, SCL and tape images (.tap), as OUT's\n"
+    "                                    extension says\n"
     "  betadisk --help                   this help\n"
     "  betadisk --version                the version\n"
     "\n"
@@ -358,18 +363,28 @@ Words parse(int argc, const char* const* argv, std::initializer_list<std::string
 }
 
 // A file that was read, with what it was recognised as.
+bool ends_with(std::string_view text, std::string_view end) {
+    return text.size() >= end.size() && lower(text.substr(text.size() - end.size())) == end;
+}
+
 struct Input {
     Bytes bytes;
     Recognition recognition;
+    bool tape = false;  // a tape image (.tap), which the disk images' recognition does not know
     bool ok = false;
 };
+
+// A tape image: by its blocks, or by its name (a damaged one, for list and check to say so).
+bool is_tape(const std::string& name, const Bytes& bytes) { return tape::is_tap(bytes) || ends_with(name, ".tap"); }
 
 Input read_input(const std::string& name, Bytes reuse = {}) {
     Input input;
     Loaded file = load(name, std::move(reuse));
     if (!file.ok) return input;
     input.recognition = recognise(file.bytes, name);
-    if (input.recognition.kind == Kind::unknown) {
+    if (input.recognition.kind == Kind::unknown && is_tape(name, file.bytes)) {
+        input.tape = true;
+    } else if (input.recognition.kind == Kind::unknown) {
         say(typed(name) + ": " + input.recognition.why);
         return input;
     }
@@ -422,6 +437,10 @@ std::string list_beta_file(const std::string& name, const Input& file, bool cp86
 }
 
 int list_one(const std::string& name, const Input& file, bool cp866) {
+    if (file.tape) {
+        out(list_tape(typed(name), file.bytes, cp866));
+        return 0;
+    }
     const Kind kind = file.recognition.kind;
     if (kind == Kind::beta_file) {
         if (file.recognition.checksum_off) say(checksum_warning(name, file.bytes));
@@ -486,8 +505,10 @@ int list_json(const Words& w, bool for_check) {
     bool problems = false;
     const int status = for_each_file(w.positional, [&](const std::string& name, const Input& file) {
         if (text.size() > 1) text += ",\n";
-        text += file_json(name, file.bytes, file.recognition, w.cp866);
-        problems = problems || !check(file.bytes, file.recognition.kind, w.cp866).empty();
+        text +=
+            file.tape ? tape_json(name, file.bytes, w.cp866) : file_json(name, file.bytes, file.recognition, w.cp866);
+        problems = problems ||
+                   !(file.tape ? check_tape(file.bytes) : check(file.bytes, file.recognition.kind, w.cp866)).empty();
         return 0;
     });
     out(text + "]\n");
@@ -504,10 +525,10 @@ int check_files(const Words& w) {
     if (w.json) return list_json(w, true);
     return for_each_file(w.positional, [&](const std::string& name, const Input& file) {
         const Kind kind = file.recognition.kind;
-        const std::vector<std::string> problems = check(file.bytes, kind, w.cp866);
+        const std::vector<std::string> problems = file.tape ? check_tape(file.bytes) : check(file.bytes, kind, w.cp866);
         std::string text;
         for (const std::string& p : problems) text += typed(name) + ": " + p + "\n";
-        if (problems.empty()) text = typed(name) + ": sound (" + kind_name(kind) + ")\n";
+        if (problems.empty()) text = typed(name) + ": sound (" + (file.tape ? "tape image" : kind_name(kind)) + ")\n";
         out(text);
         return problems.empty() ? 0 : exit_problem;
     });
@@ -632,6 +653,43 @@ int extract_beta_file(const Words& w, const std::string& image_name, const Input
                                                                                                       : exit_problem;
 }
 
+// A tape's files as Beta-disk files (or their data with --data): all of them, or those whose
+// numbers (as list shows them) are given.
+int extract_tape(const Words& w, const std::string& image_name, const Input& file) {
+    const std::vector<tape::File> files = tape::files_of(tape::blocks_of(file.bytes));
+    std::vector<std::size_t> chosen;
+    for (std::size_t n = 1; n < w.positional.size(); ++n) {
+        const std::string& word = w.positional[n];
+        if (word.empty() || word.size() > 3 || word.find_first_not_of("0123456789") != std::string::npos ||
+            std::stoul(word) < 1 || std::stoul(word) > files.size()) {
+            return refuse(typed(image_name) + ": " + typed(word) +
+                          format(": the files of a tape are chosen by number, 1 to %zu", files.size()));
+        }
+        chosen.push_back(std::stoul(word) - 1);
+    }
+    if (w.positional.size() == 1) {
+        for (std::size_t i = 0; i < files.size(); ++i) chosen.push_back(i);
+    }
+    if (w.has_output && chosen.size() != 1)
+        return usage_error(format("-o takes one file, and %zu are chosen", chosen.size()));
+    int status = 0;
+    RunNames names;
+    for (const std::size_t i : chosen) {
+        const NewFile disk = disk_file_of(files[i]);
+        for (const std::string& problem : files[i].problems) say(typed(image_name) + ": warning: " + problem);
+        const std::string whole = pc_name(disk.entry.display_name(), w.cp866);
+        const std::string type(1, static_cast<char>(disk.entry.type));
+        const std::string stem = whole.substr(0, whole.size() - std::min(whole.size(), type.size() + 1));
+        const std::string extension = (w.data ? "." : ".$") + type;
+        const std::string pc = names.take(stem, extension);
+        const Bytes bytes = w.data ? files[i].data : beta_file(disk.entry, disk.sectors);
+        const bool written =
+            w.has_output ? write_named_output(w, bytes) : write_output(in_directory(w.directory, pc), bytes, w.force);
+        if (!written) status = exit_problem;
+    }
+    return status;
+}
+
 int extract(const Words& w) {
     if (w.positional.empty()) return usage_error("extract needs an image");
     const std::string& image_name = w.positional[0];
@@ -644,6 +702,7 @@ int extract(const Words& w) {
         }
     }
     if (kind == Kind::beta_file) return extract_beta_file(w, image_name, file);
+    if (file.tape) return extract_tape(w, image_name, file);
     const std::vector<Entry> entries = entries_of(file.bytes, kind);
     Chosen chosen;
     if (w.positional.size() == 1) {
@@ -691,10 +750,6 @@ int extract(const Words& w) {
         }
     }
     return status;
-}
-
-bool ends_with(std::string_view text, std::string_view end) {
-    return text.size() >= end.size() && lower(text.substr(text.size() - end.size())) == end;
 }
 
 int make_new(const Words& w) {
@@ -865,9 +920,28 @@ int add(const Words& w) {
     const std::string& image_name = w.positional[0];
     Image image = load_image(image_name);
     if (!image.ok) return exit_problem;
+    // Each file to add, a tape's files each.
+    std::vector<NewFile> adding;
     for (std::size_t n = 1; n < w.positional.size(); ++n) {
-        const ToAdd add = file_to_add(w, w.positional[n]);
+        const std::string& name = w.positional[n];
+        if (!w.has_name && !w.has_type && (ends_with(name, ".tap") || name != "-")) {
+            const Loaded loaded = load(name);
+            if (!loaded.ok) return exit_problem;
+            if (recognise(loaded.bytes, name).kind == Kind::unknown && is_tape(name, loaded.bytes)) {
+                const std::vector<std::string> problems = check_tape(loaded.bytes);
+                if (!problems.empty())
+                    return refuse(typed(name) + ": " + problems.front() + " (betadisk check tells more)");
+                for (const tape::File& f : tape::files_of(tape::blocks_of(loaded.bytes)))
+                    adding.push_back(disk_file_of(f));
+                continue;
+            }
+        }
+        const ToAdd add = file_to_add(w, name);
         if (add.status != 0) return add.status;
+        adding.push_back(add.file);
+    }
+    for (const NewFile& file : adding) {
+        const ToAdd add{file, 0};
         const std::string shown_name = shown(add.file.entry.display_name());
         const std::size_t existing = find_file(image.bytes, image.kind, add.file.entry);
         if (existing != no_file) {
@@ -978,6 +1052,12 @@ int repair_image(const Words& w) {
     return 0;
 }
 
+// Whether a name ends in .tap, in any case.
+bool tape_named(const std::string& name) {
+    const std::size_t dot = name.rfind('.');
+    return dot != std::string::npos && lower(name.substr(dot + 1)) == "tap";
+}
+
 // The kind an output's extension names: .trd or .scl (in any case); unknown for any other.
 Kind kind_named(const std::string& name) {
     const std::size_t dot = name.rfind('.');
@@ -988,15 +1068,51 @@ Kind kind_named(const std::string& name) {
     return Kind::unknown;
 }
 
+// A tape onto a new TRD or SCL, or a disk's files into a tape.
+int convert_tape(const Words& w, const Input& in, Kind wanted) {
+    if (in.tape && wanted == Kind::unknown)
+        return refuse(typed(w.positional[1]) + ": names a tape image, as its input is");
+    Bytes converted;
+    if (in.tape) {
+        if (const std::vector<std::string> problems = check_tape(in.bytes); !problems.empty()) {
+            return refuse(typed(w.positional[0]) + ": " + problems.front() + " (betadisk check tells more)");
+        }
+        std::vector<NewFile> files;
+        for (const tape::File& f : tape::files_of(tape::blocks_of(in.bytes))) files.push_back(disk_file_of(f));
+        if (wanted == Kind::scl) {
+            converted = build_scl(files);
+        } else {
+            converted = new_trd("");
+            for (const NewFile& f : files) {
+                if (const std::string why = add_file(converted, Kind::trd, f); !why.empty()) {
+                    return refuse(typed(w.positional[1]) + ": cannot add " + shown(f.entry.display_name()) + ": " +
+                                  why);
+                }
+            }
+        }
+    } else {
+        const Files files = live_files(in.bytes, in.recognition.kind);
+        if (!files.error.empty()) return refuse(typed(w.positional[0]) + ": " + files.error);
+        for (const NewFile& f : files.files) {
+            const Bytes blocks = tape::tape_of(tape_file_of(f));
+            converted.insert(converted.end(), blocks.begin(), blocks.end());
+        }
+    }
+    return write_output(w.positional[1], converted, w.force) ? 0 : exit_problem;
+}
+
 int convert(const Words& w) {
     if (w.positional.size() != 2) return usage_error("convert needs an input and an output");
     const Input in = read_input(w.positional[0]);
     if (!in.ok) return exit_problem;
     const Kind kind = in.recognition.kind;
     if (kind == Kind::beta_file) return refuse(typed(w.positional[0]) + ": a Beta-disk file, not a disk image");
-    // The output's extension says what it is to be, and must be the other kind.
+    // The output's extension says what it is to be, and must be another kind than the input's.
     const Kind wanted = kind_named(w.positional[1]);
-    if (wanted == Kind::unknown) return usage_error(typed(w.positional[1]) + ": name the output .trd or .scl");
+    const bool to_tape = tape_named(w.positional[1]);
+    if (wanted == Kind::unknown && !to_tape)
+        return usage_error(typed(w.positional[1]) + ": name the output .trd, .scl or .tap");
+    if (in.tape || to_tape) return convert_tape(w, in, wanted);
     if (wanted == kind) {
         return refuse(typed(w.positional[1]) + ": names a " + kind_name(kind) +
                       ", as its input is: convert writes an SCL image from a TRD and a TRD image from an SCL");

@@ -4,6 +4,8 @@
 #include <nlohmann/json.hpp>
 
 #include "basic/basic.hpp"
+#include "betadisk/tapes.hpp"
+#include "tape/tape.hpp"
 
 namespace betadisk {
 namespace {
@@ -80,6 +82,29 @@ std::string file_json(const std::string& name, const trdos::Bytes& bytes, const 
         }
     }
     object["problems"] = trdos::check(bytes, r.kind, cp866);
+    return object.dump(2);
+}
+
+std::string tape_json(const std::string& name, const trdos::Bytes& bytes, bool cp866) {
+    const tape::Blocks blocks = tape::blocks_of(bytes);
+    json files = json::array();
+    std::size_t number = 0;
+    for (const tape::File& f : tape::files_of(blocks)) {
+        static constexpr const char* types[] = {"program", "numbers", "characters", "bytes"};
+        json file = {{"number", ++number},
+                     {"block", f.first_block},
+                     {"name", trdos::shown(f.name, cp866)},
+                     {"type", f.type == tape::Type::headerless ? "headerless" : types[static_cast<int>(f.type)]},
+                     {"length", f.data.size()}};
+        if (f.type == tape::Type::program) {
+            file["autostart"] = f.param1 < 32768 ? json(f.param1) : json(nullptr);
+            file["program_length"] = f.param2;
+        } else if (f.type == tape::Type::bytes) {
+            file["start"] = f.param1;
+        }
+        files.push_back(file);
+    }
+    const json object = {{"file", name}, {"kind", "tap"}, {"files", files}, {"problems", check_tape(bytes)}};
     return object.dump(2);
 }
 

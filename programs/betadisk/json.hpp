@@ -12,4 +12,7 @@ namespace betadisk {
 [[nodiscard]] std::string file_json(const std::string& name, const trdos::Bytes& bytes, const trdos::Recognition& r,
                                     bool cp866);
 
+// The object of a tape image: its files and the problems found.
+[[nodiscard]] std::string tape_json(const std::string& name, const trdos::Bytes& bytes, bool cp866);
+
 }  // namespace betadisk
