@@ -17,7 +17,6 @@ constexpr std::size_t scl_signature_size = 8;
 constexpr std::size_t scl_entry_size = 14;
 using betafile::header_size;
 using betafile::sector_count;
-constexpr std::uint16_t new_disk_free = 2544;  // 160 tracks of 16 sectors, track 0 aside
 
 std::uint8_t byte_at(const Bytes& b, std::size_t at) { return at < b.size() ? b[at] : 0; }
 std::uint16_t word_at(const Bytes& b, std::size_t at) {
