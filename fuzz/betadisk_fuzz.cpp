@@ -97,6 +97,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             FUZZ_CHECK(removed == input);
         }
     }
+    // MOVE keeps every live file, in its order, with its data, and leaves no deleted one.
+    if (kind == Kind::trd) {
+        Bytes moved = input;
+        const Files live_before = live_files(input, kind);
+        if (move_files(moved).empty()) {
+            FUZZ_CHECK(same_kind(moved, kind));
+            const Files live_after = live_files(moved, kind);
+            FUZZ_CHECK(live_after.files.size() == live_before.files.size());
+            for (std::size_t i = 0; i < live_after.files.size(); ++i) {
+                FUZZ_CHECK(live_after.files[i].entry.same_name(live_before.files[i].entry));
+                FUZZ_CHECK(live_after.files[i].sectors == live_before.files[i].sectors);
+            }
+            FUZZ_CHECK(entries_of(moved, kind).size() == live_before.files.size());
+        } else {
+            FUZZ_CHECK(moved == input);
+        }
+    }
+    // A rename changes that one entry's name alone, or nothing.
+    if (!entries.empty()) {
+        Bytes renamed = input;
+        Entry to = entries[0];
+        to.name = {'r', 'e', 'n', 'a', 'm', 'e', 'd', ' '};
+        if (rename_file(renamed, kind, 0, to).empty()) {
+            FUZZ_CHECK(same_kind(renamed, kind));
+            FUZZ_CHECK(entries_of(renamed, kind)[0].name == to.name);
+        } else {
+            FUZZ_CHECK(renamed == input);
+        }
+    }
     Bytes repaired = input;
     const Repair r = repair(repaired, kind);
     if (r.refusal.empty()) {

@@ -404,6 +404,9 @@ TEST(Betadisk, Housekeeping) {
 
     write_file(dir / "a.trd", trd_with({hello, boot, game}, "OLD"));
     write_file(dir / "a.scl", scl_with({hello, boot}));
+    Bytes overlapping = trd_with({hello, boot});
+    overlapping[16 + 14] = 1;  // boot.B starts inside hello.C
+    write_file(dir / "o.trd", overlapping);
     const struct {
         std::vector<std::string> args;
         int status;
@@ -416,6 +419,7 @@ TEST(Betadisk, Housekeeping) {
         {{"label", "a.trd", "NINEBYTES"}, 1, "a label has at most 8 bytes"},
         {{"label", "a.scl", "X"}, 1, "an SCL image has no label"},
         {{"move", "a.scl"}, 1, "no free space"},
+        {{"move", "o.trd"}, 1, "overlap file 1 (hello.C) at 16 to 17 (betadisk check tells more)"},
         {{"rename", "a.trd", "hello.C"}, 2, "rename needs"},
     };
     const Bytes trd = read_file(dir / "a.trd");
@@ -427,6 +431,7 @@ TEST(Betadisk, Housekeeping) {
     }
     EXPECT_EQ(read_file(dir / "a.trd"), trd);
     EXPECT_EQ(read_file(dir / "a.scl"), scl);
+    EXPECT_EQ(read_file(dir / "o.trd"), overlapping);
 
     ASSERT_EQ(betadisk(dir, {"rename", "a.trd", "hello.C", "hi.D"}).status, 0);
     ASSERT_EQ(betadisk(dir, {"rename", "a.scl", "2", "loader"}).status, 0);
