@@ -473,8 +473,11 @@ TEST(Betadisk, JsonForScripts) {
 
 // One tape block: length, flag, data, XOR checksum (`broken`: one that does not hold).
 Bytes tape_block(std::uint8_t flag, const Bytes& data, bool broken = false) {
-    Bytes b{static_cast<std::uint8_t>((data.size() + 2) & 0xFF), static_cast<std::uint8_t>((data.size() + 2) >> 8), flag};
-    b.insert(b.end(), data.begin(), data.end());
+    Bytes b(3 + data.size());
+    b[0] = static_cast<std::uint8_t>((data.size() + 2) & 0xFF);
+    b[1] = static_cast<std::uint8_t>((data.size() + 2) >> 8);
+    b[2] = flag;
+    std::copy(data.begin(), data.end(), b.begin() + 3);
     std::uint8_t x = flag;
     for (const std::uint8_t d : data) x ^= d;
     b.push_back(static_cast<std::uint8_t>(x ^ (broken ? 1 : 0)));
