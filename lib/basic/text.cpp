@@ -232,34 +232,21 @@ LineBytes tokenise_line(std::string_view text, const ReadOptions& options) {
             after_bin = false;
             continue;
         }
-        if (after_bin) {
-            after_bin = false;
-            if (const std::size_t length = binary_at(text, at); length != 0) {
-                std::array<std::uint8_t, 5> form{};
-                if (!number_form(text.substr(at, length), true, form)) return fail(at, "number too large");
-                out.insert(out.end(), text.begin() + static_cast<long>(at),
-                           text.begin() + static_cast<long>(at + length));
-                line.numbers.push_back(out.size());
-                out.push_back(number_marker);
-                out.insert(out.end(), form.begin(), form.end());
-                at += length;
-                continue;
+        // A number literal: its digits as written, then the marker and its 5-byte form.
+        const std::size_t binary = after_bin ? binary_at(text, at) : 0;
+        after_bin = false;
+        const std::size_t decimal = binary == 0 && !word && (is_digit(c) || c == '.') ? literal_at(text, at) : 0;
+        if (const std::size_t length = binary != 0 ? binary : decimal; length != 0) {
+            std::array<std::uint8_t, 5> form{};
+            if (!number_form(text.substr(at, length), binary != 0, form)) {
+                return fail(at, "number " + std::string(text.substr(at, length)) + " too large");
             }
-        }
-        if (!word && (is_digit(c) || c == '.')) {
-            if (const std::size_t length = literal_at(text, at); length != 0) {
-                std::array<std::uint8_t, 5> form{};
-                if (!number_form(text.substr(at, length), false, form)) {
-                    return fail(at, "number " + std::string(text.substr(at, length)) + " too large");
-                }
-                out.insert(out.end(), text.begin() + static_cast<long>(at),
-                           text.begin() + static_cast<long>(at + length));
-                line.numbers.push_back(out.size());
-                out.push_back(number_marker);
-                out.insert(out.end(), form.begin(), form.end());
-                at += length;
-                continue;
-            }
+            out.insert(out.end(), text.begin() + static_cast<long>(at), text.begin() + static_cast<long>(at + length));
+            line.numbers.push_back(out.size());
+            out.push_back(number_marker);
+            out.insert(out.end(), form.begin(), form.end());
+            at += length;
+            continue;
         }
         std::uint8_t token = 0;
         if (const std::size_t length = keyword_at(text, at, word, token); length != 0) {

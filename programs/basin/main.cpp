@@ -16,7 +16,6 @@
 namespace {
 
 constexpr int exit_problem = 1;
-constexpr int exit_usage = 2;
 constexpr std::size_t largest_input = 16u << 20;
 
 constexpr std::string_view help_text =
@@ -34,15 +33,10 @@ constexpr std::string_view help_text =
     "that is no program (the message names the line and column) or a file that cannot be read\n"
     "or written, 2 a usage error. See basin(1).\n";
 
-void say(const std::string& text) {
-    (void)cli::write_text(platform::write_stderr, "basin: " + text + "\n", cli::native_line_end);
-}
+constexpr cli::Program program{"basin", help_text, BETABRIDGE_VERSION};
 
-int usage_error(const std::string& text) {
-    say(text);
-    (void)cli::write_text(platform::write_stderr, "Try 'basin --help'.\n", cli::native_line_end);
-    return exit_usage;
-}
+void say(const std::string& text) { cli::say(program, text); }
+int usage_error(const std::string& text) { return cli::usage_error(program, text); }
 
 // The name a program takes from its text's file name: without folders and extension.
 std::string name_of(const std::string& input) {
@@ -68,15 +62,7 @@ int main(int argc, char** argv) {
     const platform::Arguments args = cli::start(argc, argv);
     const cli::Parsed line =
         cli::parse(args, {"--tap", "--raw", "--utf8", "--help", "--version"}, {"--name", "--autostart"});
-    if (line.flags.count("--help") != 0) {
-        (void)cli::write_text(platform::write_stdout, help_text, cli::native_line_end);
-        return 0;
-    }
-    if (line.flags.count("--version") != 0) {
-        (void)cli::write_text(platform::write_stdout, "basin (betabridge) " BETABRIDGE_VERSION "\n",
-                              cli::native_line_end);
-        return 0;
-    }
+    if (cli::answered(program, line)) return 0;
     if (!line.error.empty()) return usage_error(line.error);
     if (line.operands.empty()) return usage_error("no input");
     if (line.operands.size() > 2) return usage_error("too many arguments");

@@ -16,7 +16,6 @@
 namespace {
 
 constexpr int exit_problem = 1;
-constexpr int exit_usage = 2;
 constexpr std::size_t largest_input = 17u << 20;
 
 constexpr std::string_view help_text =
@@ -34,15 +33,10 @@ constexpr std::string_view help_text =
     "Status: 0 listed, 1 a file that holds no program or cannot be read or written, 2 a usage\n"
     "error. See basout(1).\n";
 
-void say(const std::string& text) {
-    (void)cli::write_text(platform::write_stderr, "basout: " + text + "\n", cli::native_line_end);
-}
+constexpr cli::Program program{"basout", help_text, BETABRIDGE_VERSION};
 
-int usage_error(const std::string& text) {
-    say(text);
-    (void)cli::write_text(platform::write_stderr, "Try 'basout --help'.\n", cli::native_line_end);
-    return exit_usage;
-}
+void say(const std::string& text) { cli::say(program, text); }
+int usage_error(const std::string& text) { return cli::usage_error(program, text); }
 
 bool whole_number(const std::string& text, unsigned long limit, unsigned long& value) {
     if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos) return false;
@@ -106,15 +100,7 @@ int main(int argc, char** argv) {
     const platform::Arguments args = cli::start(argc, argv);
     const cli::Parsed line =
         cli::parse(args, {"--raw", "--utf8", "--crlf", "--help", "--version"}, {"--name", "--program-length"});
-    if (line.flags.count("--help") != 0) {
-        (void)cli::write_text(platform::write_stdout, help_text, cli::native_line_end);
-        return 0;
-    }
-    if (line.flags.count("--version") != 0) {
-        (void)cli::write_text(platform::write_stdout, "basout (betabridge) " BETABRIDGE_VERSION "\n",
-                              cli::native_line_end);
-        return 0;
-    }
+    if (cli::answered(program, line)) return 0;
     if (!line.error.empty()) return usage_error(line.error);
     if (line.operands.empty()) return usage_error("no input");
     const std::string& input = line.operands[0];

@@ -1,6 +1,8 @@
 // Parsing options with values.
 #include "cli/options.hpp"
 
+#include "cli/cli.hpp"
+
 namespace cli {
 
 Parsed parse(const platform::Arguments& args, const std::set<std::string>& flags,
@@ -34,6 +36,30 @@ Parsed parse(const platform::Arguments& args, const std::set<std::string>& flags
         }
     }
     return parsed;
+}
+
+void say(const Program& program, const std::string& text) {
+    (void)write_text(platform::write_stderr, std::string(program.name) + ": " + text + "\n", native_line_end);
+}
+
+int usage_error(const Program& program, const std::string& text) {
+    say(program, text);
+    (void)write_text(platform::write_stderr, "Try '" + std::string(program.name) + " --help'.\n", native_line_end);
+    return 2;
+}
+
+bool answered(const Program& program, const Parsed& line) {
+    if (line.flags.count("--help") != 0) {
+        (void)write_text(platform::write_stdout, program.help, native_line_end);
+        return true;
+    }
+    if (line.flags.count("--version") != 0) {
+        (void)write_text(platform::write_stdout,
+                         std::string(program.name) + " (betabridge) " + std::string(program.version) + "\n",
+                         native_line_end);
+        return true;
+    }
+    return false;
 }
 
 }  // namespace cli

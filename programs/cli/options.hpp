@@ -22,4 +22,19 @@ struct Parsed {
 [[nodiscard]] Parsed parse(const platform::Arguments& args, const std::set<std::string>& flags,
                            const std::set<std::string>& with_value);
 
+// A program of this style: its name (for messages, and "NAME (betabridge) VERSION") and its
+// help text, both with '\n' line ends.
+struct Program {
+    std::string_view name;
+    std::string_view help;
+    std::string_view version;
+};
+
+// A message on standard error: "NAME: text".
+void say(const Program& program, const std::string& text);
+// A usage error: its message, "Try 'NAME --help'.", and status 2.
+[[nodiscard]] int usage_error(const Program& program, const std::string& text);
+// --help or --version, when the command line asks for one: written on standard output.
+[[nodiscard]] bool answered(const Program& program, const Parsed& line);
+
 }  // namespace cli
