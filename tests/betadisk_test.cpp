@@ -538,6 +538,12 @@ TEST(Betadisk, TapeImages) {
         }
         EXPECT_EQ(tzx.find("FAIL"), std::string::npos) << tzx;
     }
+    if (!windows_programs && std::system("command -v listbasic >/dev/null 2>&1") == 0) {
+        const std::string command = "listbasic " + (dir / "back.tap") + " > " + (dir / "basic.txt") + " 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        const Bytes listing = read_file(dir / "basic.txt");
+        EXPECT_EQ(std::string(listing.begin(), listing.end()), "   10 CLS \n");  // LIST puts a blank after CLS
+    }
     ASSERT_EQ(betadisk(dir, {"convert", "game.tap", "game.scl"}).status, 0);
     EXPECT_NE(betadisk(dir, {"list", "game.scl"}).out.find("game.scl: 3 files"), std::string::npos);
 
