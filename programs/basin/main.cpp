@@ -66,8 +66,7 @@ int main(int argc, char** argv) {
     if (!line.error.empty()) return usage_error(line.error);
     if (line.operands.empty()) return usage_error("no input");
     if (line.operands.size() > 2) return usage_error("too many arguments");
-    if (line.flags.count("--tap") != 0 && line.flags.count("--raw") != 0)
-        return usage_error("--tap or --raw, not both");
+    if (line.has("--tap") && line.has("--raw")) return usage_error("--tap or --raw, not both");
     const std::string& input = line.operands[0];
     const std::string output = line.operands.size() > 1 ? line.operands[1] : "-";
     int autostart = -2;
@@ -84,7 +83,7 @@ int main(int argc, char** argv) {
         return exit_problem;
     }
     const std::string_view text(reinterpret_cast<const char*>(whole.bytes.data()), whole.bytes.size());
-    basic::Read read = basic::read(text, {line.flags.count("--utf8") != 0});
+    basic::Read read = basic::read(text, {line.has("--utf8")});
     if (!read.error.empty()) {
         say(input + ": " + read.error);
         return exit_problem;
@@ -92,9 +91,9 @@ int main(int argc, char** argv) {
     if (autostart != -2) read.program.autostart = autostart;
     const std::string name = line.values.count("--name") != 0 ? line.values.at("--name") : name_of(input);
     basic::Bytes bytes;
-    if (line.flags.count("--raw") != 0) {
+    if (line.has("--raw")) {
         bytes = basic::trdos_data(read.program);
-    } else if (line.flags.count("--tap") != 0) {
+    } else if (line.has("--tap")) {
         bytes = basic::tap_of(read.program, name);
     } else {
         bytes = b_file(read.program, name);

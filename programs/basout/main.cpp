@@ -62,7 +62,7 @@ Found from_entry(const trdos::Entry& e, const trdos::Bytes& sectors) {
 }
 
 Found program_of(const cli::Parsed& line, const basic::Bytes& bytes, const std::string& input, std::string& file) {
-    if (line.flags.count("--raw") != 0) {
+    if (line.has("--raw")) {
         unsigned long length = bytes.size();
         if (line.values.count("--program-length") != 0 &&
             !whole_number(line.values.at("--program-length"), 65535, length)) {
@@ -110,8 +110,7 @@ int main(int argc, char** argv) {
         return exit_problem;
     }
     // An image takes the name of a file on it before the output.
-    const trdos::Kind kind =
-        line.flags.count("--raw") != 0 ? trdos::Kind::unknown : trdos::recognise(whole.bytes, input).kind;
+    const trdos::Kind kind = line.has("--raw") ? trdos::Kind::unknown : trdos::recognise(whole.bytes, input).kind;
     const bool image = kind == trdos::Kind::trd || kind == trdos::Kind::scl;
     std::string file = image && line.operands.size() > 1 ? line.operands[1] : "";
     const std::size_t output_at = image ? 2 : 1;
@@ -122,8 +121,7 @@ int main(int argc, char** argv) {
         say(input + ": " + found.error);
         return exit_problem;
     }
-    const basic::Listing listing =
-        basic::list(found.program, {line.flags.count("--utf8") != 0, line.flags.count("--crlf") != 0});
+    const basic::Listing listing = basic::list(found.program, {line.has("--utf8"), line.has("--crlf")});
     for (const std::string& warning : listing.warnings) say(input + ": warning: " + warning);
     const basic::Bytes text(listing.text.begin(), listing.text.end());
     if (const std::string why = cli::write_whole(output, text, input); !why.empty()) {

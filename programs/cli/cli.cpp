@@ -1,7 +1,5 @@
-// The start-up, the option split and the console writer that the programs share.
+// The start-up and the console writer that the programs share.
 #include "cli/cli.hpp"
-
-#include <algorithm>
 
 namespace cli {
 
@@ -32,28 +30,6 @@ platform::Arguments start(int argc, const char* const* argv) {
     platform::start_up();
     platform::report_oversize_writes();
     return args;
-}
-
-bool CommandLine::has(std::string_view option) const {
-    return std::find(options.begin(), options.end(), option) != options.end();
-}
-
-CommandLine split(const platform::Arguments& args, std::span<const std::string_view> known) {
-    CommandLine line;
-    bool options_end = false;
-    for (int i = 1; i < args.count; ++i) {
-        const std::string_view argument = args.values[i];
-        if (options_end || !argument.starts_with("--")) {
-            line.operands.push_back(args.values[i]);
-        } else if (argument == "--") {
-            options_end = true;
-        } else if (std::find(known.begin(), known.end(), argument) != known.end()) {
-            line.options.push_back(argument);
-        } else if (line.unknown == nullptr) {
-            line.unknown = args.values[i];
-        }
-    }
-    return line;
 }
 
 }  // namespace cli

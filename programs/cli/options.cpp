@@ -1,9 +1,13 @@
 // Parsing options with values.
 #include "cli/options.hpp"
 
+#include <algorithm>
+
 #include "cli/cli.hpp"
 
 namespace cli {
+
+bool Parsed::has(std::string_view flag) const { return std::find(flags.begin(), flags.end(), flag) != flags.end(); }
 
 Parsed parse(const platform::Arguments& args, const std::set<std::string>& flags,
              const std::set<std::string>& with_value) {
@@ -30,7 +34,7 @@ Parsed parse(const platform::Arguments& args, const std::set<std::string>& flags
                 parsed.error = name + " needs a value";
             }
         } else if (flags.count(argument) != 0) {
-            parsed.flags.insert(argument);
+            parsed.flags.push_back(argument);
         } else if (parsed.error.empty()) {
             parsed.error = "unknown option " + argument + " (a file of that name is ./" + argument + ")";
         }
@@ -49,11 +53,11 @@ int usage_error(const Program& program, const std::string& text) {
 }
 
 bool answered(const Program& program, const Parsed& line) {
-    if (line.flags.count("--help") != 0) {
+    if (line.has("--help")) {
         (void)write_text(platform::write_stdout, program.help, native_line_end);
         return true;
     }
-    if (line.flags.count("--version") != 0) {
+    if (line.has("--version")) {
         (void)write_text(platform::write_stdout,
                          std::string(program.name) + " (betabridge) " + std::string(program.version) + "\n",
                          native_line_end);

@@ -1,5 +1,6 @@
-// The command lines of the programs in today's style: options that begin with "--", some
-// with a value (--name X or --name=X), anywhere among the operands, "--" ending them.
+// The command lines of the programs: every argument that begins with "--" is an option
+// wherever it stands, some with a value (--name X or --name=X); a lone "--" ends the options,
+// so that a file named "--x" is reached after it (or as "./--x").
 #pragma once
 
 #include <map>
@@ -13,10 +14,12 @@
 namespace cli {
 
 struct Parsed {
-    std::set<std::string> flags;
+    std::vector<std::string> flags;  // in the order given
     std::map<std::string, std::string> values;
     std::vector<std::string> operands;
     std::string error;  // a usage error: an unknown option, or one without its value
+
+    [[nodiscard]] bool has(std::string_view flag) const;
 };
 
 [[nodiscard]] Parsed parse(const platform::Arguments& args, const std::set<std::string>& flags,

@@ -14,6 +14,7 @@
 #include "betafile/header.hpp"
 #include "betafile/start_address.hpp"
 #include "cli/cli.hpp"
+#include "cli/options.hpp"
 #include "platform/platform.hpp"
 
 namespace diskwrap {
@@ -141,11 +142,10 @@ int wrap(Run& run, Console console, int argc, const char* const* argv) {
 int run(int argc_as_given, const char* const* argv_as_given) {
     const platform::Arguments args = cli::start(argc_as_given, argv_as_given);
     platform::end_on_interrupt(255);
-    static constexpr std::string_view known[] = {"--help", "--version"};
-    const cli::CommandLine line = cli::split(args, known);
+    const cli::Parsed line = cli::parse(args, {"--help", "--version"}, {});
     // The program's name and the operands, as the positional arguments stand.
     std::vector<const char*> operands{args.values[0]};
-    operands.insert(operands.end(), line.operands.begin(), line.operands.end());
+    for (const std::string& operand : line.operands) operands.push_back(operand.c_str());
     const int argc = static_cast<int>(operands.size());
     const char* const* argv = operands.data();
     const Console console = argc >= 3 && is_standard(argv[2]) ? platform::write_stderr : platform::write_stdout;
@@ -155,12 +155,8 @@ int run(int argc_as_given, const char* const* argv_as_given) {
         if (const Failure failed = say(console, text, cli::native_line_end)) return report(console, failed);
         return 0;
     }
-    if (line.unknown != nullptr) {
-        (void)cli::write_text(platform::write_stderr, "diskwrap: unknown option ", "\r\n");
-        (void)cli::write_text(platform::write_stderr, line.unknown, "\r\n");
-        (void)cli::write_text(platform::write_stderr, " (a file of that name is ./", "\r\n");
-        (void)cli::write_text(platform::write_stderr, line.unknown, "\r\n");
-        (void)cli::write_text(platform::write_stderr, ")\n", "\r\n");
+    if (!line.error.empty()) {
+        (void)cli::write_text(platform::write_stderr, "diskwrap: " + line.error + "\n", "\r\n");
         (void)cli::write_text(platform::write_stderr, usage, "\r\n");
         return exit_usage;
     }

@@ -4,8 +4,11 @@
 #include "frame/frame.hpp"
 
 #include <optional>
+#include <set>
+#include <string>
 
 #include "cli/cli.hpp"
+#include "cli/options.hpp"
 #include "platform/platform.hpp"
 
 namespace converters {
@@ -216,10 +219,12 @@ namespace frame_detail {
 
 int run(const Profile& profile, const Step& step, int argc_as_given, const char* const* argv_as_given) {
     const platform::Arguments args = cli::start(argc_as_given, argv_as_given);
-    std::array<std::string_view, 4> known{"--help", "--version", profile.options[0], profile.options[1]};
-    const std::size_t known_count = 2 + (profile.options[0].empty() ? 0 : 1) + (profile.options[1].empty() ? 0 : 1);
-    const cli::CommandLine line = cli::split(args, std::span(known.data(), known_count));
-    const bool data_on_stdout = line.operands.size() >= 2 && std::string_view(line.operands[1]) == "-";
+    std::set<std::string> known{"--help", "--version"};
+    for (const std::string_view option : profile.options) {
+        if (!option.empty()) known.emplace(option);
+    }
+    const cli::Parsed line = cli::parse(args, known, {});
+    const bool data_on_stdout = line.operands.size() >= 2 && line.operands[1] == "-";
     Console console(data_on_stdout);
     console.out(profile.banner);
     if (line.has("--help")) {
@@ -231,13 +236,11 @@ int run(const Profile& profile, const Step& step, int argc_as_given, const char*
         console.out(" (betabridge) " BETABRIDGE_VERSION "\n", cli::native_line_end);
         return 0;
     }
-    if (line.unknown != nullptr) {
+    if (!line.error.empty()) {
         console.err(profile.name);
-        console.err(": unknown option ");
-        console.err(line.unknown);
-        console.err(" (a file of that name is ./");
-        console.err(line.unknown);
-        console.err(")\n");
+        console.err(": ");
+        console.err(line.error);
+        console.err("\n");
         console.err(profile.usage);
         return exit_usage;
     }
@@ -245,14 +248,15 @@ int run(const Profile& profile, const Step& step, int argc_as_given, const char*
         console.out(profile.usage);
         return profile.usage_status;
     }
-    const char* input_name = line.operands[0];
-    const char* output_name = line.operands[1];
+    const char* input_name = line.operands[0].c_str();
+    const char* output_name = line.operands[1].c_str();
     const Files files = open_files(console, input_name, output_name, data_on_stdout);
     if (files.failed != 0) return files.failed;
 
     // The arguments after the two file names, and the options given, in that order.
-    std::vector<const char*> extra(line.operands.begin() + 2, line.operands.end());
-    for (const std::string_view option : line.options) extra.push_back(option.data());
+    std::vector<const char*> extra;
+    for (std::size_t i = 2; i < line.operands.size(); ++i) extra.push_back(line.operands[i].c_str());
+    for (const std::string& option : line.flags) extra.push_back(option.c_str());
     const Extras extras = step.read_extras(step.bound, profile, extra);
     if (!extras.warning.text.empty()) {
         console.err(extras.warning.text);
