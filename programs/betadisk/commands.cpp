@@ -19,6 +19,7 @@
 #include "betadisk/tapes.hpp"
 #include "tape/tape.hpp"
 #include "cli/cli.hpp"
+#include "cli/files.hpp"
 #include "platform/platform.hpp"
 
 #ifndef BETABRIDGE_VERSION
@@ -116,40 +117,16 @@ struct Loaded {
     bool ok = false;
 };
 
-// Reads a file whole: a FIFO or a device too, up to the size of the largest image.
-// `reuse`: a buffer whose room the file may take, so that a run over many files does not
-// ask the system for fresh memory for each.
+// Reads a file whole ("-": standard input), a FIFO or a device too, up to the size of the
+// largest image; `reuse`: a buffer whose room it may take. A failure is reported.
 Loaded load(const std::string& name, Bytes reuse = {}) {
-    Loaded file;
-    file.bytes = std::move(reuse);
-    file.bytes.clear();
-    const bool standard = name == "-";
-    const auto opened = standard ? platform::standard_input() : platform::open_read(name.c_str());
-    if (!opened.ok()) {
-        say(typed(name) + ": cannot open: " + platform::error_text(opened.error));
-        return file;
+    cli::Whole whole = cli::read_whole(name, largest_file, std::move(reuse));
+    if (whole.too_large) {
+        say(typed(name) + ": too large for a disk image or a Beta-disk file");
+    } else if (!whole.error.empty()) {
+        say(typed(name) + ": " + whole.error);
     }
-    std::size_t got = 0;
-    for (;;) {
-        file.bytes.resize(got + 65536);
-        const auto read = platform::read(opened.value, file.bytes.data() + got, 65536);
-        got += read.value;
-        if (!read.ok()) {
-            say(typed(name) + ": cannot read: " + platform::error_text(read.error));
-            if (!standard) (void)platform::close(opened.value);
-            return file;
-        }
-        if (read.value < 65536) break;
-        if (got > largest_file) {
-            say(typed(name) + ": too large for a disk image or a Beta-disk file");
-            if (!standard) (void)platform::close(opened.value);
-            return file;
-        }
-    }
-    if (!standard) (void)platform::close(opened.value);
-    file.bytes.resize(got);
-    file.ok = true;
-    return file;
+    return {std::move(whole.bytes), whole.error.empty()};
 }
 
 // What stands at `name`, or why it cannot be told (reported).
@@ -622,19 +599,11 @@ private:
 // The one file of extract -o: standard output for "-", else the file named (in -C's folder).
 bool write_named_output(const Words& w, const Bytes& bytes) {
     if (w.output != "-") return write_output(in_directory(w.directory, w.output), bytes, w.force);
-    const auto out = platform::standard_output();
-    if (out.ok()) {
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            const auto wrote = platform::write(out.value, bytes.data() + done, bytes.size() - done);
-            done += wrote.value;
-            if (!wrote.ok()) {
-                say(std::string("standard output: cannot write: ") + platform::error_text(wrote.error));
-                return false;
-            }
-        }
+    if (const std::string why = cli::write_whole("-", bytes, ""); !why.empty()) {
+        say("standard output: " + why);
+        return false;
     }
-    return out.ok();
+    return true;
 }
 
 int extract_beta_file(const Words& w, const std::string& image_name, const Input& file) {

@@ -5,8 +5,10 @@
 
 namespace cli {
 
-Whole read_whole(const std::string& name, std::size_t limit) {
+Whole read_whole(const std::string& name, std::size_t limit, std::vector<std::uint8_t> reuse) {
     Whole file;
+    file.bytes = std::move(reuse);
+    file.bytes.clear();
     const auto opened = name == "-" ? platform::standard_input() : platform::open_read(name.c_str());
     if (!opened.ok()) {
         file.error = std::string("cannot open: ") + platform::error_text(opened.error);
@@ -24,6 +26,7 @@ Whole read_whole(const std::string& name, std::size_t limit) {
         if (read.value < 65536) break;
         if (got > limit) {
             file.error = "larger than " + std::to_string(limit) + " bytes";
+            file.too_large = true;
             break;
         }
     }
@@ -34,15 +37,10 @@ Whole read_whole(const std::string& name, std::size_t limit) {
 
 namespace {
 
-// Writes all of `bytes` and closes the file; the error, or 0.
+// Writes all of `bytes` (platform::write stores all or fails) and closes the file; the error,
+// or 0.
 int fill(platform::File file, const std::vector<std::uint8_t>& bytes, bool close) {
-    std::size_t done = 0;
-    int error = 0;
-    while (done < bytes.size() && error == 0) {
-        const auto wrote = platform::write(file, bytes.data() + done, bytes.size() - done);
-        done += wrote.value;
-        if (!wrote.ok()) error = wrote.error;
-    }
+    int error = platform::write(file, bytes.data(), bytes.size()).error;
     if (close) {
         const int closed = platform::close(file);
         if (error == 0) error = closed;

@@ -12,10 +12,13 @@ namespace cli {
 struct Whole {
     std::vector<std::uint8_t> bytes;
     std::string error;  // "cannot open: ...", "cannot read: ...", "larger than N bytes"
+    bool too_large = false;
 };
 
-// The file's bytes, at most `limit` of them (a larger file is an error).
-[[nodiscard]] Whole read_whole(const std::string& name, std::size_t limit);
+// The file's bytes, at most `limit` of them (a larger file is an error). `reuse`: a buffer
+// whose room the bytes may take, so that a run over many files does not ask the system for
+// fresh memory for each.
+[[nodiscard]] Whole read_whole(const std::string& name, std::size_t limit, std::vector<std::uint8_t> reuse = {});
 
 // Writes `bytes` as the file `name` ("-": standard output), never onto the file `input`
 // names. A file is written beside its place and put there whole, so that a failure leaves no
