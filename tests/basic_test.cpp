@@ -4,6 +4,7 @@
 
 #include "basic/basic.hpp"
 #include "basic/tap.hpp"
+#include "tape/tape.hpp"
 
 #include <string>
 
@@ -159,7 +160,7 @@ TEST(Reader, ReadsWhatZmakebasReads) {
 TEST(Tape, HoldsTheProgramAndItsFields) {
     const basic::Program program{line(10, bytes({0xFB})), bytes({0x80}), 10};
     const Bytes tape = basic::tap_of(program, "loader");
-    EXPECT_TRUE(basic::is_tap(tape));
+    EXPECT_TRUE(tape::is_tap(tape));
     const basic::FromTape back = basic::program_from_tap(tape);
     EXPECT_EQ(back.error, "");
     EXPECT_EQ(back.name, "loader");
@@ -169,7 +170,7 @@ TEST(Tape, HoldsTheProgramAndItsFields) {
     EXPECT_NE(basic::program_from_tap(tape, "other").error, "");
     Bytes broken = tape;
     broken.back() ^= 1;
-    EXPECT_FALSE(basic::is_tap(broken));
+    EXPECT_FALSE(tape::is_tap(broken));
 }
 
 }  // namespace

@@ -5,8 +5,6 @@
 
 namespace basic {
 
-bool is_tap(const Bytes& bytes) { return tape::is_tap(bytes); }
-
 FromTape program_from_tap(const Bytes& tape_bytes, std::string_view wanted_name) {
     FromTape found;
     const tape::Blocks blocks = tape::blocks_of(tape_bytes);

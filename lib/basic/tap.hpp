@@ -1,6 +1,6 @@
-// Tape images (.tap): blocks of a 16-bit length, a flag byte, the data and an XOR checksum. A
-// BASIC program is a 19-byte header block (flag 0, type 0, a 10-byte name, the data length,
-// the autostart line, 32768 or more for none, and the program length) and a data block.
+// A BASIC program on a tape image (see tape/tape.hpp): a header block of type 0 (a 10-byte
+// name, the data length, the autostart line, 32768 or more for none, and the program length)
+// and a data block.
 #pragma once
 
 #include <string>
@@ -21,9 +21,5 @@ struct FromTape {
 
 // A tape of the program alone, under `name` (its first 10 bytes, blank-padded).
 [[nodiscard]] Bytes tap_of(const Program& program, std::string_view name);
-
-// Whether the bytes read as a tape: blocks whose lengths walk exactly to the end, each with
-// its checksum holding.
-[[nodiscard]] bool is_tap(const Bytes& bytes);
 
 }  // namespace basic

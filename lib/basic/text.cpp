@@ -493,7 +493,7 @@ std::string line_text(const std::uint8_t* bytes, std::size_t count, const ListOp
             }
             continue;
         }
-        if (b == number_marker && i + 5 < count + 1 && count - i > 5) {
+        if (b == number_marker && count - i > 5) {
             i += 5;  // the hidden number: the reader makes it again from the digits
             word = false;
             continue;

@@ -59,6 +59,14 @@ Blocks blocks_of(const Bytes& tape) {
     return result;
 }
 
+bool named(std::string_view name) {
+    if (name.size() < 4 || name[name.size() - 4] != '.') return false;
+    for (std::size_t i = 0; i < 3; ++i) {
+        if ((name[name.size() - 3 + i] | 0x20) != "tap"[i]) return false;
+    }
+    return true;
+}
+
 bool is_tap(const Bytes& bytes) {
     const Blocks blocks = blocks_of(bytes);
     if (!blocks.damage.empty() || blocks.blocks.empty()) return false;

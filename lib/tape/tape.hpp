@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tape {
@@ -30,6 +31,9 @@ struct Blocks {
 // Whether the bytes read as a tape: blocks whose lengths walk exactly to the end, each with
 // its checksum holding.
 [[nodiscard]] bool is_tap(const Bytes& bytes);
+
+// Whether a file name ends in .tap, in any case.
+[[nodiscard]] bool named(std::string_view name);
 
 enum class Type { program = 0, numbers = 1, characters = 2, bytes = 3, headerless = 255 };
 

@@ -118,7 +118,8 @@ bool beta_size_agrees(const Bytes& b) {
 
 bool beta_checksum_holds(const Bytes& b) { return b.size() >= header_size && betafile::checksum_holds(read_header(b)); }
 
-// Which reading the extension of `name` names, or unknown.
+}  // namespace
+
 Kind kind_of_extension(std::string_view name) {
     const std::size_t slash = name.find_last_of("/\\");
     if (slash != std::string_view::npos) name.remove_prefix(slash + 1);
@@ -135,6 +136,8 @@ Kind kind_of_extension(std::string_view name) {
     }
     return Kind::unknown;
 }
+
+namespace {
 
 std::string scl_evidence(const Bytes& b) {
     if (!has_scl_signature(b)) return "SCL: no SINCLAIR signature";

@@ -39,6 +39,9 @@ struct Recognition {
     std::string why;
 };
 [[nodiscard]] Recognition recognise(const Bytes& file, std::string_view name = {});
+// The reading that the extension of `name` names (.scl, .trd, .$X, .hob, .hbt, in any case,
+// folders aside), or unknown.
+[[nodiscard]] Kind kind_of_extension(std::string_view name);
 // Why a file is no Beta-disk file: its checksum, its size against its sector count.
 [[nodiscard]] std::string beta_file_evidence(const Bytes& file);
 

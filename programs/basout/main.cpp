@@ -7,6 +7,7 @@
 #include "cli/cli.hpp"
 #include "cli/files.hpp"
 #include "cli/options.hpp"
+#include "tape/tape.hpp"
 #include "trdos/image.hpp"
 
 #ifndef BETABRIDGE_VERSION
@@ -70,9 +71,7 @@ Found program_of(const cli::Parsed& line, const basic::Bytes& bytes, const std::
         }
         return {basic::from_trdos(bytes, length, {}), {}};
     }
-    const bool named_tap = input.size() > 4 && (input.compare(input.size() - 4, 4, ".tap") == 0 ||
-                                                input.compare(input.size() - 4, 4, ".TAP") == 0);
-    if (named_tap || basic::is_tap(bytes)) {
+    if (tape::named(input) || tape::is_tap(bytes)) {
         const std::string name = line.values.count("--name") != 0 ? line.values.at("--name") : "";
         const basic::FromTape tape = basic::program_from_tap(bytes, name);
         return {tape.program, tape.error};

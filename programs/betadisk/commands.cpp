@@ -352,7 +352,7 @@ struct Input {
 };
 
 // A tape image: by its blocks, or by its name (a damaged one, for list and check to say so).
-bool is_tape(const std::string& name, const Bytes& bytes) { return tape::is_tap(bytes) || ends_with(name, ".tap"); }
+bool is_tape(const std::string& name, const Bytes& bytes) { return tape::is_tap(bytes) || tape::named(name); }
 
 Input read_input(const std::string& name, Bytes reuse = {}) {
     Input input;
@@ -804,14 +804,6 @@ ToAdd basic_to_add(const Words& w, const std::string& name, const Bytes& data) {
     return add;
 }
 
-// A Beta-disk file's extension: .$X, .hob or .hbt.
-bool beta_extension(const std::string& name) {
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string::npos) return false;
-    const std::string extension = lower(name.substr(dot + 1));
-    return extension == "hob" || extension == "hbt" || (extension.size() == 2 && extension[0] == '$');
-}
-
 // The name a PC file takes from its file name: without folders and extension, 8 bytes at most.
 std::string name_from(const std::string& path) {
     std::string name = path.substr(path.find_last_of("/\\") + 1);
@@ -819,15 +811,14 @@ std::string name_from(const std::string& path) {
     return name.substr(0, 8);
 }
 
-ToAdd file_to_add(const Words& w, const std::string& name) {
+// The file `name`, read as `file`, as it goes onto a disk.
+ToAdd file_to_add(const Words& w, const std::string& name, const Loaded& file) {
     ToAdd add;
-    const Loaded file = load(name);
-    if (!file.ok) return {{}, exit_problem};
     // A PC file: named or typed on the command line, or one that is neither a Beta-disk file
     // (by its bytes or its extension) nor a disk image.
     const Kind kind = recognise(file.bytes, name).kind;
     const bool pc = w.has_name || w.has_type || w.has_start || w.has_autostart || w.has_program_length ||
-                    (kind == Kind::unknown && !beta_extension(name));
+                    (kind == Kind::unknown && kind_of_extension(name) != Kind::beta_file);
     if (pc) {
         Words named = w;
         if (!w.has_name) {
@@ -893,26 +884,24 @@ int add(const Words& w) {
     std::vector<NewFile> adding;
     for (std::size_t n = 1; n < w.positional.size(); ++n) {
         const std::string& name = w.positional[n];
-        if (!w.has_name && !w.has_type && (ends_with(name, ".tap") || name != "-")) {
-            const Loaded loaded = load(name);
-            if (!loaded.ok) return exit_problem;
-            if (recognise(loaded.bytes, name).kind == Kind::unknown && is_tape(name, loaded.bytes)) {
-                const std::vector<std::string> problems = check_tape(loaded.bytes);
-                if (!problems.empty())
-                    return refuse(typed(name) + ": " + problems.front() + " (betadisk check tells more)");
-                for (const tape::File& f : tape::files_of(tape::blocks_of(loaded.bytes)))
-                    adding.push_back(disk_file_of(f));
-                continue;
-            }
+        const Loaded loaded = load(name);
+        if (!loaded.ok) return exit_problem;
+        // A tape's files, each; standard input is a PC file or a Beta-disk file.
+        if (!w.has_name && !w.has_type && name != "-" && recognise(loaded.bytes, name).kind == Kind::unknown &&
+            is_tape(name, loaded.bytes)) {
+            const std::vector<std::string> problems = check_tape(loaded.bytes);
+            if (!problems.empty())
+                return refuse(typed(name) + ": " + problems.front() + " (betadisk check tells more)");
+            for (const tape::File& f : tape::files_of(tape::blocks_of(loaded.bytes))) adding.push_back(disk_file_of(f));
+            continue;
         }
-        const ToAdd add = file_to_add(w, name);
+        const ToAdd add = file_to_add(w, name, loaded);
         if (add.status != 0) return add.status;
         adding.push_back(add.file);
     }
     for (const NewFile& file : adding) {
-        const ToAdd add{file, 0};
-        const std::string shown_name = shown(add.file.entry.display_name());
-        const std::size_t existing = find_file(image.bytes, image.kind, add.file.entry);
+        const std::string shown_name = shown(file.entry.display_name());
+        const std::size_t existing = find_file(image.bytes, image.kind, file.entry);
         if (existing != no_file) {
             if (!w.replace)
                 return refuse(typed(image_name) + ": " + shown_name + " is there already; --replace replaces it");
@@ -920,7 +909,7 @@ int add(const Words& w) {
                 return refuse(typed(image_name) + ": cannot replace " + shown_name + ": " + why);
             }
         }
-        if (const std::string why = add_file(image.bytes, image.kind, add.file); !why.empty()) {
+        if (const std::string why = add_file(image.bytes, image.kind, file); !why.empty()) {
             return refuse(typed(image_name) + ": cannot add " + shown_name + ": " + why);
         }
     }
@@ -1021,22 +1010,6 @@ int repair_image(const Words& w) {
     return 0;
 }
 
-// Whether a name ends in .tap, in any case.
-bool tape_named(const std::string& name) {
-    const std::size_t dot = name.rfind('.');
-    return dot != std::string::npos && lower(name.substr(dot + 1)) == "tap";
-}
-
-// The kind an output's extension names: .trd or .scl (in any case); unknown for any other.
-Kind kind_named(const std::string& name) {
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string::npos || name.find_first_of("/\\", dot) != std::string::npos) return Kind::unknown;
-    const std::string extension = lower(name.substr(dot + 1));
-    if (extension == "trd") return Kind::trd;
-    if (extension == "scl") return Kind::scl;
-    return Kind::unknown;
-}
-
 // A tape onto a new TRD or SCL, or a disk's files into a tape.
 int convert_tape(const Words& w, const Input& in, Kind wanted) {
     if (in.tape && wanted == Kind::unknown)
@@ -1077,8 +1050,10 @@ int convert(const Words& w) {
     const Kind kind = in.recognition.kind;
     if (kind == Kind::beta_file) return refuse(typed(w.positional[0]) + ": a Beta-disk file, not a disk image");
     // The output's extension says what it is to be, and must be another kind than the input's.
-    const Kind wanted = kind_named(w.positional[1]);
-    const bool to_tape = tape_named(w.positional[1]);
+    // .trd or .scl; a Beta-disk file's extension names no image.
+    const Kind named = kind_of_extension(w.positional[1]);
+    const Kind wanted = named == Kind::beta_file ? Kind::unknown : named;
+    const bool to_tape = tape::named(w.positional[1]);
     if (wanted == Kind::unknown && !to_tape)
         return usage_error(typed(w.positional[1]) + ": name the output .trd, .scl or .tap");
     if (in.tape || to_tape) return convert_tape(w, in, wanted);
