@@ -482,10 +482,11 @@ int list_json(const Words& w, bool for_check) {
     bool problems = false;
     const int status = for_each_file(w.positional, [&](const std::string& name, const Input& file) {
         if (text.size() > 1) text += ",\n";
-        text +=
-            file.tape ? tape_json(name, file.bytes, w.cp866) : file_json(name, file.bytes, file.recognition, w.cp866);
-        problems = problems ||
-                   !(file.tape ? check_tape(file.bytes) : check(file.bytes, file.recognition.kind, w.cp866)).empty();
+        const std::vector<std::string> found =
+            file.tape ? check_tape(file.bytes) : check(file.bytes, file.recognition.kind, w.cp866);
+        text += file.tape ? tape_json(name, file.bytes, w.cp866, found)
+                          : file_json(name, file.bytes, file.recognition, w.cp866, found);
+        problems = problems || !found.empty();
         return 0;
     });
     out(text + "]\n");

@@ -4,7 +4,6 @@
 #include <nlohmann/json.hpp>
 
 #include "basic/basic.hpp"
-#include "betadisk/tapes.hpp"
 #include "tape/tape.hpp"
 
 namespace betadisk {
@@ -42,7 +41,8 @@ json entry_json(const trdos::Bytes& image, trdos::Kind kind, std::size_t index, 
 
 }  // namespace
 
-std::string file_json(const std::string& name, const trdos::Bytes& bytes, const trdos::Recognition& r, bool cp866) {
+std::string file_json(const std::string& name, const trdos::Bytes& bytes, const trdos::Recognition& r, bool cp866,
+                      const std::vector<std::string>& problems) {
     json object = {{"file", name}};
     if (r.kind == trdos::Kind::beta_file) {
         const betafile::BETAHEADER header = trdos::read_header(bytes);
@@ -81,11 +81,12 @@ std::string file_json(const std::string& name, const trdos::Bytes& bytes, const 
             object["disk_type"] = info.disk_type;
         }
     }
-    object["problems"] = trdos::check(bytes, r.kind, cp866);
+    object["problems"] = problems;
     return object.dump(2);
 }
 
-std::string tape_json(const std::string& name, const trdos::Bytes& bytes, bool cp866) {
+std::string tape_json(const std::string& name, const trdos::Bytes& bytes, bool cp866,
+                      const std::vector<std::string>& problems) {
     const tape::Blocks blocks = tape::blocks_of(bytes);
     json files = json::array();
     std::size_t number = 0;
@@ -104,7 +105,7 @@ std::string tape_json(const std::string& name, const trdos::Bytes& bytes, bool c
         }
         files.push_back(file);
     }
-    const json object = {{"file", name}, {"kind", "tap"}, {"files", files}, {"problems", check_tape(bytes)}};
+    const json object = {{"file", name}, {"kind", "tap"}, {"files", files}, {"problems", problems}};
     return object.dump(2);
 }
 

@@ -3,16 +3,19 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "trdos/image.hpp"
 
 namespace betadisk {
 
-// The object of one file that was read and recognised, as text.
+// The object of one file that was read and recognised, with the problems check found in it,
+// as text.
 [[nodiscard]] std::string file_json(const std::string& name, const trdos::Bytes& bytes, const trdos::Recognition& r,
-                                    bool cp866);
+                                    bool cp866, const std::vector<std::string>& problems);
 
 // The object of a tape image: its files and the problems found.
-[[nodiscard]] std::string tape_json(const std::string& name, const trdos::Bytes& bytes, bool cp866);
+[[nodiscard]] std::string tape_json(const std::string& name, const trdos::Bytes& bytes, bool cp866,
+                                    const std::vector<std::string>& problems);
 
 }  // namespace betadisk
