@@ -2,8 +2,6 @@
 // cases a command, the round trips, and the refusals that must leave every file as it was.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,6 +27,16 @@ std::string nl(const std::string& text) {
 }
 
 Outcome betadisk(const TempDir& dir, const std::vector<std::string>& args) { return run(BETADISK_EXE, args, dir.path()); }
+
+// What jq prints for `filter` over the document (one value a line), or its complaint.
+std::string jq(const std::string& document, const std::string& filter, const std::string& form = "-c") {
+    RunOptions options;
+    options.stdin_from_pipe = true;
+    options.stdin_bytes = bytes_of(document);
+    TempDir dir;
+    const Outcome parsed = run("jq", {form, filter}, dir.path(), options);
+    return parsed.status == 0 ? parsed.out : "jq: " + parsed.err;
+}
 
 TEST(Betadisk, NewImages) {
     TempDir dir;
@@ -452,23 +460,50 @@ TEST(Betadisk, JsonForScripts) {
     write_file(dir / "hello.hbt", hello.hobeta());
     const Outcome listed = betadisk(dir, {"list", "--json", "a.trd", "hello.hbt"});
     EXPECT_EQ(listed.status, 0);
-    const nlohmann::json all = nlohmann::json::parse(listed.out);
-    ASSERT_EQ(all.size(), 2u);
-    const nlohmann::json& image = all[0];
-    EXPECT_EQ(image["kind"], "trd");
-    ASSERT_EQ(image["files"].size(), 2u);
-    EXPECT_EQ(image["files"][0]["file"], "hello.C");
-    EXPECT_EQ(image["files"][0]["start"], 32768);
-    EXPECT_EQ(image["files"][0]["length"], 300);
-    EXPECT_EQ(image["files"][1]["track"], 1);
-    EXPECT_EQ(image["files"][1]["sector"], 2);
-    EXPECT_EQ(image["free_sectors"], 7);
-    EXPECT_FALSE(image["problems"].empty());
-    EXPECT_EQ(all[1]["kind"], "beta-disk file");
-    EXPECT_TRUE(all[1]["checksum_holds"]);
-    EXPECT_TRUE(all[1]["problems"].empty());
+    // jq reads the document; each line is one value it picks out.
+    EXPECT_EQ(jq(listed.out, "length, .[0].kind, (.[0].files | length), .[0].files[0].file, .[0].files[0].start, "
+                             ".[0].files[0].length, .[0].files[1].track, .[0].files[1].sector, .[0].free_sectors, "
+                             "(.[0].problems | length > 0), .[1].kind, .[1].checksum_holds, (.[1].problems | length)"),
+              "2\n\"trd\"\n2\n\"hello.C\"\n32768\n300\n1\n2\n7\ntrue\n\"beta-disk file\"\ntrue\n0\n");
     EXPECT_EQ(betadisk(dir, {"check", "--json", "a.trd"}).status, 1);
     EXPECT_EQ(betadisk(dir, {"check", "--json", "hello.hbt"}).status, 0);
+}
+
+// No byte of a PC file name or of a catalogue name can break the document: jq reads every one,
+// and a PC name that is no UTF-8 comes with its bytes.
+TEST(Betadisk, JsonCarriesEveryByte) {
+    if (windows_programs) GTEST_SKIP() << "file names of stray bytes are POSIX's";
+    TempDir dir;
+    std::vector<File> files;
+    for (unsigned first = 0; first < 256; first += 8) {
+        std::string name;
+        for (unsigned b = first; b < first + 8; ++b) name += static_cast<char>(b < 2 ? 'x' : b);
+        files.push_back({name, static_cast<char>(first), 0, pattern(1, first)});
+    }
+    std::vector<std::string> names;
+    std::string low, high;
+    for (unsigned b = 1; b < 0x80; ++b) low += b == '/' ? 'x' : static_cast<char>(b);
+    for (unsigned b = 0x80; b < 0x100; ++b) high += static_cast<char>(b);
+    for (const std::string& name : {low + ".trd", high + ".trd"}) {
+        write_file(dir / name, trd_with(files));
+        names.push_back(name);
+    }
+    std::vector<std::string> args{"list", "--json"};
+    args.insert(args.end(), names.begin(), names.end());
+    const Outcome listed = betadisk(dir, args);
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    std::string high_hex;
+    for (const char c : high + ".trd") {
+        char two[3];
+        std::snprintf(two, sizeof two, "%02x", static_cast<unsigned char>(c));
+        high_hex += two;
+    }
+    EXPECT_EQ(jq(listed.out, "length, (.[0].files | length), .[0].file_bytes, .[1].file_bytes"),
+              "2\n32\nnull\n\"" + high_hex + "\"\n");
+    // The name that is UTF-8 comes back byte for byte; catalogue names are shown as \xNN.
+    EXPECT_EQ(jq(listed.out, ".[0].file", "-r"), low + ".trd\n");
+    EXPECT_EQ(jq(listed.out, ".[0].files[31].name", "-r"), "\\xF8\\xF9\\xFA\\xFB\\xFC\\xFD\\xFE\\xFF\n");
+    EXPECT_EQ(jq(listed.out, ".[0].files[0].name", "-r"), "xx\\x02\\x03\\x04\\x05\\x06\\x07\n");
 }
 
 // One tape block: length, flag, data, XOR checksum (`broken`: one that does not hold).
