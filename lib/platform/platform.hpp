@@ -68,6 +68,26 @@ Result<std::string> final_path(const char* name);
 // to take another's place keeps what was set on it. 0, or the system's error code.
 [[nodiscard]] int adopt(File file, const FileFacts& facts);
 
+// Creates a new, empty file for writing in `folder` ("": the current folder) under a short
+// name that no other file has (one that exists is never opened or removed); `name` is set to
+// its path. For a file that is written whole and then renamed into its place.
+Result<File> create_unique(const std::string& folder, std::string& name);
+
+// Puts the file `from` at `to` when no file stands there; when one does, nothing changes and
+// the error tells so (`exists_error`).
+[[nodiscard]] int place_new(const char* from, const char* to);
+
+// Opens the existing file `name` for reading and locks it against every other process that
+// asks for its lock, waiting until it is free; the lock goes with the close. When the call
+// returns, `name` still leads to the locked file: a file that another process renamed a new
+// one over in the meantime is let go, and the new one locked instead. For the read, change and
+// rename of a file by two runs at once, so that neither loses the other's change.
+Result<File> open_locked(const char* name);
+
+// The file to remove when the process is ended by an interrupt, a terminate or a hang-up
+// signal, which then ends it as it would have; null: none. One at a time.
+void remove_on_signal(const char* name);
+
 // Removes the file.
 [[nodiscard]] int remove_file(const char* name);
 

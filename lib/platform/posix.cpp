@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <random>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,6 +52,17 @@ bool parent_directory_exists(const char* name) {
 volatile std::sig_atomic_t interrupt_status = 255;
 
 extern "C" void on_interrupt(int) { ::_exit(interrupt_status); }
+
+// The file remove_on_signal names; `pending` is set only while `pending_name` holds a whole
+// name, so a signal between the two never removes half a name.
+char pending_name[4096];
+volatile std::sig_atomic_t pending = 0;
+
+extern "C" void on_ending_signal(int number) {
+    if (pending != 0) ::unlink(pending_name);
+    ::signal(number, SIG_DFL);
+    ::raise(number);
+}
 
 // Opens `name` with `flags`, again when a signal interrupts the call.
 Result<File> open_with(const char* name, int flags) {
@@ -144,6 +157,71 @@ int adopt(File file, const FileFacts& facts) {
         return errno;
     }
     return ::fchmod(descriptor(file), static_cast<mode_t>(facts.mode)) == 0 ? 0 : errno;
+}
+
+Result<File> create_unique(const std::string& folder, std::string& name) {
+    static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device device;
+    std::minstd_rand random(device() ^ static_cast<unsigned>(::getpid()));
+    int error = EEXIST;
+    for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
+        std::string leaf = ".betabridge-";
+        for (int i = 0; i < 10; ++i) leaf += letters[random() % (sizeof letters - 1)];
+        name = folder.empty() ? leaf : folder.back() == '/' ? folder + leaf : folder + "/" + leaf;
+        const auto created = open_with(name.c_str(), O_WRONLY | O_CREAT | O_EXCL);
+        if (created.ok()) return created;
+        error = created.error;
+    }
+    return {File{}, error};
+}
+
+int place_new(const char* from, const char* to) {
+    if (::link(from, to) == 0) return ::unlink(from) == 0 ? 0 : errno;
+    if (errno == EEXIST) return EEXIST;
+    // A file system without hard links: the name is taken when it is still free.
+    struct stat info {};
+    if (::lstat(to, &info) == 0) return EEXIST;
+    return ::rename(from, to) == 0 ? 0 : errno;
+}
+
+Result<File> open_locked(const char* name) {
+    for (;;) {
+        auto opened = open_with(name, O_RDONLY);
+        if (!opened.ok()) return opened;
+        const int fd = descriptor(opened.value);
+        int locked;
+        do {
+            locked = ::flock(fd, LOCK_EX);
+        } while (locked != 0 && errno == EINTR);
+        struct stat held {}, named {};
+        int error = 0;
+        if (locked != 0 || ::fstat(fd, &held) != 0) {
+            error = errno;
+        } else if (::stat(name, &named) != 0) {
+            error = errno;
+        } else if (held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+            return opened;
+        }
+        ::close(fd);
+        // The name leads to another file now: a run before this one put it there.
+        if (error != 0 && error != ENOENT) return {File{}, error};
+    }
+}
+
+void remove_on_signal(const char* name) {
+    pending = 0;
+    if (name == nullptr) return;
+    std::strncpy(pending_name, name, sizeof pending_name - 1);
+    pending_name[sizeof pending_name - 1] = '\0';
+    static bool installed = false;
+    if (!installed) {
+        struct sigaction action {};
+        action.sa_handler = on_ending_signal;
+        sigemptyset(&action.sa_mask);
+        for (const int number : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(number, &action, nullptr);
+        installed = true;
+    }
+    pending = 1;
 }
 
 int remove_file(const char* name) { return ::unlink(name) == 0 ? 0 : errno; }

@@ -80,6 +80,16 @@ BOOL WINAPI on_interrupt(DWORD event) {
     return FALSE;
 }
 
+// The file remove_on_signal names, removed by the console's break handler, which runs on a
+// thread of its own.
+wchar_t pending_name[32768];
+volatile LONG pending = 0;
+
+BOOL WINAPI on_ending_event(DWORD) {
+    if (pending != 0) DeleteFileW(pending_name);
+    return FALSE;
+}
+
 bool identify(HANDLE handle, BY_HANDLE_FILE_INFORMATION& info) {
     return GetFileInformationByHandle(handle, &info) != 0;
 }
@@ -184,6 +194,68 @@ int may_write(const char* name) {
 // A new file takes the permissions its folder gives; a read-only file has already been
 // refused by may_write.
 int adopt(File, const FileFacts&) { return 0; }
+
+Result<File> create_unique(const std::string& folder, std::string& name) {
+    static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned long state = GetCurrentProcessId() * 2654435761u ^ GetTickCount() ^ static_cast<unsigned long>(
+                                                                                    reinterpret_cast<std::uintptr_t>(&name));
+    DWORD error = ERROR_FILE_EXISTS;
+    for (int attempt = 0; attempt < 100 && (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS); ++attempt) {
+        std::string leaf = ".betabridge-";
+        for (int i = 0; i < 10; ++i) {
+            state = state * 1103515245u + 12345u;
+            leaf += letters[(state >> 16) % (sizeof letters - 1)];
+        }
+        const char last = folder.empty() ? '/' : folder.back();
+        name = folder.empty() ? leaf : last == '/' || last == '\\' ? folder + leaf : folder + "\\" + leaf;
+        // Shared for deletion, so that the break handler can remove it while it is open.
+        const HANDLE handle = CreateFileW(WideName(name.c_str()).get(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                          nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle != INVALID_HANDLE_VALUE) return {file_of(handle), 0};
+        error = GetLastError();
+    }
+    return {File{}, static_cast<int>(error)};
+}
+
+int place_new(const char* from, const char* to) {
+    const WideName wide_from(from);
+    const WideName wide_to(to);
+    return MoveFileExW(wide_from.get(), wide_to.get(), MOVEFILE_WRITE_THROUGH) ? 0 : static_cast<int>(GetLastError());
+}
+
+Result<File> open_locked(const char* name) {
+    for (;;) {
+        auto opened = open_read(name);
+        if (!opened.ok()) return opened;
+        // The lock covers a byte far past the end, which no one reads: readers of the file are
+        // not held up, only the runs that take the same lock.
+        OVERLAPPED at{};
+        at.Offset = 0xFFFFFFFEu;
+        at.OffsetHigh = 0x7FFFFFFFu;
+        if (!LockFileEx(handle_of(opened.value), LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at)) {
+            const int error = static_cast<int>(GetLastError());
+            CloseHandle(handle_of(opened.value));
+            return {File{}, error};
+        }
+        const auto held = identity(opened.value);
+        const auto same = held.ok() ? names_file(name, held.value) : Result<bool>{false, held.error};
+        if (same.ok() && same.value) return opened;
+        CloseHandle(handle_of(opened.value));
+        if (!same.ok()) return {File{}, same.error};
+    }
+}
+
+void remove_on_signal(const char* name) {
+    pending = 0;
+    if (name == nullptr) return;
+    if (MultiByteToWideChar(CP_UTF8, 0, name, -1, pending_name, 32768) <= 0) return;
+    static bool installed = false;
+    if (!installed) {
+        SetConsoleCtrlHandler(on_ending_event, TRUE);
+        installed = true;
+    }
+    pending = 1;
+}
 
 int remove_file(const char* name) { return DeleteFileW(WideName(name).get()) ? 0 : static_cast<int>(GetLastError()); }
 

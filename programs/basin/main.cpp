@@ -79,13 +79,13 @@ int main(int argc, char** argv) {
     }
     const cli::Whole whole = cli::read_whole(input, largest_input);
     if (!whole.error.empty()) {
-        say(input + ": " + whole.error);
+        say(cli::shown(input) + ": " + whole.error);
         return exit_problem;
     }
     const std::string_view text(reinterpret_cast<const char*>(whole.bytes.data()), whole.bytes.size());
     basic::Read read = basic::read(text, {line.has("--utf8")});
     if (!read.error.empty()) {
-        say(input + ": " + read.error);
+        say(cli::shown(input) + ": " + read.error);
         return exit_problem;
     }
     if (autostart != -2) read.program.autostart = autostart;
@@ -98,8 +98,8 @@ int main(int argc, char** argv) {
     } else {
         bytes = b_file(read.program, name);
     }
-    if (const std::string why = cli::write_whole(output, bytes, input); !why.empty()) {
-        say(output + ": " + why);
+    if (const std::string why = cli::write_whole(output, bytes, {{whole.identity}, true}); !why.empty()) {
+        say((output == "-" ? std::string("standard output") : cli::shown(output)) + ": " + why);
         return exit_problem;
     }
     return 0;

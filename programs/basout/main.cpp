@@ -105,7 +105,7 @@ int main(int argc, char** argv) {
     const std::string& input = line.operands[0];
     const cli::Whole whole = cli::read_whole(input, largest_input);
     if (!whole.error.empty()) {
-        say(input + ": " + whole.error);
+        say(cli::shown(input) + ": " + whole.error);
         return exit_problem;
     }
     // An image takes the name of a file on it before the output.
@@ -117,14 +117,14 @@ int main(int argc, char** argv) {
     const std::string output = line.operands.size() > output_at ? line.operands[output_at] : "-";
     const Found found = program_of(line, whole.bytes, input, file);
     if (!found.error.empty()) {
-        say(input + ": " + found.error);
+        say(cli::shown(input) + ": " + found.error);
         return exit_problem;
     }
     const basic::Listing listing = basic::list(found.program, {line.has("--utf8"), line.has("--crlf")});
-    for (const std::string& warning : listing.warnings) say(input + ": warning: " + warning);
+    for (const std::string& warning : listing.warnings) say(cli::shown(input) + ": warning: " + warning);
     const basic::Bytes text(listing.text.begin(), listing.text.end());
-    if (const std::string why = cli::write_whole(output, text, input); !why.empty()) {
-        say(output + ": " + why);
+    if (const std::string why = cli::write_whole(output, text, {{whole.identity}, true}); !why.empty()) {
+        say((output == "-" ? std::string("standard output") : cli::shown(output)) + ": " + why);
         return exit_problem;
     }
     return 0;

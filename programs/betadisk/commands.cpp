@@ -79,9 +79,16 @@ constexpr std::string_view help_text =
 
 void write_text(cli::Writer write, std::string_view text) { (void)cli::write_text(write, text, cli::native_line_end); }
 
-void out(std::string_view text) { write_text(platform::write_stdout, text); }
 void say(std::string_view text) {
     write_text(platform::write_stderr, std::string("betadisk: ") + std::string(text) + "\n");
+}
+
+// Writes to standard output; a failure (a full disk, a pipe whose reader has gone, a closed
+// descriptor) is said, and the command ends with status 1.
+[[nodiscard]] bool out(std::string_view text) {
+    const int error = cli::write_text(platform::write_stdout, text, cli::native_line_end);
+    if (error != 0) say(std::string("standard output: cannot write: ") + platform::error_text(error));
+    return error == 0;
 }
 
 int usage_error(std::string_view text) {
@@ -114,6 +121,7 @@ std::string lower(std::string_view text) {
 
 struct Loaded {
     Bytes bytes;
+    platform::FileIdentity identity;
     bool ok = false;
 };
 
@@ -126,7 +134,7 @@ Loaded load(const std::string& name, Bytes reuse = {}) {
     } else if (!whole.error.empty()) {
         say(typed(name) + ": " + whole.error);
     }
-    return {std::move(whole.bytes), whole.error.empty()};
+    return {std::move(whole.bytes), whole.identity, whole.error.empty()};
 }
 
 // What stands at `name`, or why it cannot be told (reported).
@@ -158,106 +166,16 @@ std::string not_replaceable(const platform::FileFacts& facts) {
     case platform::FileKind::regular:
         break;
     }
-    if (facts.links > 1) {
-        return format("it has %llu hard links, which a changed file written in its place would split",
-                      static_cast<unsigned long long>(facts.links));
-    }
     return {};
 }
 
-// Writes all of `bytes` into the new file, makes them durable and closes it; the first error.
-int fill(platform::File file, const Bytes& bytes) {
-    int error = platform::write(file, bytes.data(), bytes.size()).error;
-    if (error == 0) error = platform::sync(file);
-    const int closed = platform::close(file);
-    return error != 0 ? error : closed;
-}
-
-// Writes `bytes` as the new file `path`, which must not exist.
-bool create(const std::string& path, const Bytes& bytes) {
-    const auto created = platform::create_new(path.c_str());
-    if (!created.ok()) {
-        if (platform::exists_error(created.error)) {
-            say(typed(path) + ": exists already; --force replaces it");
-        } else {
-            say(typed(path) + ": cannot create: " + platform::error_text(created.error));
-        }
-        return false;
-    }
-    if (const int error = fill(created.value, bytes); error != 0) {
-        (void)platform::remove_file(path.c_str());
-        say(typed(path) + ": cannot write: " + platform::error_text(error));
-        return false;
-    }
-    return true;
-}
-
-// Puts `bytes` in the place of the existing file `name`, which `facts` describe: through a
-// symbolic link into the file it leads to, written whole beside it, given its owner, group and
-// mode, and renamed over it. A file that is no plain file, has other hard links or may not be
-// written is refused; on any failure the file is as it was and nothing is left beside it.
-bool replace(const std::string& name, const Bytes& bytes, const platform::FileFacts& facts) {
-    if (const std::string why = not_replaceable(facts); !why.empty()) {
-        say(typed(name) + ": " + why);
-        return false;
-    }
-    std::string target = name;
-    if (facts.link) {
-        const auto resolved = platform::final_path(name.c_str());
-        if (!resolved.ok()) {
-            say(typed(name) + ": cannot follow its link: " + platform::error_text(resolved.error));
-            return false;
-        }
-        target = resolved.value;
-    }
-    if (const int error = platform::may_write(target.c_str()); error != 0) {
-        say(typed(name) + ": cannot write: " + platform::error_text(error));
-        return false;
-    }
-    const std::string beside = target + ".betadisk-new";
-    auto created = platform::create_new(beside.c_str());
-    if (!created.ok() && platform::exists_error(created.error)) {
-        // Left behind by a run that was cut off.
-        (void)platform::remove_file(beside.c_str());
-        created = platform::create_new(beside.c_str());
-    }
-    if (!created.ok()) {
-        say(typed(name) + ": cannot create " + typed(beside) + ": " + platform::error_text(created.error));
-        return false;
-    }
-    std::string step = "cannot keep its owner, group and mode";
-    int error = platform::adopt(created.value, facts);
-    if (error == 0) {
-        step = "cannot write";
-        error = fill(created.value, bytes);
-    } else {
-        (void)platform::close(created.value);
-    }
-    if (error == 0) error = platform::replace_file(beside.c_str(), target.c_str());
-    if (error != 0) {
-        (void)platform::remove_file(beside.c_str());
-        say(typed(name) + ": " + step + ": " + platform::error_text(error) + "; it is left as it was");
-        return false;
-    }
-    return true;
-}
-
 // Writes an output file of extract, new or convert: a new one, or with --force in the place
-// of a plain file that stands there. A FIFO, a device or a dangling link is refused either way.
-bool write_output(const std::string& path, const Bytes& bytes, bool force) {
-    const Examined examined = examine(path);
-    if (!examined.ok) return false;
-    switch (examined.facts.kind) {
-    case platform::FileKind::missing:
-        return create(path, bytes);
-    case platform::FileKind::regular:
-        if (force) return replace(path, bytes, examined.facts);
-        say(typed(path) + ": exists already; --force replaces it");
-        return false;
-    default:
-        say(typed(path) + ": " + not_replaceable(examined.facts));
-        return false;
-    }
+// of a plain file that stands there; never one of `inputs`, with or without --force.
+bool write_output(const std::string& path, const Bytes& bytes, bool force,
+                  const std::vector<platform::FileIdentity>& inputs, bool devices = false) {
+    const std::string why = cli::write_whole(path, bytes, {inputs, force, devices, "betadisk"});
+    if (!why.empty()) say((path == "-" ? std::string("standard output") : typed(path)) + ": " + why);
+    return why.empty();
 }
 
 const char* kind_name(Kind kind) {
@@ -346,6 +264,7 @@ bool ends_with(std::string_view text, std::string_view end) {
 
 struct Input {
     Bytes bytes;
+    platform::FileIdentity identity;
     Recognition recognition;
     bool tape = false;  // a tape image (.tap), which the disk images' recognition does not know
     bool ok = false;
@@ -366,6 +285,7 @@ Input read_input(const std::string& name, Bytes reuse = {}) {
         return input;
     }
     input.bytes = std::move(file.bytes);
+    input.identity = file.identity;
     input.ok = true;
     return input;
 }
@@ -415,14 +335,12 @@ std::string list_beta_file(const std::string& name, const Input& file, bool cp86
 
 int list_one(const std::string& name, const Input& file, bool cp866) {
     if (file.tape) {
-        out(list_tape(typed(name), file.bytes, cp866));
-        return 0;
+        return out(list_tape(typed(name), file.bytes, cp866)) ? 0 : exit_problem;
     }
     const Kind kind = file.recognition.kind;
     if (kind == Kind::beta_file) {
         if (file.recognition.checksum_off) say(checksum_warning(name, file.bytes));
-        out(list_beta_file(name, file, cp866));
-        return 0;
+        return out(list_beta_file(name, file, cp866)) ? 0 : exit_problem;
     }
     const bool trd = kind == Kind::trd;
     std::string text = typed(name) + ": " + kind_name(kind);
@@ -458,8 +376,7 @@ int list_one(const std::string& name, const Input& file, bool cp866) {
         for (const Entry& e : entries) sectors += e.sectors;
         text += typed(name) + format(": %zu files, %zu sectors\n", entries.size(), sectors);
     }
-    out(text);
-    return 0;
+    return out(text) ? 0 : exit_problem;
 }
 
 // Runs `show` over each file that can be read and is recognised; status 1 when any file
@@ -489,7 +406,7 @@ int list_json(const Words& w, bool for_check) {
         problems = problems || !found.empty();
         return 0;
     });
-    out(text + "]\n");
+    if (!out(text + "]\n")) return exit_problem;
     return status != 0 || (for_check && problems) ? exit_problem : 0;
 }
 
@@ -507,7 +424,7 @@ int check_files(const Words& w) {
         std::string text;
         for (const std::string& p : problems) text += typed(name) + ": " + p + "\n";
         if (problems.empty()) text = typed(name) + ": sound (" + (file.tape ? "tape image" : kind_name(kind)) + ")\n";
-        out(text);
+        if (!out(text)) return exit_problem;
         return problems.empty() ? 0 : exit_problem;
     });
 }
@@ -598,13 +515,9 @@ private:
 };
 
 // The one file of extract -o: standard output for "-", else the file named (in -C's folder).
-bool write_named_output(const Words& w, const Bytes& bytes) {
-    if (w.output != "-") return write_output(in_directory(w.directory, w.output), bytes, w.force);
-    if (const std::string why = cli::write_whole("-", bytes, ""); !why.empty()) {
-        say("standard output: " + why);
-        return false;
-    }
-    return true;
+bool write_named_output(const Words& w, const Bytes& bytes, const Input& from) {
+    return write_output(w.output == "-" ? w.output : in_directory(w.directory, w.output), bytes, w.force,
+                        {from.identity}, true);
 }
 
 int extract_beta_file(const Words& w, const std::string& image_name, const Input& file) {
@@ -618,9 +531,11 @@ int extract_beta_file(const Words& w, const std::string& image_name, const Input
     }
     const auto data_start = file.bytes.begin() + betafile::header_size;
     const Bytes data(data_start, data_start + h.length);
-    if (w.has_output) return write_named_output(w, data) ? 0 : exit_problem;
-    return write_output(in_directory(w.directory, pc_name(h.display_name(), w.cp866)), data, w.force) ? 0
-                                                                                                      : exit_problem;
+    if (w.has_output) return write_named_output(w, data, file) ? 0 : exit_problem;
+    return write_output(in_directory(w.directory, pc_name(h.display_name(), w.cp866)), data, w.force,
+                        {file.identity})
+               ? 0
+               : exit_problem;
 }
 
 // A tape's files as Beta-disk files (or their data with --data): all of them, or those whose
@@ -654,7 +569,8 @@ int extract_tape(const Words& w, const std::string& image_name, const Input& fil
         const std::string pc = names.take(stem, extension);
         const Bytes bytes = w.data ? files[i].data : beta_file(disk.entry, disk.sectors);
         const bool written =
-            w.has_output ? write_named_output(w, bytes) : write_output(in_directory(w.directory, pc), bytes, w.force);
+            w.has_output ? write_named_output(w, bytes, file)
+                         : write_output(in_directory(w.directory, pc), bytes, w.force, {file.identity});
         if (!written) status = exit_problem;
     }
     return status;
@@ -714,8 +630,8 @@ int extract(const Words& w) {
             bytes = beta_file(e, data.sectors);
         }
         if (w.has_output) {
-            if (!write_named_output(w, bytes)) status = exit_problem;
-        } else if (!write_output(in_directory(w.directory, pc), bytes, w.force)) {
+            if (!write_named_output(w, bytes, file)) status = exit_problem;
+        } else if (!write_output(in_directory(w.directory, pc), bytes, w.force, {file.identity})) {
             status = exit_problem;
         }
     }
@@ -741,37 +657,76 @@ int make_new(const Words& w) {
     } else {
         return usage_error("new makes IMAGE.trd or IMAGE.scl");
     }
-    return write_output(name, image, w.force) ? 0 : exit_problem;
+    return write_output(name, image, w.force, {}) ? 0 : exit_problem;
 }
 
 // The image to change: a plain file (checked before it is opened, as a FIFO would keep the
-// open waiting), read and recognised as TRD or SCL.
-struct Image {
+// open waiting), read and recognised as TRD or SCL. It is held locked from the read until the
+// changed image has been renamed over it, so that two runs at once change it one after the
+// other and neither loses the other's change.
+class Image {
+public:
+    Image() = default;
+    Image(const Image&) = delete;
+    Image& operator=(const Image&) = delete;
+    ~Image() {
+        if (held_.handle != -1) (void)platform::close(held_);
+    }
+
+    std::string name;
     Bytes bytes;
     Kind kind = Kind::unknown;
     platform::FileFacts facts;
     bool ok = false;
+
+    void hold(platform::File file) { held_ = file; }
+
+private:
+    platform::File held_;
 };
 
-Image load_image(const std::string& name) {
-    Image image;
+void load_image(const std::string& name, Image& image) {
+    image.name = name;
     const Examined examined = examine(name);
-    if (!examined.ok) return image;
+    if (!examined.ok) return;
     if (examined.facts.kind != platform::FileKind::regular) {
         say(typed(name) + ": " + not_replaceable(examined.facts));
-        return image;
+        return;
     }
-    Input file = read_input(name);
-    if (!file.ok) return image;
-    if (file.recognition.kind == Kind::beta_file) {
+    const auto locked = platform::open_locked(name.c_str());
+    if (!locked.ok()) {
+        say(typed(name) + ": cannot open: " + platform::error_text(locked.error));
+        return;
+    }
+    image.hold(locked.value);
+    // What stands there now: a run before this one may have put a new file in its place.
+    const Examined now = examine(name);
+    if (!now.ok) return;
+    cli::Whole whole = cli::read_open(locked.value, largest_file);
+    if (!whole.error.empty()) {
+        say(typed(name) + ": " + (whole.too_large ? "too large for a disk image" : whole.error));
+        return;
+    }
+    const Recognition r = recognise(whole.bytes, name);
+    if (r.kind == Kind::beta_file) {
         say(typed(name) + ": a Beta-disk file, not a disk image");
-        return image;
+        return;
     }
-    image.kind = file.recognition.kind;
-    image.facts = examined.facts;
-    image.bytes = std::move(file.bytes);
+    if (r.kind == Kind::unknown) {
+        say(typed(name) + ": " + r.why);
+        return;
+    }
+    image.kind = r.kind;
+    image.facts = now.facts;
+    image.bytes = std::move(whole.bytes);
     image.ok = true;
-    return image;
+}
+
+// The changed image in the place of the old one, while the lock is still held.
+bool commit(const Image& image) {
+    const std::string why = cli::replace_whole(image.name, image.bytes, image.facts);
+    if (!why.empty()) say(typed(image.name) + ": " + why);
+    return why.empty();
 }
 
 // A PC file wrapped as DISKWRAP wraps it, or a Beta-disk file taken as it is.
@@ -879,7 +834,8 @@ int add(const Words& w) {
     }
     if (w.has_name && w.positional.size() != 2) return usage_error("--name adds one PC file");
     const std::string& image_name = w.positional[0];
-    Image image = load_image(image_name);
+    Image image;
+    load_image(image_name, image);
     if (!image.ok) return exit_problem;
     // Each file to add, a tape's files each.
     std::vector<NewFile> adding;
@@ -914,13 +870,14 @@ int add(const Words& w) {
             return refuse(typed(image_name) + ": cannot add " + shown_name + ": " + why);
         }
     }
-    return replace(image_name, image.bytes, image.facts) ? 0 : exit_problem;
+    return commit(image) ? 0 : exit_problem;
 }
 
 int remove(const Words& w) {
     if (w.positional.size() < 2) return usage_error("remove needs an image and a file");
     const std::string& image_name = w.positional[0];
-    Image image = load_image(image_name);
+    Image image;
+    load_image(image_name, image);
     if (!image.ok) return exit_problem;
     Chosen chosen =
         choose(entries_of(image.bytes, image.kind), {w.positional.begin() + 1, w.positional.end()}, true, w.cp866);
@@ -932,13 +889,14 @@ int remove(const Words& w) {
             return refuse(typed(image_name) + format(": cannot remove file %zu: ", index + 1) + why);
         }
     }
-    return replace(image_name, image.bytes, image.facts) ? 0 : exit_problem;
+    return commit(image) ? 0 : exit_problem;
 }
 
 int rename(const Words& w) {
     if (w.positional.size() != 3) return usage_error("rename needs an image, a file and its new name");
     const std::string& image_name = w.positional[0];
-    Image image = load_image(image_name);
+    Image image;
+    load_image(image_name, image);
     if (!image.ok) return exit_problem;
     Chosen chosen = choose(entries_of(image.bytes, image.kind), {w.positional[1]}, true, w.cp866);
     if (!chosen.error.empty()) return refuse(typed(image_name) + ": " + chosen.error);
@@ -959,25 +917,27 @@ int rename(const Words& w) {
     if (const std::string why = rename_file(image.bytes, image.kind, index, renamed); !why.empty()) {
         return refuse(typed(image_name) + ": cannot rename " + entry_label(index, old, w.cp866) + ": " + why);
     }
-    return replace(image_name, image.bytes, image.facts) ? 0 : exit_problem;
+    return commit(image) ? 0 : exit_problem;
 }
 
 int relabel(const Words& w) {
     if (w.positional.size() != 2) return usage_error("label needs an image and a label");
     const std::string& image_name = w.positional[0];
-    Image image = load_image(image_name);
+    Image image;
+    load_image(image_name, image);
     if (!image.ok) return exit_problem;
     if (image.kind != Kind::trd) return refuse(typed(image_name) + ": an SCL image has no label");
     if (const std::string why = set_label(image.bytes, w.positional[1]); !why.empty()) {
         return refuse(typed(image_name) + ": " + why);
     }
-    return replace(image_name, image.bytes, image.facts) ? 0 : exit_problem;
+    return commit(image) ? 0 : exit_problem;
 }
 
 int move(const Words& w) {
     if (w.positional.size() != 1) return usage_error("move takes one image");
     const std::string& image_name = w.positional[0];
-    Image image = load_image(image_name);
+    Image image;
+    load_image(image_name, image);
     if (!image.ok) return exit_problem;
     if (image.kind != Kind::trd) return refuse(typed(image_name) + ": an SCL image holds no free space to gather");
     // Files that overlap, or stand off the disk or in its system track, would be moved over one
@@ -990,25 +950,24 @@ int move(const Words& w) {
         }
     }
     if (const std::string why = move_files(image.bytes); !why.empty()) return refuse(typed(image_name) + ": " + why);
-    return replace(image_name, image.bytes, image.facts) ? 0 : exit_problem;
+    return commit(image) ? 0 : exit_problem;
 }
 
 int repair_image(const Words& w) {
     if (w.positional.size() != 1) return usage_error("repair takes one image");
     const std::string& image_name = w.positional[0];
-    Image image = load_image(image_name);
+    Image image;
+    load_image(image_name, image);
     if (!image.ok) return exit_problem;
     const Repair repaired = repair(image.bytes, image.kind);
     if (!repaired.refusal.empty()) return refuse(typed(image_name) + ": " + repaired.refusal);
     if (repaired.changes.empty()) {
-        out(typed(image_name) + ": nothing to repair\n");
-        return 0;
+        return out(typed(image_name) + ": nothing to repair\n") ? 0 : exit_problem;
     }
-    if (!replace(image_name, image.bytes, image.facts)) return exit_problem;
+    if (!commit(image)) return exit_problem;
     std::string text;
     for (const std::string& change : repaired.changes) text += typed(image_name) + ": " + change + "\n";
-    out(text);
-    return 0;
+    return out(text) ? 0 : exit_problem;
 }
 
 // A tape onto a new TRD or SCL, or a disk's files into a tape.
@@ -1041,7 +1000,7 @@ int convert_tape(const Words& w, const Input& in, Kind wanted) {
             converted.insert(converted.end(), blocks.begin(), blocks.end());
         }
     }
-    return write_output(w.positional[1], converted, w.force) ? 0 : exit_problem;
+    return write_output(w.positional[1], converted, w.force, {in.identity}) ? 0 : exit_problem;
 }
 
 int convert(const Words& w) {
@@ -1075,7 +1034,7 @@ int convert(const Words& w) {
             }
         }
     }
-    return write_output(w.positional[1], converted, w.force) ? 0 : exit_problem;
+    return write_output(w.positional[1], converted, w.force, {in.identity}) ? 0 : exit_problem;
 }
 
 }  // namespace
@@ -1087,12 +1046,10 @@ int run(int argc_as_given, const char* const* argv_as_given) {
     if (argc < 2) return usage_error("no command");
     const std::string_view command = argv[1];
     if (command == "--help" && argc == 2) {
-        out(help_text);
-        return 0;
+        return out(help_text) ? 0 : exit_problem;
     }
     if (command == "--version" && argc == 2) {
-        out("betadisk (betabridge) " BETABRIDGE_VERSION "\n");
-        return 0;
+        return out("betadisk (betabridge) " BETABRIDGE_VERSION "\n") ? 0 : exit_problem;
     }
     const auto words = [&](std::initializer_list<std::string_view> allowed) { return parse(argc, argv, allowed); };
     Words w;

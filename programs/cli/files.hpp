@@ -1,5 +1,7 @@
 // Whole files for the programs that read their input at once and write their output at once:
-// a file, or "-" for standard input or standard output.
+// a file, or "-" for standard input or standard output. This is the one way betadisk, basin and
+// basout write a file: never onto an input, whole or not at all, and keeping what the user set
+// on a file it replaces.
 #pragma once
 
 #include <cstddef>
@@ -7,23 +9,58 @@
 #include <string>
 #include <vector>
 
+#include "platform/platform.hpp"
+
 namespace cli {
 
 struct Whole {
     std::vector<std::uint8_t> bytes;
     std::string error;  // "cannot open: ...", "cannot read: ...", "larger than N bytes"
     bool too_large = false;
+    platform::FileIdentity identity;  // of the file read, for the outputs to be held against
 };
 
-// The file's bytes, at most `limit` of them (a larger file is an error). `reuse`: a buffer
-// whose room the bytes may take, so that a run over many files does not ask the system for
-// fresh memory for each.
+// The file's bytes, at most `limit` of them (a larger file is an error), read through one
+// open of it (a FIFO is opened once). `reuse`: a buffer whose room the bytes may take, so that
+// a run over many files does not ask the system for fresh memory for each. A file whose
+// identity cannot be learnt is an error: no output could be told apart from it.
 [[nodiscard]] Whole read_whole(const std::string& name, std::size_t limit, std::vector<std::uint8_t> reuse = {});
+// The same from a file opened already, which stays open.
+[[nodiscard]] Whole read_open(platform::File file, std::size_t limit, std::vector<std::uint8_t> reuse = {});
 
-// Writes `bytes` as the file `name` ("-": standard output), never onto the file `input`
-// names. A file is written beside its place and put there whole, so that a failure leaves no
-// half-written one; a device or a FIFO is written as it is. Empty, or why.
+// What an output must not be, and whether it may take the place of a file.
+struct OutputRules {
+    std::vector<platform::FileIdentity> inputs;  // the files read: an output that is one is refused
+    bool replace = true;                         // false: a file standing there is refused
+    bool devices = true;                         // false: a device or a FIFO is refused too
+    std::string program = "the program";         // who refuses it, in the message
+};
+
+// Writes `bytes` as the file `name` ("-": standard output):
+// - never onto an input, by the identity of the file whatever name or link leads to it;
+// - a plain file is written beside its place under a name of its own and renamed there when it
+//   is whole and durable, so that a failure or a signal leaves what stood there (or nothing);
+//   one that stood there gives its owner, group and mode to the new one, and a symbolic link
+//   to it stays a link (the file it leads to is replaced); a file with other hard links is
+//   refused, since the new one would split them;
+// - a device or a FIFO (or a link to one) takes the bytes as they come, and is never replaced
+//   (or, where the rules say so, is refused: a name a program chose itself may be one by chance).
+// Empty, or why not.
 [[nodiscard]] std::string write_whole(const std::string& name, const std::vector<std::uint8_t>& bytes,
-                                      const std::string& input);
+                                      const OutputRules& rules);
+
+// Puts `bytes` in the place of the existing plain file `name`, which `facts` describe, as
+// write_whole does; on any failure the file is as it was and nothing is left beside it.
+[[nodiscard]] std::string replace_whole(const std::string& name, const std::vector<std::uint8_t>& bytes,
+                                        const platform::FileFacts& facts);
+
+// A file name as typed, for a message: UTF-8 characters as they are, and every byte a terminal
+// would act on (control bytes, bytes that are no UTF-8) and the backslash of such an escape
+// as \xNN, so that no name can move the cursor or change the colours. On Windows, where the
+// backslash divides folders, it stays as it is.
+[[nodiscard]] std::string shown(const std::string& name);
+
+// The folder part of a path ("" for a name alone), for the file written beside it.
+[[nodiscard]] std::string folder_of(const std::string& path);
 
 }  // namespace cli
