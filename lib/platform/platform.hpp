@@ -148,6 +148,11 @@ Arguments command_line(int argc, const char* const* argv);
 // ending the process by a signal.
 void start_up();
 
+// The error a write to standard output meets because the process was started without it (0:
+// it was open): start_up put the null device there, which would take the bytes and lose them.
+// The programs whose standard output carries their results report it as the write error it is.
+[[nodiscard]] int missing_standard_output();
+
 // The value of the environment variable `name`, or null when it is not set.
 [[nodiscard]] const char* setting(const char* name);
 

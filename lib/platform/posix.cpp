@@ -301,9 +301,16 @@ int write_stderr(const void* buffer, std::size_t size) {
 
 Arguments command_line(int argc, const char* const* argv) { return {argc, argv}; }
 
+namespace {
+bool started_without_output = false;
+}  // namespace
+
+int missing_standard_output() { return started_without_output ? EBADF : 0; }
+
 void start_up() {
     for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
         if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        if (fd == STDOUT_FILENO) started_without_output = true;
         // The lowest free number is `fd` itself, as the ones below it are open by now.
         const int null = ::open("/dev/null", O_RDWR);
         if (null >= 0 && null != fd) {

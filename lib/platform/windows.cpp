@@ -386,10 +386,17 @@ Arguments command_line(int argc, const char* const* argv) {
 
 // A standard handle the program was started without is set to the null device, so that the
 // console writes succeed as they do with a console; a closed pipe is an error code already.
+namespace {
+bool started_without_output = false;
+}  // namespace
+
+int missing_standard_output() { return started_without_output ? ERROR_INVALID_HANDLE : 0; }
+
 void start_up() {
     for (const DWORD which : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
         const HANDLE handle = GetStdHandle(which);
         if (handle != nullptr && handle != INVALID_HANDLE_VALUE && GetFileType(handle) != FILE_TYPE_UNKNOWN) continue;
+        if (which == STD_OUTPUT_HANDLE) started_without_output = true;
         const HANDLE null = CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                         nullptr, OPEN_EXISTING, 0, nullptr);
         if (null != INVALID_HANDLE_VALUE) SetStdHandle(which, null);

@@ -86,7 +86,8 @@ void say(std::string_view text) {
 // Writes to standard output; a failure (a full disk, a pipe whose reader has gone, a closed
 // descriptor) is said, and the command ends with status 1.
 [[nodiscard]] bool out(std::string_view text) {
-    const int error = cli::write_text(platform::write_stdout, text, cli::native_line_end);
+    int error = platform::missing_standard_output();
+    if (error == 0) error = cli::write_text(platform::write_stdout, text, cli::native_line_end);
     if (error != 0) say(std::string("standard output: cannot write: ") + platform::error_text(error));
     return error == 0;
 }

@@ -163,6 +163,7 @@ std::string write_whole(const std::string& name, const std::vector<std::uint8_t>
     if (name == "-") {
         const auto out = platform::standard_output();
         if (!out.ok()) return text("cannot write: ", out.error);
+        if (const int missing = platform::missing_standard_output(); missing != 0) return text("cannot write: ", missing);
         const auto identity = platform::identity(out.value);
         if (!identity.ok()) return text("cannot examine: ", identity.error);
         if (is_input(identity.value)) return "leads to the input file";
