@@ -193,7 +193,8 @@ Result<File> open_locked(const char* name) {
         do {
             locked = ::flock(fd, LOCK_EX);
         } while (locked != 0 && errno == EINTR);
-        struct stat held {}, named {};
+        struct stat held {
+        }, named{};
         int error = 0;
         if (locked != 0 || ::fstat(fd, &held) != 0) {
             error = errno;

@@ -197,8 +197,8 @@ int adopt(File, const FileFacts&) { return 0; }
 
 Result<File> create_unique(const std::string& folder, std::string& name) {
     static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    unsigned long state = GetCurrentProcessId() * 2654435761u ^ GetTickCount() ^ static_cast<unsigned long>(
-                                                                                    reinterpret_cast<std::uintptr_t>(&name));
+    unsigned long state = GetCurrentProcessId() * 2654435761u ^ GetTickCount() ^
+                          static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(&name));
     DWORD error = ERROR_FILE_EXISTS;
     for (int attempt = 0; attempt < 100 && (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS); ++attempt) {
         std::string leaf = ".betabridge-";
@@ -209,8 +209,9 @@ Result<File> create_unique(const std::string& folder, std::string& name) {
         const char last = folder.empty() ? '/' : folder.back();
         name = folder.empty() ? leaf : last == '/' || last == '\\' ? folder + leaf : folder + "\\" + leaf;
         // Shared for deletion, so that the break handler can remove it while it is open.
-        const HANDLE handle = CreateFileW(WideName(name.c_str()).get(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                                          nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        const HANDLE handle =
+            CreateFileW(WideName(name.c_str()).get(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle != INVALID_HANDLE_VALUE) return {file_of(handle), 0};
         error = GetLastError();
     }

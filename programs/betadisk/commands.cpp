@@ -533,8 +533,7 @@ int extract_beta_file(const Words& w, const std::string& image_name, const Input
     const auto data_start = file.bytes.begin() + betafile::header_size;
     const Bytes data(data_start, data_start + h.length);
     if (w.has_output) return write_named_output(w, data, file) ? 0 : exit_problem;
-    return write_output(in_directory(w.directory, pc_name(h.display_name(), w.cp866)), data, w.force,
-                        {file.identity})
+    return write_output(in_directory(w.directory, pc_name(h.display_name(), w.cp866)), data, w.force, {file.identity})
                ? 0
                : exit_problem;
 }
@@ -569,9 +568,9 @@ int extract_tape(const Words& w, const std::string& image_name, const Input& fil
         const std::string extension = (w.data ? "." : ".$") + type;
         const std::string pc = names.take(stem, extension);
         const Bytes bytes = w.data ? files[i].data : beta_file(disk.entry, disk.sectors);
-        const bool written =
-            w.has_output ? write_named_output(w, bytes, file)
-                         : write_output(in_directory(w.directory, pc), bytes, w.force, {file.identity});
+        const bool written = w.has_output
+                                 ? write_named_output(w, bytes, file)
+                                 : write_output(in_directory(w.directory, pc), bytes, w.force, {file.identity});
         if (!written) status = exit_problem;
     }
     return status;

@@ -17,7 +17,8 @@ int fill(platform::File file, const std::vector<std::uint8_t>& bytes, bool durab
 // Why a file of these facts is not one whose place a new file may take, or empty.
 std::string not_replaceable(const platform::FileFacts& facts) {
     if (facts.links > 1) {
-        return "it has " + std::to_string(facts.links) + " hard links, which a changed file written in its place would split";
+        return "it has " + std::to_string(facts.links) +
+               " hard links, which a changed file written in its place would split";
     }
     return {};
 }
@@ -59,12 +60,16 @@ std::string shown(const std::string& name) {
     std::string text;
     for (std::size_t at = 0; at < name.size();) {
         const auto c = static_cast<unsigned char>(name[at]);
-        std::size_t length = c < 0x80 ? 1 : c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+        std::size_t length = c < 0x80                 ? 1
+                             : c >= 0xC2 && c <= 0xDF ? 2
+                             : c >= 0xE0 && c <= 0xEF ? 3
+                             : c >= 0xF0 && c <= 0xF4 ? 4
+                                                      : 0;
         for (std::size_t i = 1; i < length; ++i) {
             if (at + i >= name.size() || (static_cast<unsigned char>(name[at + i]) & 0xC0) != 0x80) length = 0;
         }
-        const bool escape = length == 0 || c < 0x20 || c == 0x7F || (length == 2 && c == 0xC2 &&
-                                                                    static_cast<unsigned char>(name[at + 1]) < 0xA0);
+        const bool escape = length == 0 || c < 0x20 || c == 0x7F ||
+                            (length == 2 && c == 0xC2 && static_cast<unsigned char>(name[at + 1]) < 0xA0);
 #ifndef _WIN32
         if (c == '\\') {
             text += "\\\\";
@@ -163,7 +168,8 @@ std::string write_whole(const std::string& name, const std::vector<std::uint8_t>
     if (name == "-") {
         const auto out = platform::standard_output();
         if (!out.ok()) return text("cannot write: ", out.error);
-        if (const int missing = platform::missing_standard_output(); missing != 0) return text("cannot write: ", missing);
+        if (const int missing = platform::missing_standard_output(); missing != 0)
+            return text("cannot write: ", missing);
         const auto identity = platform::identity(out.value);
         if (!identity.ok()) return text("cannot examine: ", identity.error);
         if (is_input(identity.value)) return "leads to the input file";
