@@ -97,11 +97,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             FUZZ_CHECK(removed == input);
         }
     }
-    // MOVE keeps every live file, in its order, with its data, and leaves no deleted one.
+    // MOVE keeps every live file, in its order, with its data, and leaves no deleted one; every
+    // sector past the system ones that no file of the moved catalogue covers is as it was.
     if (kind == Kind::trd) {
         Bytes moved = input;
         const Files live_before = live_files(input, kind);
-        if (move_files(moved).empty()) {
+        const Moved result = move_files(moved, true);
+        if (result.refusal.empty() && !result.nothing) {
             FUZZ_CHECK(same_kind(moved, kind));
             const Files live_after = live_files(moved, kind);
             FUZZ_CHECK(live_after.files.size() == live_before.files.size());
@@ -109,7 +111,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 FUZZ_CHECK(live_after.files[i].entry.same_name(live_before.files[i].entry));
                 FUZZ_CHECK(live_after.files[i].sectors == live_before.files[i].sectors);
             }
-            FUZZ_CHECK(entries_of(moved, kind).size() == live_before.files.size());
+            const std::vector<Entry> moved_entries = entries_of(moved, kind);
+            FUZZ_CHECK(moved_entries.size() == live_before.files.size());
+            for (std::size_t at = 9 * 256; at < input.size(); ++at) {
+                const std::size_t linear = at / 256;
+                bool covered = false;
+                for (const Entry& e : moved_entries) {
+                    covered = covered || (linear >= 16u * e.first_track + e.first_sector &&
+                                          linear < 16u * e.first_track + e.first_sector + e.sectors);
+                }
+                if (!covered) FUZZ_CHECK(moved[at] == input[at]);
+            }
         } else {
             FUZZ_CHECK(moved == input);
         }

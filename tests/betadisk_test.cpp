@@ -445,9 +445,73 @@ TEST(Betadisk, Housekeeping) {
     ASSERT_EQ(betadisk(dir, {"rename", "a.scl", "2", "loader"}).status, 0);
     ASSERT_EQ(betadisk(dir, {"label", "a.trd", "NEW"}).status, 0);
     ASSERT_EQ(betadisk(dir, {"remove", "a.trd", "boot.B"}).status, 0);
+    const Bytes before_move = read_file(dir / "a.trd");
     ASSERT_EQ(betadisk(dir, {"move", "a.trd"}).status, 0);
-    EXPECT_EQ(read_file(dir / "a.trd"), trd_with({File{"hi", 'D', hello.start, hello.data}, game}, "NEW"));
+    // game.C moves down one sector; its old last sector, which no file lands on, stays.
+    Bytes moved = trd_with({File{"hi", 'D', hello.start, hello.data}, game}, "NEW");
+    std::copy_n(before_move.begin() + 45 * 256, 256, moved.begin() + 45 * 256);
+    EXPECT_EQ(read_file(dir / "a.trd"), moved);
     EXPECT_EQ(read_file(dir / "a.scl"), scl_with({hello, File{"loader", 'B', boot.start, boot.data}}));
+}
+
+// MOVE writes only where a moved file lands: data that no entry describes stays, and where a
+// file would land on it the move is refused (or, with --force, made and said).
+TEST(Betadisk, MoveKeepsWhatNoFileHolds) {
+    TempDir dir;
+    // boot.B deleted; after the files, blocks of data that no entry describes (as a Forth
+    // system keeps them), and one more in a gap before game.C.
+    Bytes image = trd_with({hello, boot, game});
+    image[16] = 0x01;
+    image[info + 0xF4] = 1;
+    const Bytes hidden = pattern(256 * 3, 77);
+    std::copy(hidden.begin(), hidden.end(), image.begin() + 60 * 256);
+    write_file(dir / "d.trd", image);
+    const Outcome moved = betadisk(dir, {"move", "d.trd"});
+    ASSERT_EQ(moved.status, 0) << moved.err;
+    const Bytes after = read_file(dir / "d.trd");
+    EXPECT_TRUE(std::equal(hidden.begin(), hidden.end(), after.begin() + 60 * 256));
+    EXPECT_EQ(betadisk(dir, {"extract", "d.trd", "game.C", "-o", "-"}).out, text_of(game.hobeta()));
+    EXPECT_EQ(betadisk(dir, {"check", "d.trd"}).status, 0);
+
+    // Data in the sector that game.C would move down onto, held by no entry.
+    Bytes gap = trd_with({hello, boot, game});
+    gap[16] = 0x01;
+    gap[16 + 13] = 0;  // the deleted entry holds no sector now: sector 18 belongs to no one
+    gap[info + 0xF4] = 1;
+    write_file(dir / "g.trd", gap);
+    const Outcome refused = betadisk(dir, {"move", "g.trd"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("belong to no file and hold data: track 1 sector 2 (--force"), std::string::npos)
+        << refused.err;
+    EXPECT_EQ(read_file(dir / "g.trd"), gap);
+    const Outcome forced = betadisk(dir, {"move", "g.trd", "--force"});
+    EXPECT_EQ(forced.status, 0);
+    EXPECT_EQ(forced.err, "betadisk: g.trd: overwritten: track 1 sector 2\n");
+
+    // Nothing to move: the image is not written at all (it keeps its inode).
+    const Bytes packed = trd_with({hello, game});
+    Bytes forth = empty_trd("FORTH");
+    std::copy(hidden.begin(), hidden.end(), forth.begin() + 16 * 256);
+    for (const Bytes& still : {packed, forth}) {
+        write_file(dir / "p.trd", still);
+        struct stat before {}, later {};
+        ASSERT_EQ(::stat((dir / "p.trd").c_str(), &before), 0);
+        const Outcome result = betadisk(dir, {"move", "p.trd"});
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.out, nl("p.trd: nothing to move: its files lie packed and none is deleted\n"));
+        ASSERT_EQ(::stat((dir / "p.trd").c_str(), &later), 0);
+        EXPECT_EQ(later.st_ino, before.st_ino);
+        EXPECT_EQ(read_file(dir / "p.trd"), still);
+    }
+
+    // Disk information that disagrees: repair mends it first.
+    Bytes counted = image;
+    counted[info + 0xE1] = 3;  // a first free sector past the files' end
+    write_file(dir / "c.trd", counted);
+    const Outcome disagreeing = betadisk(dir, {"move", "c.trd"});
+    EXPECT_EQ(disagreeing.status, 1);
+    EXPECT_NE(disagreeing.err.find("(betadisk repair mends it)"), std::string::npos) << disagreeing.err;
+    EXPECT_EQ(read_file(dir / "c.trd"), counted);
 }
 
 // list --json and check --json: one object a file, the table's fields and the problems.
@@ -724,15 +788,16 @@ TEST(Betadisk, AnImageKeepsWhatTheUserSet) {
     struct stat info {};
 
     write_file(dir / "private.trd", empty);
-    ASSERT_EQ(::chmod((dir / "private.trd").c_str(), 0640), 0);
     const bool root = ::geteuid() == 0;
     if (root) {
         ASSERT_EQ(::chown((dir / "private.trd").c_str(), 1234, 4321), 0);
     }
+    // The set-id and sticky bits too (set after the owner, whose change clears them).
+    ASSERT_EQ(::chmod((dir / "private.trd").c_str(), 07640), 0);
     EXPECT_EQ(betadisk(dir, {"add", "private.trd", "hello.hbt"}).status, 0);
     EXPECT_EQ(read_file(dir / "private.trd"), added);
     ASSERT_EQ(::stat((dir / "private.trd").c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(info.st_mode & 07777, 07640u);
     if (root) {
         EXPECT_EQ(info.st_uid, 1234u);
         EXPECT_EQ(info.st_gid, 4321u);

@@ -5,8 +5,9 @@
 // converters' output is exactly the conversion of what was read before it.
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <sstream>
 #include <sys/stat.h>
@@ -264,6 +265,10 @@ TEST(FaultInjectionBetadisk, AnImageIsNeverLeftHalfWritten) {
             for (const char* call : betadisk_calls) {
                 long reached = 0;
                 counts >> reached;
+                // The new image is made durable before it takes the old one's place.
+                if (std::string(call) == "fsync") {
+                    EXPECT_GE(reached, 1) << args[0];
+                }
                 for (long n = 1; n <= reached; ++n) {
                     for (const int error : errors) {
                         ++injected;
@@ -298,6 +303,58 @@ TEST(FaultInjectionBetadisk, AnImageIsNeverLeftHalfWritten) {
         }
     }
     std::printf("faults injected into betadisk: %zu\n", injected);
+}
+
+// Whether a file the run writes beside its place has appeared in the folder, within ten seconds.
+bool file_beside_appears(const TempDir& dir) {
+    for (int tries = 0; tries < 1000; ++tries) {
+        for (const std::string& name : dir.names()) {
+            if (name.rfind(".betabridge-", 0) == 0) return true;
+        }
+        ::usleep(10000);
+    }
+    return false;
+}
+
+// A run stopped while it writes leaves the files as they were and nothing beside them: an
+// interrupt or a terminate removes the file it was writing; a kill, which no program can
+// answer, leaves no file of a final name half-written.
+TEST(FaultInjectionBetadisk, AStoppedRunLeavesNoPieces) {
+    if (running_under_wrapper()) GTEST_SKIP() << "the shim is preloaded into the program itself";
+    TempDir setup;
+    ASSERT_EQ(run(BETADISK_EXE, {"new", "d.trd", "DISK"}, setup.path()).status, 0);
+    ASSERT_EQ(run(DISKWRAP_EXE, {"/proc/version", "one.hbt", "one", "C"}, setup.path()).status, 0);
+    ASSERT_EQ(run(DISKWRAP_EXE, {"/proc/version", "two.hbt", "two", "C"}, setup.path()).status, 0);
+    ASSERT_EQ(run(BETADISK_EXE, {"add", "d.trd", "one.hbt", "two.hbt"}, setup.path()).status, 0);
+    ASSERT_EQ(run(BETADISK_EXE, {"remove", "d.trd", "one.C"}, setup.path()).status, 0);
+    const Bytes image = read_file(setup / "d.trd");
+    const Bytes file = read_file(setup / "one.hbt");
+    RunOptions stalled;
+    stalled.environment = {"LD_PRELOAD=" FAULT_SHIM, "FAULT_CALL=fsync", "FAULT_N=1", "FAULT_ERRNO=5",
+                           "FAULT_STALL=1", "ASAN_OPTIONS=verify_asan_link_order=0"};
+    const std::vector<std::vector<std::string>> commands = {{"add", "d.trd", "one.hbt"}, {"move", "d.trd"}};
+    for (const int signal : {SIGINT, SIGTERM}) {
+        for (const auto& args : commands) {
+            const std::string label = args[0] + " signal " + std::to_string(signal);
+            TempDir dir;
+            write_file(dir / "d.trd", image);
+            write_file(dir / "one.hbt", file);
+            const Started started = start(BETADISK_EXE, args, dir.path(), stalled);
+            ASSERT_TRUE(file_beside_appears(dir)) << label;
+            ::kill(started.pid, signal);
+            const Outcome result = finish(started, 20);
+            EXPECT_EQ(result.status, 128 + signal) << label;
+            EXPECT_EQ(dir.names(), (std::vector<std::string>{"d.trd", "one.hbt"})) << label;
+            EXPECT_EQ(read_file(dir / "d.trd"), image) << label;
+        }
+    }
+    TempDir dir;
+    write_file(dir / "d.trd", image);
+    const Started started = start(BETADISK_EXE, {"extract", "d.trd"}, dir.path(), stalled);
+    ASSERT_TRUE(file_beside_appears(dir));
+    ::kill(started.pid, SIGKILL);
+    (void)finish(started, 20);
+    EXPECT_FALSE(exists(dir / "two.$C"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, FaultInjection, ::testing::ValuesIn(scenarios()),

@@ -243,6 +243,16 @@ TEST(Change, KeepsEveryOtherFile) {
     EXPECT_EQ(trdos::kept_files(scl_before, scl, Kind::scl, 0, 0), "");
 }
 
+TEST(Change, LabelIsBlankPadded) {
+    Bytes image = trd_with({hello}, "LONGNAME");
+    ASSERT_EQ(trdos::set_label(image, "AB"), "");
+    EXPECT_EQ(image, trd_with({hello}, "AB"));
+    ASSERT_EQ(trdos::set_label(image, ""), "");
+    EXPECT_EQ(image, trd_with({hello}, ""));
+    EXPECT_NE(trdos::set_label(image, "NINEBYTES"), "");
+    EXPECT_EQ(image, trd_with({hello}, ""));
+}
+
 TEST(Names, ShownMatchedAndMadeSafe) {
     const struct {
         std::string bytes, shown, cp866, pc, pc866;

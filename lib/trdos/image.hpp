@@ -135,13 +135,23 @@ struct NewFile {
 // image of the same kind in which every other file is byte for byte what it was.
 [[nodiscard]] std::string add_file(Bytes& image, Kind kind, const NewFile& file);
 [[nodiscard]] std::string remove_file(Bytes& image, Kind kind, std::size_t index);
-// The housekeeping of TR-DOS: a TRD's label (8 bytes at most); a file's name and type (no
-// other live file may have them); MOVE, which packs a TRD's files in their order from track 1
-// on, drops the deleted ones and leaves the free space one run at the end. Each is made on a
-// copy and taken only when every file reads back as it was; empty when done, or why not.
+// The housekeeping of TR-DOS: a TRD's label (8 bytes at most, blank-padded); a file's name
+// and type (no other live file may have them); MOVE (below). Each is made on a copy and taken
+// only when every file reads back as it was; empty when done, or why not.
 [[nodiscard]] std::string set_label(Bytes& image, std::string_view label);
 [[nodiscard]] std::string rename_file(Bytes& image, Kind kind, std::size_t index, const Entry& renamed);
-[[nodiscard]] std::string move_files(Bytes& image);
+// MOVE copies the live files down over the sectors of deleted ones and leaves every sector
+// that no moved file lands on as it was: data that the catalogue does not describe (a Forth
+// system's blocks, a demo's hidden parts) stays. Where a file would land on a sector that no
+// entry, live or deleted, holds and that is not all zeros, it is refused, naming the runs of
+// sectors, unless `force`, which moves and lists them in `overwritten`. `nothing`: the files
+// lie packed already and no entry is deleted, so the image is left as it is.
+struct Moved {
+    std::string refusal;
+    bool nothing = false;
+    std::vector<std::string> overwritten;
+};
+[[nodiscard]] Moved move_files(Bytes& image, bool force = false);
 // The index of the first live file of that name and type, or no_file.
 [[nodiscard]] std::size_t find_file(const Bytes& image, Kind kind, const Entry& wanted);
 

@@ -62,7 +62,9 @@ constexpr std::string_view help_text =
     "  betadisk remove IMAGE FILE... [--cp866]    deletes files as TR-DOS does\n"
     "  betadisk rename IMAGE FILE NEWNAME[.T]  a file's name, and its type with .T\n"
     "  betadisk label IMAGE LABEL        a TRD's label\n"
-    "  betadisk move IMAGE               TR-DOS MOVE: deleted files go, the free space is one run\n"
+    "  betadisk move IMAGE [--force]     TR-DOS MOVE: deleted files go, the free space is one run;\n"
+    "                                    sectors no file holds stay, and are written over only\n"
+    "                                    with --force\n"
     "  betadisk repair IMAGE             rewrites a TRD's disk information, an SCL's count and\n"
     "                                    checksum, from the catalogue\n"
     "  betadisk convert IN OUT [--force] between TRD, SCL and tape images (.tap), as OUT's\n"
@@ -941,16 +943,39 @@ int move(const Words& w) {
     if (!image.ok) return exit_problem;
     if (image.kind != Kind::trd) return refuse(typed(image_name) + ": an SCL image holds no free space to gather");
     // Files that overlap, or stand off the disk or in its system track, would be moved over one
-    // another; counts that disagree are what move writes anew.
+    // another. Disk information that disagrees with the catalogue leaves open which sectors
+    // are free: repair says what it was and mends it first.
+    std::string disk_information;
     for (const std::string& problem : check(image.bytes, Kind::trd, w.cp866)) {
+        // The problems of the disk information name no file: they begin with what they are about.
+        const bool of_disk_information =
+            problem.rfind("the disk says", 0) == 0 || problem.rfind("first free sector", 0) == 0 ||
+            (problem.rfind("file ", 0) != 0 && problem.find(" free sectors, but") != std::string::npos);
+        if (of_disk_information) {
+            if (disk_information.empty()) disk_information = problem;
+            continue;
+        }
         for (const char* fault : {" overlap ", "past the", "not 0 to 15", "the system track"}) {
             if (problem.find(fault) != std::string::npos) {
                 return refuse(typed(image_name) + ": " + problem + " (betadisk check tells more)");
             }
         }
     }
-    if (const std::string why = move_files(image.bytes); !why.empty()) return refuse(typed(image_name) + ": " + why);
-    return commit(image) ? 0 : exit_problem;
+    Bytes moved = image.bytes;
+    const Moved result = move_files(moved, w.force);
+    if (result.nothing) {
+        return out(typed(image_name) + ": nothing to move: its files lie packed and none is deleted\n") ? 0
+                                                                                                        : exit_problem;
+    }
+    if (!disk_information.empty()) {
+        return refuse(typed(image_name) + ": its disk information disagrees with its catalogue: " + disk_information +
+                      " (betadisk repair mends it)");
+    }
+    if (!result.refusal.empty()) return refuse(typed(image_name) + ": " + result.refusal);
+    image.bytes = std::move(moved);
+    if (!commit(image)) return exit_problem;
+    for (const std::string& run : result.overwritten) say(typed(image_name) + ": overwritten: " + run);
+    return 0;
 }
 
 int repair_image(const Words& w) {
@@ -1065,8 +1090,10 @@ int run(int argc_as_given, const char* const* argv_as_given) {
         w = words({"--force", "--tracks", "--sides"});
     } else if (command == "convert") {
         w = words({"--force"});
-    } else if (command == "rename" || command == "label" || command == "move") {
+    } else if (command == "rename" || command == "label") {
         w = words({"--cp866"});
+    } else if (command == "move") {
+        w = words({"--cp866", "--force"});
     } else if (command == "add") {
         w = words({"--name", "--type", "--start", "--autostart", "--program-length", "--replace"});
     } else {

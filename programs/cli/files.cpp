@@ -32,17 +32,16 @@ std::string write_beside(const std::string& place, const std::vector<std::uint8_
     const auto created = platform::create_unique(folder_of(place), beside);
     if (!created.ok()) return text("cannot create a file beside it: ", created.error);
     platform::remove_on_signal(beside.c_str());
+    // The owner, group and mode go on after the bytes: a write may clear the set-id bits.
     std::string step = "cannot write: ";
-    int error = 0;
-    if (facts != nullptr) {
+    int error = platform::write(created.value, bytes.data(), bytes.size()).error;
+    if (error == 0 && facts != nullptr) {
         error = platform::adopt(created.value, *facts);
         if (error != 0) step = "cannot keep its owner, group and mode: ";
     }
-    if (error == 0) {
-        error = fill(created.value, bytes, true);
-    } else {
-        (void)platform::close(created.value);
-    }
+    if (error == 0) error = platform::sync(created.value);
+    const int closed = platform::close(created.value);
+    if (error == 0) error = closed;
     if (error == 0) {
         error = put(beside.c_str(), place.c_str());
         if (error != 0) step = platform::exists_error(error) ? "" : "cannot put it in place: ";

@@ -4,13 +4,16 @@
 //     the n-th call of that kind fails with errno e (read, write, fstat and close count only
 //     descriptors above the console's three);
 //   FAULT_REPORT=path   on the failure, "CALL PATH" of the file concerned is written there;
-//   FAULT_COUNT=path    at exit, the number of calls of each kind is written there.
+//   FAULT_COUNT=path    at exit, the number of calls of each kind is written there;
+//   FAULT_STALL=1       the chosen call waits a minute and then goes on instead of failing, so
+//                       that a test can stop the program in the middle of its work.
 #include <array>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -68,6 +71,14 @@ bool inject(Call call, const char* path, int fd) {
         char line[4200];
         std::snprintf(line, sizeof line, "%s %s", call_names[call], target);
         save(report, line);
+    }
+    if (std::getenv("FAULT_STALL") != nullptr) {
+        struct timespec minute {
+            60, 0
+        };
+        while (nanosleep(&minute, &minute) != 0) {
+        }
+        return false;
     }
     errno = std::atoi(error);
     return true;
