@@ -9,6 +9,7 @@
 #include "tests/support/beta_file.hpp"
 #include "tests/support/disk_images.hpp"
 #include "tests/support/process.hpp"
+#include "tests/support/tape_blocks.hpp"
 
 namespace {
 
@@ -203,8 +204,9 @@ TEST(Betadisk, ExtractCutsTheFilesOut) {
               beta_header("hello", 'C', 32768, 300) + Bytes(image.begin() + 4096, image.begin() + 4096 + 512));
 
     // Named files, their data alone; an existing file is not overwritten.
+    // A B file's data is what its start field says: the program and its variables.
     EXPECT_EQ(betadisk(dir, {"extract", "d.trd", "boot.B", "--data"}).status, 0);
-    EXPECT_EQ(read_file(dir / "boot.B"), boot.data);
+    EXPECT_EQ(read_file(dir / "boot.B"), Bytes(boot.data.begin(), boot.data.begin() + boot.start));
     const Outcome again = betadisk(dir, {"extract", "d.trd", "boot.B", "--data"});
     EXPECT_EQ(again.status, 1);
     EXPECT_EQ(again.err, nl("betadisk: boot.B: exists already; --force replaces it\n"));
@@ -570,31 +572,6 @@ TEST(Betadisk, JsonCarriesEveryByte) {
     EXPECT_EQ(jq(listed.out, ".[0].files[0].name", "-r"), "xx\\x02\\x03\\x04\\x05\\x06\\x07\n");
 }
 
-// One tape block: length, flag, data, XOR checksum (`broken`: one that does not hold).
-Bytes tape_block(std::uint8_t flag, const Bytes& data, bool broken = false) {
-    Bytes b(3 + data.size());
-    b[0] = static_cast<std::uint8_t>((data.size() + 2) & 0xFF);
-    b[1] = static_cast<std::uint8_t>((data.size() + 2) >> 8);
-    b[2] = flag;
-    std::copy(data.begin(), data.end(), b.begin() + 3);
-    std::uint8_t x = flag;
-    for (const std::uint8_t d : data) x ^= d;
-    b.push_back(static_cast<std::uint8_t>(x ^ (broken ? 1 : 0)));
-    return b;
-}
-
-Bytes tape_header(std::uint8_t type, const std::string& name, std::size_t length, unsigned p1, unsigned p2) {
-    Bytes h{type};
-    for (std::size_t i = 0; i < 10; ++i) h.push_back(i < name.size() ? static_cast<std::uint8_t>(name[i]) : ' ');
-    for (const std::size_t v : {length, static_cast<std::size_t>(p1), static_cast<std::size_t>(p2)}) {
-        h.push_back(static_cast<std::uint8_t>(v & 0xFF));
-        h.push_back(static_cast<std::uint8_t>(v >> 8));
-    }
-    return tape_block(0x00, h);
-}
-
-// Tape images as a third container: listed, checked, extracted as Beta-disk files, added to a
-// disk, and written from a disk; what betadisk writes, Debian's tzxlist reads the same.
 TEST(Betadisk, TapeImages) {
     TempDir dir;
     const Bytes program = {0x00, 0x0A, 0x02, 0x00, 0xFB, 0x0D};  // 10 CLS
@@ -653,6 +630,128 @@ TEST(Betadisk, TapeImages) {
     EXPECT_EQ(checked.status, 1);
     EXPECT_NE(checked.out.find("block 5: its checksum does not hold"), std::string::npos) << checked.out;
     EXPECT_EQ(betadisk(dir, {"add", "d.trd", "broken.tap"}).status, 1);
+}
+
+// What a tape cannot carry from a disk, and a disk from a tape, is refused and named; with
+// --force the conversion goes ahead and says each loss. A file that is no tape is refused.
+TEST(Betadisk, TapesCarryEverythingOrSaySo) {
+    TempDir dir;
+    // A loader whose code sits in its own sectors after the program, a data file, a file of
+    // length 0 read by sector, and a program whose length field is larger than its data.
+    const Bytes program = {0x00, 0x0A, 0x02, 0x00, 0xFB, 0x0D};
+    File loader{"loader", 'B', 6, program};
+    Bytes image = trd_with({loader, File{"data", 'D', 0, pattern(10, 1)}});
+    image[13] = 3;  // loader.B holds 3 sectors: its program and 2 of code
+    std::copy_n(pattern(512, 5).begin(), 512, image.begin() + 17 * 256);
+    image[16 + 14] = 3;  // data.D after them
+    std::copy_n(pattern(10, 1).begin(), 10, image.begin() + 19 * 256);
+    image[info + 0xE1] = 4;
+    image[info + 0xE5] = static_cast<std::uint8_t>(2560 - 20);
+    write_file(dir / "d.trd", image);
+    ASSERT_EQ(betadisk(dir, {"check", "d.trd"}).status, 0) << betadisk(dir, {"check", "d.trd"}).out;
+    const Outcome refused = betadisk(dir, {"convert", "d.trd", "d.tap"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("file 1 (loader.B): 2 sectors after its data, which hold something"), std::string::npos)
+        << refused.err;
+    EXPECT_NE(refused.err.find("file 2 (data.D): its type letter D"), std::string::npos) << refused.err;
+    EXPECT_FALSE(exists(dir / "d.tap"));
+    const Outcome forced = betadisk(dir, {"convert", "d.trd", "d.tap", "--force"});
+    EXPECT_EQ(forced.status, 0);
+    EXPECT_NE(forced.err.find("d.trd: lost: file 1 (loader.B): 2 sectors"), std::string::npos) << forced.err;
+    // The program block holds the program alone, and the tape says where its variables begin.
+    EXPECT_EQ(read_file(dir / "d.tap"), tape_header(0, "loader", 6, 32768, 6) + tape_block(0xFF, program) +
+                                            tape_header(3, "data", 10, 0, 32768) + tape_block(0xFF, pattern(10, 1)));
+
+    // A program-length field larger than the data comes back through a tape as it was.
+    Bytes odd = trd_with({loader});
+    odd[11] = 200;
+    write_file(dir / "odd.trd", odd);
+    ASSERT_EQ(betadisk(dir, {"convert", "odd.trd", "odd.tap"}).status, 0);
+    ASSERT_EQ(betadisk(dir, {"convert", "odd.tap", "back.trd"}).status, 0);
+    EXPECT_EQ(read_file(dir / "back.trd"), odd);
+
+    // A tape whose two files would take one name on a disk; an upper-case .TAP; a tape with a
+    // name too long for a disk and an array.
+    const Bytes twice = tape_header(3, "same", 3, 0, 32768) + tape_block(0xFF, pattern(3, 1)) +
+                        tape_header(3, "same", 4, 0, 32768) + tape_block(0xFF, pattern(4, 2));
+    write_file(dir / "TWICE.TAP", twice);
+    const Outcome duplicate = betadisk(dir, {"convert", "TWICE.TAP", "t.trd", "--force"});
+    EXPECT_EQ(duplicate.status, 1);
+    EXPECT_NE(duplicate.err.find("files 1 and 2 would both be same.C"), std::string::npos) << duplicate.err;
+    EXPECT_EQ(betadisk(dir, {"add", "odd.trd", "TWICE.TAP", "--replace"}).status, 1);
+    EXPECT_EQ(read_file(dir / "odd.trd"), odd);
+    const Bytes arrays = tape_header(3, "longername", 3, 0, 32768) + tape_block(0xFF, pattern(3, 1)) +
+                         tape_header(2, "a$", 4, 0xC100, 32768) + tape_block(0xFF, pattern(4, 2));
+    write_file(dir / "arrays.tap", arrays);
+    const Outcome named = betadisk(dir, {"convert", "arrays.tap", "a.trd"});
+    EXPECT_EQ(named.status, 1);
+    EXPECT_NE(named.err.find("file 1 (longerna.C): its name's bytes after the 8th, me"), std::string::npos) << named.err;
+    EXPECT_NE(named.err.find("file 2 (a$.D): that it is a character array"), std::string::npos) << named.err;
+    EXPECT_EQ(betadisk(dir, {"convert", "arrays.tap", "a.trd", "--force"}).status, 0);
+    EXPECT_NE(betadisk(dir, {"list", "a.trd"}).out.find("a$        D     49408       4"), std::string::npos);
+
+    // The last file of a tape by its number; a tape cut inside its last block lists and
+    // extracts what is whole, with status 1 and no half file.
+    ASSERT_EQ(betadisk(dir, {"extract", "TWICE.TAP", "2", "--data"}).status, 0);
+    EXPECT_EQ(read_file(dir / "same.C"), pattern(4, 2));
+    Bytes cut = twice;
+    cut.resize(cut.size() - 2);
+    write_file(dir / "cut.tap", cut);
+    EXPECT_EQ(betadisk(dir, {"list", "cut.tap"}).status, 1);
+    ASSERT_EQ(::mkdir((dir / "out").c_str(), 0755), 0);
+    const Outcome partial = betadisk(dir, {"extract", "cut.tap", "-C", "out"});
+    EXPECT_EQ(partial.status, 1);
+    EXPECT_NE(partial.err.find("file 2: block 3 is a header with no data block after it"), std::string::npos)
+        << partial.err;
+    EXPECT_EQ(TempDir::names_in(dir / "out"), std::vector<std::string>{"same.$C"});
+
+    // Files named .tap that are no tapes.
+    Bytes raw = pattern(3000, 17);
+    raw[0] = 0xF0;
+    write_file(dir / "raw.tap", raw);
+    write_file(dir / "empty.tap", {});
+    for (const char* name : {"raw.tap", "empty.tap"}) {
+        for (const std::vector<std::string>& args : {std::vector<std::string>{"list", name}, {"extract", name},
+                                                     {"convert", name, "x.trd"}, {"add", "odd.trd", name}}) {
+            const Outcome result = betadisk(dir, args);
+            EXPECT_EQ(result.status, 1) << args[0] << " " << name;
+            EXPECT_NE(result.err.find("not a tape image"), std::string::npos) << args[0] << " " << name << result.err;
+        }
+    }
+}
+
+// The smaller losses: a B file's variables, a Beta-disk file renamed as it is added, and
+// containers betadisk does not read yet.
+TEST(Betadisk, NothingSmallIsLost) {
+    TempDir dir;
+    // Program 30 bytes and variables 10: the start field says 40, the length field 30.
+    File basic{"prog", 'B', 40, pattern(40, 6)};
+    Bytes image = trd_with({basic});
+    image[11] = 30;
+    write_file(dir / "d.trd", image);
+    ASSERT_EQ(betadisk(dir, {"extract", "d.trd", "prog.B", "--data"}).status, 0);
+    EXPECT_EQ(read_file(dir / "prog.B"), basic.data);
+    Bytes wrapped = beta_header("prog", 'B', 40, 30, 1) + basic.stored();
+    write_file(dir / "prog.$B", wrapped);
+    ASSERT_EQ(betadisk(dir, {"extract", "prog.$B", "--data", "-o", "p.bin"}).status, 0);
+    EXPECT_EQ(read_file(dir / "p.bin"), basic.data);
+
+    // A Beta-disk file added under another name keeps its data, start, length and type.
+    write_file(dir / "e.trd", empty_trd(""));
+    ASSERT_EQ(betadisk(dir, {"add", "e.trd", "prog.$B", "--name", "other"}).status, 0);
+    Bytes renamed = image;
+    std::copy_n(name8("other").begin(), 8, renamed.begin());
+    EXPECT_EQ(read_file(dir / "e.trd"), renamed);
+    ASSERT_EQ(betadisk(dir, {"add", "e.trd", "prog.$B", "--name", "third", "--type", "C"}).status, 0);
+    EXPECT_NE(betadisk(dir, {"list", "e.trd"}).out.find("third     C        40      30        1"), std::string::npos);
+
+    for (const char* container : {"game.tzx", "disk.FDI", "d.udi", "d.td0", "snap.z80", "snap.sna"}) {
+        write_file(dir / container, pattern(100, 1));
+        const Outcome refused = betadisk(dir, {"add", "e.trd", container});
+        EXPECT_EQ(refused.status, 1) << container;
+        EXPECT_NE(refused.err.find("which betadisk does not read"), std::string::npos) << refused.err;
+    }
+    EXPECT_EQ(betadisk(dir, {"add", "e.trd", "game.tzx", "--name", "game", "--type", "C"}).status, 0);
 }
 
 // No command, or one that betadisk lacks, is a usage error (--help and --version are tested
@@ -719,7 +818,7 @@ TEST(Betadisk, RealDisks) {
          {{{"extract", "d.trd"}, 0, {}, {"file 3 (boot.B) written as boot~2.$B"},
            {{"boot.$B", boot.hobeta()}, {"boot~2.$B", boot2.hobeta()}, {"hello.$C", hello.hobeta()}}},
           {{"extract", "d.trd", "--force"}, 0, {}, {"boot~2.$B"}, {{"boot.$B", boot.hobeta()}, {"boot~2.$B", boot2.hobeta()}}},
-          {{"extract", "d.trd", "3", "--data"}, 0, {}, {}, {{"boot.B", boot2.data}}},
+          {{"extract", "d.trd", "3", "--data"}, 0, {}, {}, {{"boot.B", Bytes(boot2.data.begin(), boot2.data.begin() + 20)}}},
           {{"extract", "d.trd", "*.B", "-C", "."}, 1, {}, {"./boot.$B: exists already"}, {}},
           {{"extract", "d.trd", "BOOT.B"}, 1, {}, {"no file BOOT.B (boot.B differs only in case)"}, {}},
           {{"extract", "d.trd", "9"}, 1, {}, {"no file number 9: the catalogue holds 3"}, {}},

@@ -76,6 +76,15 @@ bool is_tap(const Bytes& bytes) {
     return true;
 }
 
+std::string not_a_tape(const Bytes& bytes) {
+    const Blocks blocks = blocks_of(bytes);
+    if (blocks.damage.empty() && !blocks.blocks.empty()) return {};
+    if (!blocks.blocks.empty() && blocks.blocks.front().checksum_holds) return {};
+    if (bytes.empty()) return "no blocks: the file is empty";
+    if (!blocks.blocks.empty()) return "its first block's checksum does not hold, and " + blocks.damage;
+    return blocks.damage;
+}
+
 std::vector<File> files_of(const Blocks& blocks) {
     std::vector<File> files;
     for (std::size_t i = 0; i < blocks.blocks.size(); ++i) {
@@ -92,9 +101,11 @@ std::vector<File> files_of(const Blocks& blocks) {
             if (!b.checksum_holds) file.problems.push_back(format("block %zu: its checksum does not hold", i + 1));
             if (i + 1 >= blocks.blocks.size() || blocks.blocks[i + 1].flag == 0x00) {
                 file.problems.push_back(format("block %zu: a header with no data block after it", i + 1));
+                file.has_data = false;
             } else {
                 const Block& d = blocks.blocks[++i];
                 file.data = d.data;
+                file.flag = d.flag;
                 if (!d.checksum_holds) file.problems.push_back(format("block %zu: its checksum does not hold", i + 1));
                 if (d.data.size() != file.length) {
                     file.problems.push_back(
@@ -103,6 +114,7 @@ std::vector<File> files_of(const Blocks& blocks) {
             }
         } else {
             file.data = b.data;
+            file.flag = b.flag;
             file.length = static_cast<std::uint16_t>(std::min<std::size_t>(b.data.size(), 65535));
             if (!b.checksum_holds) file.problems.push_back(format("block %zu: its checksum does not hold", i + 1));
         }
@@ -123,7 +135,7 @@ Bytes tape_of(const File& file) {
         put_word(header, file.param2);
         put_block(tape, 0x00, header);
     }
-    put_block(tape, 0xFF, file.data);
+    put_block(tape, file.flag, file.data);
     return tape;
 }
 

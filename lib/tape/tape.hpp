@@ -32,6 +32,12 @@ struct Blocks {
 // its checksum holding.
 [[nodiscard]] bool is_tap(const Bytes& bytes);
 
+// Why the bytes are no tape, or empty when they may be one: their blocks walk exactly to the
+// end, or at least the first block is whole and its checksum holds (a tape cut short, or
+// damaged further on, which check then reports). Random bytes and an assembler's raw output
+// give neither.
+[[nodiscard]] std::string not_a_tape(const Bytes& bytes);
+
 // Whether a file name ends in .tap, in any case.
 [[nodiscard]] bool named(std::string_view name);
 
@@ -44,12 +50,14 @@ struct File {
     std::uint16_t param1 = 0;  // a program's autostart line (32768 on: none), the bytes' start
     std::uint16_t param2 = 0;  // a program's length without its variables
     Bytes data;
+    std::uint8_t flag = 0xFF;           // of its data block
+    bool has_data = true;               // false: a header whose data block never came
     std::size_t first_block = 0;        // 1-based, of its header (or its only block)
     std::vector<std::string> problems;  // checksums, a missing data block, a length that differs
 };
 [[nodiscard]] std::vector<File> files_of(const Blocks& blocks);
 
-// The blocks of a file: its header and its data.
+// The blocks of a file: its header (none for a headerless one) and its data, with its flag.
 [[nodiscard]] Bytes tape_of(const File& file);
 
 }  // namespace tape

@@ -273,8 +273,11 @@ struct Input {
     bool ok = false;
 };
 
-// A tape image: by its blocks, or by its name (a damaged one, for list and check to say so).
-bool is_tape(const std::string& name, const Bytes& bytes) { return tape::is_tap(bytes) || tape::named(name); }
+// A tape image: by its blocks, or by its name and the evidence of its first block (a damaged
+// one, for list and check to say so). A file named .tap that holds no blocks is no tape.
+bool is_tape(const std::string& name, const Bytes& bytes) {
+    return tape::is_tap(bytes) || (tape::named(name) && tape::not_a_tape(bytes).empty());
+}
 
 Input read_input(const std::string& name, Bytes reuse = {}) {
     Input input;
@@ -283,6 +286,9 @@ Input read_input(const std::string& name, Bytes reuse = {}) {
     input.recognition = recognise(file.bytes, name);
     if (input.recognition.kind == Kind::unknown && is_tape(name, file.bytes)) {
         input.tape = true;
+    } else if (input.recognition.kind == Kind::unknown && tape::named(name)) {
+        say(typed(name) + ": not a tape image: " + tape::not_a_tape(file.bytes));
+        return input;
     } else if (input.recognition.kind == Kind::unknown) {
         say(typed(name) + ": " + input.recognition.why);
         return input;
@@ -338,7 +344,11 @@ std::string list_beta_file(const std::string& name, const Input& file, bool cp86
 
 int list_one(const std::string& name, const Input& file, bool cp866) {
     if (file.tape) {
-        return out(list_tape(typed(name), file.bytes, cp866)) ? 0 : exit_problem;
+        // A tape that is cut or damaged further on is listed as far as it goes, and said so.
+        const std::string damage = tape::blocks_of(file.bytes).damage;
+        if (!out(list_tape(typed(name), file.bytes, cp866))) return exit_problem;
+        if (damage.empty()) return 0;
+        return refuse(typed(name) + ": " + damage + " (betadisk check tells more)");
     }
     const Kind kind = file.recognition.kind;
     if (kind == Kind::beta_file) {
@@ -528,12 +538,14 @@ int extract_beta_file(const Words& w, const std::string& image_name, const Input
     if (w.positional.size() > 1) return usage_error("a Beta-disk file holds one file: no names after it");
     if (file.recognition.checksum_off) say(checksum_warning(image_name, file.bytes));
     const Entry h = entry_of(read_header(file.bytes));
-    if (file.bytes.size() < betafile::header_size + h.length) {
+    // A B file's data is its program and its variables: the length in its start field.
+    const std::size_t length = h.type == 'B' ? h.start : h.length;
+    if (file.bytes.size() < betafile::header_size + length) {
         return refuse(typed(image_name) +
-                      format(": truncated: %zu bytes, 17 + a length of %u expected", file.bytes.size(), h.length));
+                      format(": truncated: %zu bytes, 17 + a length of %zu expected", file.bytes.size(), length));
     }
     const auto data_start = file.bytes.begin() + betafile::header_size;
-    const Bytes data(data_start, data_start + h.length);
+    const Bytes data(data_start, data_start + static_cast<long>(length));
     if (w.has_output) return write_named_output(w, data, file) ? 0 : exit_problem;
     return write_output(in_directory(w.directory, pc_name(h.display_name(), w.cp866)), data, w.force, {file.identity})
                ? 0
@@ -560,10 +572,29 @@ int extract_tape(const Words& w, const std::string& image_name, const Input& fil
     if (w.has_output && chosen.size() != 1)
         return usage_error(format("-o takes one file, and %zu are chosen", chosen.size()));
     int status = 0;
+    const tape::Blocks blocks = tape::blocks_of(file.bytes);
+    if (!blocks.damage.empty()) {
+        say(typed(image_name) + ": " + blocks.damage + ": the files before it are whole");
+        status = exit_problem;
+    }
     RunNames names;
     for (const std::size_t i : chosen) {
-        const NewFile disk = disk_file_of(files[i]);
+        const std::string label = format("file %zu", i + 1);
+        if (!files[i].has_data) {
+            // A header whose data never came: there is no file to write, whole or in part.
+            say(typed(image_name) + ": " + label +
+                format(": block %zu is a header with no data block after it", files[i].first_block));
+            status = exit_problem;
+            continue;
+        }
+        const ToDisk converted = disk_file_of(files[i]);
+        const NewFile& disk = converted.file;
         for (const std::string& problem : files[i].problems) say(typed(image_name) + ": warning: " + problem);
+        if (!w.data) {
+            for (const std::string& loss : converted.losses) {
+                say(typed(image_name) + ": warning: " + label + ": its Beta-disk file does not keep " + loss);
+            }
+        }
         const std::string whole = pc_name(disk.entry.display_name(), w.cp866);
         const std::string type(1, static_cast<char>(disk.entry.type));
         const std::string stem = whole.substr(0, whole.size() - std::min(whole.size(), type.size() + 1));
@@ -626,7 +657,8 @@ int extract(const Words& w) {
         }
         Bytes bytes;
         if (w.data) {
-            const std::size_t length = std::min<std::size_t>(e.length, data.sectors.size());
+            // A B file's data is its program and its variables: the length in its start field.
+            const std::size_t length = std::min<std::size_t>(e.type == 'B' ? e.start : e.length, data.sectors.size());
             bytes.assign(data.sectors.begin(), data.sectors.begin() + static_cast<long>(length));
         } else {
             bytes = beta_file(e, data.sectors);
@@ -772,11 +804,29 @@ std::string name_from(const std::string& path) {
 // The file `name`, read as `file`, as it goes onto a disk.
 ToAdd file_to_add(const Words& w, const std::string& name, const Loaded& file) {
     ToAdd add;
-    // A PC file: named or typed on the command line, or one that is neither a Beta-disk file
-    // (by its bytes or its extension) nor a disk image.
+    // A container of files that betadisk knows of but does not read: stored as one code file,
+    // its files would be lost to the disk. Named and typed, it is a PC file as the user says.
+    const std::string extension = lower(name.substr(std::min(name.size(), name.rfind('.') + 1)));
+    for (const char* container : {"tzx", "fdi", "udi", "td0", "z80", "sna"}) {
+        if (name.rfind('.') != std::string::npos && extension == container && !w.has_name && !w.has_type) {
+            return {{},
+                    refuse(typed(name) + ": a ." + extension +
+                           " file, which betadisk does not read: its files would not reach the disk (--name and "
+                           "--type store it as one PC file)")};
+        }
+    }
+    if (tape::named(name) && !w.has_name && !w.has_type) {
+        return {{},
+                refuse(typed(name) + ": not a tape image: " + tape::not_a_tape(file.bytes) +
+                       " (--name and --type store it as one PC file)")};
+    }
+    // A Beta-disk file goes on as it is, renamed or retyped by --name and --type. A PC file:
+    // named or typed on the command line, or one that is neither a Beta-disk file (by its
+    // bytes or its extension) nor a disk image.
     const Kind kind = recognise(file.bytes, name).kind;
-    const bool pc = w.has_name || w.has_type || w.has_start || w.has_autostart || w.has_program_length ||
-                    (kind == Kind::unknown && kind_of_extension(name) != Kind::beta_file);
+    const bool as_wrapped = kind == Kind::beta_file && !w.has_start && !w.has_autostart && !w.has_program_length;
+    const bool pc = !as_wrapped && (w.has_name || w.has_type || w.has_start || w.has_autostart ||
+                                    w.has_program_length || (kind == Kind::unknown && kind_of_extension(name) != Kind::beta_file));
     if (pc) {
         Words named = w;
         if (!w.has_name) {
@@ -825,8 +875,55 @@ ToAdd file_to_add(const Words& w, const std::string& name, const Loaded& file) {
                                             header.sectors, size))};
     }
     add.file.entry = header;
+    if (w.has_name) {
+        if (w.name.empty() || w.name.size() > 8) return {{}, usage_error("--name has 1 to 8 bytes")};
+        add.file.entry.name = betafile::fill_name(w.name);
+    }
+    if (w.has_type) {
+        if (w.type.size() != 1) return {{}, usage_error("--type is exactly one byte")};
+        add.file.entry.type = static_cast<std::uint8_t>(w.type[0]);
+    }
     add.file.sectors.assign(file.bytes.begin() + betafile::header_size, file.bytes.begin() + static_cast<long>(size));
     return add;
+}
+
+// What a conversion cannot carry, one line a file: refused (each said) unless --force, which
+// goes ahead and says each as lost. True when the run may go on.
+bool losses_allowed(const std::string& name, const std::vector<std::string>& losses, bool force) {
+    if (losses.empty()) return true;
+    if (!force) say(typed(name) + ": cannot carry all of it (--force converts all the same, and lists each loss):");
+    for (const std::string& loss : losses) say(typed(name) + (force ? ": lost: " : ":   ") + loss);
+    return force;
+}
+
+// A tape's files as disk files: every one whole and with a name no other one has, since a
+// disk keeps one file of a name and type. Empty, and refused (said), when not.
+std::vector<NewFile> tape_files_for_disk(const std::string& name, const Bytes& bytes, bool force, bool& ok) {
+    ok = false;
+    if (const std::vector<std::string> problems = check_tape(bytes); !problems.empty()) {
+        refuse(typed(name) + ": " + problems.front() + " (betadisk check tells more)");
+        return {};
+    }
+    std::vector<NewFile> files;
+    std::vector<std::string> losses;
+    for (const tape::File& f : tape::files_of(tape::blocks_of(bytes))) {
+        ToDisk converted = disk_file_of(f);
+        for (const std::string& loss : converted.losses) {
+            losses.push_back(format("file %zu (", files.size() + 1) + shown(converted.file.entry.display_name()) +
+                             "): " + loss);
+        }
+        for (std::size_t j = 0; j < files.size(); ++j) {
+            if (files[j].entry.same_name(converted.file.entry)) {
+                refuse(typed(name) + format(": files %zu and %zu would both be ", j + 1, files.size() + 1) +
+                       shown(converted.file.entry.display_name()) + " on a disk, which keeps one file of a name");
+                return {};
+            }
+        }
+        files.push_back(std::move(converted.file));
+    }
+    if (!losses_allowed(name, losses, force)) return {};
+    ok = true;
+    return files;
 }
 
 int add(const Words& w) {
@@ -848,15 +945,24 @@ int add(const Words& w) {
         // A tape's files, each; standard input is a PC file or a Beta-disk file.
         if (!w.has_name && !w.has_type && name != "-" && recognise(loaded.bytes, name).kind == Kind::unknown &&
             is_tape(name, loaded.bytes)) {
-            const std::vector<std::string> problems = check_tape(loaded.bytes);
-            if (!problems.empty())
-                return refuse(typed(name) + ": " + problems.front() + " (betadisk check tells more)");
-            for (const tape::File& f : tape::files_of(tape::blocks_of(loaded.bytes))) adding.push_back(disk_file_of(f));
+            bool ok = false;
+            const std::vector<NewFile> files = tape_files_for_disk(name, loaded.bytes, w.force, ok);
+            if (!ok) return exit_problem;
+            adding.insert(adding.end(), files.begin(), files.end());
             continue;
         }
         const ToAdd add = file_to_add(w, name, loaded);
         if (add.status != 0) return add.status;
         adding.push_back(add.file);
+    }
+    // Two of the files to add with one name: the second would replace the first or be refused.
+    for (std::size_t i = 0; i < adding.size(); ++i) {
+        for (std::size_t j = 0; j < i; ++j) {
+            if (adding[j].entry.same_name(adding[i].entry)) {
+                return refuse(typed(image_name) + ": " + shown(adding[i].entry.display_name()) +
+                              " comes twice among the files to add, and a disk keeps one file of a name");
+            }
+        }
     }
     for (const NewFile& file : adding) {
         const std::string shown_name = shown(file.entry.display_name());
@@ -1001,11 +1107,9 @@ int convert_tape(const Words& w, const Input& in, Kind wanted) {
         return refuse(typed(w.positional[1]) + ": names a tape image, as its input is");
     Bytes converted;
     if (in.tape) {
-        if (const std::vector<std::string> problems = check_tape(in.bytes); !problems.empty()) {
-            return refuse(typed(w.positional[0]) + ": " + problems.front() + " (betadisk check tells more)");
-        }
-        std::vector<NewFile> files;
-        for (const tape::File& f : tape::files_of(tape::blocks_of(in.bytes))) files.push_back(disk_file_of(f));
+        bool ok = false;
+        const std::vector<NewFile> files = tape_files_for_disk(w.positional[0], in.bytes, w.force, ok);
+        if (!ok) return exit_problem;
         if (wanted == Kind::scl) {
             converted = build_scl(files);
         } else {
@@ -1020,9 +1124,23 @@ int convert_tape(const Words& w, const Input& in, Kind wanted) {
     } else {
         const Files files = live_files(in.bytes, in.recognition.kind);
         if (!files.error.empty()) return refuse(typed(w.positional[0]) + ": " + files.error);
-        for (const NewFile& f : files.files) {
-            const Bytes blocks = tape::tape_of(tape_file_of(f));
+        std::vector<std::string> losses;
+        std::size_t filled = 0;
+        const std::vector<Entry> entries = entries_of(in.bytes, in.recognition.kind);
+        for (std::size_t i = 0, live = 0; i < entries.size(); ++i) {
+            if (entries[i].deleted()) continue;
+            const ToTape t = tape_file_of(files.files[live++]);
+            for (const std::string& loss : t.losses) losses.push_back(entry_label(i, entries[i]) + ": " + loss);
+            filled += t.filler;
+            const Bytes blocks = tape::tape_of(t.file);
             converted.insert(converted.end(), blocks.begin(), blocks.end());
+        }
+        if (!losses_allowed(w.positional[0], losses, w.force)) return exit_problem;
+        if (filled != 0) {
+            say(typed(w.positional[0]) +
+                format(": warning: the last sectors of %zu files hold bytes after their data (stale filler, as a "
+                       "rule), which a tape does not keep",
+                       filled));
         }
     }
     return write_output(w.positional[1], converted, w.force, {in.identity}) ? 0 : exit_problem;
@@ -1095,7 +1213,7 @@ int run(int argc_as_given, const char* const* argv_as_given) {
     } else if (command == "move") {
         w = words({"--cp866", "--force"});
     } else if (command == "add") {
-        w = words({"--name", "--type", "--start", "--autostart", "--program-length", "--replace"});
+        w = words({"--name", "--type", "--start", "--autostart", "--program-length", "--replace", "--force"});
     } else {
         return usage_error("unknown command " + typed(command));
     }

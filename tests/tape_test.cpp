@@ -1,0 +1,101 @@
+// The tape library over bytes: the files its blocks make, with what is wrong with them, and the
+// evidence that a file is a tape at all.
+#include <gtest/gtest.h>
+
+#include "tape/tape.hpp"
+#include "tests/support/disk_images.hpp"
+#include "tests/support/tape_blocks.hpp"
+
+namespace {
+
+using namespace testing_support;
+
+TEST(Tape, FilesOfTheBlocks) {
+    const Bytes program = {0x00, 0x0A, 0x02, 0x00, 0xFB, 0x0D};
+    const Bytes code = pattern(20, 3);
+    const struct Case {
+        const char* label;
+        Bytes tape;
+        struct Want {
+            tape::Type type;
+            std::string name;
+            std::size_t length;  // of the data
+            unsigned param1, param2;
+            std::uint8_t flag;
+            bool has_data;
+            std::size_t problems;
+        };
+        std::vector<Want> files;
+    } cases[] = {
+        {"a program saved with LINE, and bytes",
+         tape_header(0, "loader", 6, 10, 6) + tape_block(0xFF, program) + tape_header(3, "code", 20, 32768, 32768) +
+             tape_block(0xFF, code),
+         {{tape::Type::program, "loader", 6, 10, 6, 0xFF, true, 0}, {tape::Type::bytes, "code", 20, 32768, 32768, 0xFF, true, 0}}},
+        {"a program saved without LINE",
+         tape_header(0, "p", 6, 32768, 6) + tape_block(0xFF, program),
+         {{tape::Type::program, "p", 6, 32768, 6, 0xFF, true, 0}}},
+        {"a character array: its name in the first parameter's high byte",
+         tape_header(2, "a$", 5, 0xC100, 32768) + tape_block(0xFF, pattern(5, 1)),
+         {{tape::Type::characters, "a$", 5, 0xC100, 32768, 0xFF, true, 0}}},
+        {"a header followed by another header",
+         tape_header(3, "first", 20, 0, 32768) + tape_header(3, "second", 20, 0, 32768) + tape_block(0xFF, code),
+         {{tape::Type::bytes, "first", 0, 0, 32768, 0xFF, false, 1}, {tape::Type::bytes, "second", 20, 0, 32768, 0xFF, true, 0}}},
+        {"a data block longer than its header says",
+         tape_header(3, "long", 10, 0, 32768) + tape_block(0xFF, code),
+         {{tape::Type::bytes, "long", 20, 0, 32768, 0xFF, true, 1}}},
+        {"a header as the last block",
+         tape_block(0xFF, code) + tape_header(3, "last", 20, 0, 32768),
+         {{tape::Type::headerless, "", 20, 0, 0, 0xFF, true, 0}, {tape::Type::bytes, "last", 0, 0, 32768, 0xFF, false, 1}}},
+        {"a headerless block with a flag of its own, and a broken checksum",
+         tape_block(0x42, code) + tape_block(0xFF, code, true),
+         {{tape::Type::headerless, "", 20, 0, 0, 0x42, true, 0}, {tape::Type::headerless, "", 20, 0, 0, 0xFF, true, 1}}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<tape::File> files = tape::files_of(tape::blocks_of(c.tape));
+        ASSERT_EQ(files.size(), c.files.size()) << c.label;
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            const auto& want = c.files[i];
+            EXPECT_EQ(files[i].type, want.type) << c.label << " " << i;
+            EXPECT_EQ(files[i].name, want.name) << c.label << " " << i;
+            EXPECT_EQ(files[i].data.size(), want.length) << c.label << " " << i;
+            EXPECT_EQ(files[i].param1, want.param1) << c.label << " " << i;
+            EXPECT_EQ(files[i].param2, want.param2) << c.label << " " << i;
+            EXPECT_EQ(files[i].flag, want.flag) << c.label << " " << i;
+            EXPECT_EQ(files[i].has_data, want.has_data) << c.label << " " << i;
+            EXPECT_EQ(files[i].problems.size(), want.problems) << c.label << " " << i;
+        }
+        // What a tape file writes back is the blocks it was read from, when they are sound.
+        if (c.label == cases[0].label) {
+            EXPECT_EQ(tape::tape_of(files[0]) + tape::tape_of(files[1]), c.tape);
+        }
+    }
+    EXPECT_EQ(tape::tape_of(tape::files_of(tape::blocks_of(tape_block(0x42, code)))[0]), tape_block(0x42, code));
+}
+
+TEST(Tape, EvidenceOfATape) {
+    const Bytes sound = tape_header(3, "code", 20, 0, 32768) + tape_block(0xFF, pattern(20, 3));
+    Bytes cut = sound;
+    cut.resize(cut.size() - 5);
+    Bytes random = pattern(1000, 11);
+    random[0] = 0x10;  // a first length that stays inside, with a checksum that does not hold
+    random[1] = 0x00;
+    const struct {
+        const char* label;
+        Bytes bytes;
+        bool tape;
+    } cases[] = {
+        {"sound", sound, true},
+        {"cut inside its last block", cut, true},
+        {"empty", {}, false},
+        {"random bytes", random, false},
+        {"one byte", {0x01}, false},
+        {"a first length past the end", {0xFF, 0xFF, 0x00, 0x00}, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(tape::not_a_tape(c.bytes).empty(), c.tape) << c.label;
+    for (const auto& [name, named] : std::vector<std::pair<std::string, bool>>{
+             {"a.tap", true}, {"A.TAP", true}, {"dir.tap/x", false}, {"tap", false}, {"a.tzx", false}}) {
+        EXPECT_EQ(tape::named(name), named) << name;
+    }
+}
+
+}  // namespace
