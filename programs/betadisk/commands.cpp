@@ -825,8 +825,9 @@ ToAdd file_to_add(const Words& w, const std::string& name, const Loaded& file) {
     // bytes or its extension) nor a disk image.
     const Kind kind = recognise(file.bytes, name).kind;
     const bool as_wrapped = kind == Kind::beta_file && !w.has_start && !w.has_autostart && !w.has_program_length;
-    const bool pc = !as_wrapped && (w.has_name || w.has_type || w.has_start || w.has_autostart ||
-                                    w.has_program_length || (kind == Kind::unknown && kind_of_extension(name) != Kind::beta_file));
+    const bool pc =
+        !as_wrapped && (w.has_name || w.has_type || w.has_start || w.has_autostart || w.has_program_length ||
+                        (kind == Kind::unknown && kind_of_extension(name) != Kind::beta_file));
     if (pc) {
         Words named = w;
         if (!w.has_name) {

@@ -44,8 +44,9 @@ ToDisk disk_file_of(const tape::File& file) {
             format("its bytes after the 65280th (%zu more)", file.data.size() - betafile::max_data_length));
     }
     if (file.type == tape::Type::numbers || file.type == tape::Type::characters) {
-        result.losses.push_back(file.type == tape::Type::numbers ? "that it is a number array (a disk keeps it as D)"
-                                                                 : "that it is a character array (a disk keeps it as D)");
+        result.losses.push_back(file.type == tape::Type::numbers
+                                    ? "that it is a number array (a disk keeps it as D)"
+                                    : "that it is a character array (a disk keeps it as D)");
     }
     if (file.type == tape::Type::bytes && file.param2 != 32768) {
         result.losses.push_back(format("its header's second parameter %u", file.param2));
