@@ -234,8 +234,8 @@ TEST(FaultInjectionBetadisk, AnImageIsNeverLeftHalfWritten) {
     const Bytes image = read_file(setup / "d.trd");
     const Bytes file = read_file(setup / "two.hbt");
     const std::vector<std::vector<std::string>> commands = {{"add", "d.trd", "two.hbt"}, {"remove", "d.trd", "one.C"}};
-    const char* const betadisk_calls[] = {"open", "read",  "write", "fstat",  "close", "stat",
-                                          "fsync", "rename", "lstat", "fchown", "fchmod"};
+    const char* const betadisk_calls[] = {"open",  "read",  "write",  "fstat", "close", "stat", "fsync",
+                                          "rename", "lstat", "fchown", "fchmod", "link", "flock"};
     // The image as the user keeps it: a file of its own, or a link into another folder.
     const auto lay_out = [&](const TempDir& dir, bool linked) {
         write_file(dir / "two.hbt", file);
@@ -303,6 +303,87 @@ TEST(FaultInjectionBetadisk, AnImageIsNeverLeftHalfWritten) {
         }
     }
     std::printf("faults injected into betadisk: %zu\n", injected);
+}
+
+// The outputs of betadisk, basin and basout with each file operation they reach made to fail in
+// turn: the output is the whole new file, or what stood there before (here: a file "old") and
+// nothing beside it; the input is never touched. Written onto its own input, every run is
+// refused, whichever look at the two files fails.
+TEST(FaultInjectionOutputs, AnOutputIsWholeOrAsItWas) {
+    if (running_under_wrapper()) GTEST_SKIP() << "the shim is preloaded into the program itself";
+    const Bytes program = bytes_of("10 CLS\n");
+    TempDir setup;
+    write_file(setup / "p.bas", program);
+    ASSERT_EQ(run(BASIN_EXE, {"p.bas", "p.hbt"}, setup.path()).status, 0);
+    const Bytes b_file = read_file(setup / "p.hbt");
+    const struct {
+        const char* label;
+        const char* exe;
+        Bytes input;
+        std::vector<std::string> args;
+    } writers[] = {
+        {"betadisk extract", BETADISK_EXE, b_file, {"extract", "input", "--data", "-o", "output", "--force"}},
+        {"basin", BASIN_EXE, program, {"input", "output"}},
+        {"basout", BASOUT_EXE, b_file, {"input", "output"}},
+    };
+    const char* const every_call[] = {"open",  "read",  "write",  "fstat", "close", "stat", "fsync",
+                                      "rename", "lstat", "fchown", "fchmod", "link", "flock"};
+    std::size_t injected = 0;
+    for (const auto& w : writers) {
+        for (const bool onto_input : {false, true}) {
+            std::vector<std::string> args = w.args;
+            if (onto_input) std::replace(args.begin(), args.end(), std::string("output"), std::string("input"));
+            const auto lay_out = [&](const TempDir& dir) {
+                write_file(dir / "input", w.input);
+                if (!onto_input) write_file(dir / "output", bytes_of("old"));
+            };
+            TempDir clean_dir;
+            lay_out(clean_dir);
+            RunOptions counting;
+            counting.environment = {"LD_PRELOAD=" FAULT_SHIM, "FAULT_COUNT=" + (clean_dir / "counts"),
+                                    "ASAN_OPTIONS=verify_asan_link_order=0"};
+            const Outcome clean = run(w.exe, args, clean_dir.path(), counting);
+            ASSERT_EQ(clean.status, onto_input ? 1 : 0) << w.label << clean.err;
+            const Bytes output = onto_input ? Bytes{} : read_file(clean_dir / "output");
+            std::istringstream counts(text_of(read_file(clean_dir / "counts")));
+            for (const char* call : every_call) {
+                long reached = 0;
+                counts >> reached;
+                if (!onto_input && std::string(call) == "fsync") {
+                    EXPECT_GE(reached, 1) << w.label;
+                }
+                for (long n = 1; n <= reached; ++n) {
+                    for (const int error : errors) {
+                        ++injected;
+                        const std::string label = std::string(w.label) + (onto_input ? " onto its input " : " ") +
+                                                  call + " #" + std::to_string(n) + " errno " + std::to_string(error);
+                        TempDir dir;
+                        lay_out(dir);
+                        RunOptions faulty;
+                        faulty.environment = {"LD_PRELOAD=" FAULT_SHIM, std::string("FAULT_CALL=") + call,
+                                              "FAULT_N=" + std::to_string(n), "FAULT_ERRNO=" + std::to_string(error),
+                                              "ASAN_OPTIONS=verify_asan_link_order=0"};
+                        const Outcome result = run(w.exe, args, dir.path(), faulty);
+                        EXPECT_EQ(read_file(dir / "input"), w.input) << label;
+                        if (onto_input) {
+                            EXPECT_EQ(result.status, 1) << label;
+                            EXPECT_EQ(dir.names(), std::vector<std::string>{"input"}) << label;
+                            continue;
+                        }
+                        EXPECT_EQ(dir.names(), (std::vector<std::string>{"input", "output"})) << label;
+                        if (result.status == 0) {
+                            EXPECT_EQ(read_file(dir / "output"), output) << label;
+                        } else {
+                            EXPECT_EQ(result.status, 1) << label;
+                            EXPECT_NE(result.err, "") << label;
+                            EXPECT_EQ(read_file(dir / "output"), bytes_of("old")) << label;
+                        }
+                    }
+                }
+            }
+        }
+    }
+    std::printf("faults injected into the outputs: %zu\n", injected);
 }
 
 // Whether a file the run writes beside its place has appeared in the folder, within ten seconds.

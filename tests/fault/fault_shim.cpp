@@ -1,6 +1,7 @@
 // A preloaded library that makes one chosen file operation of a program fail, to test what
 // the program does about it. Set in the environment:
-//   FAULT_CALL=open|read|write|fstat|close|stat|fsync|rename|lstat|fchown|fchmod  FAULT_N=n  FAULT_ERRNO=e
+//   FAULT_CALL=open|read|write|fstat|close|stat|fsync|rename|lstat|fchown|fchmod|link|flock
+//   FAULT_N=n  FAULT_ERRNO=e
 //     the n-th call of that kind fails with errno e (read, write, fstat and close count only
 //     descriptors above the console's three);
 //   FAULT_REPORT=path   on the failure, "CALL PATH" of the file concerned is written there;
@@ -34,10 +35,12 @@ enum Call {
     call_lstat,
     call_fchown,
     call_fchmod,
+    call_link,
+    call_flock,
     call_kinds
 };
-const char* const call_names[] = {"open",  "read",   "write", "fstat",  "close", "stat",
-                                  "fsync", "rename", "lstat", "fchown", "fchmod"};
+const char* const call_names[] = {"open",   "read",  "write",  "fstat",  "close", "stat", "fsync",
+                                  "rename", "lstat", "fchown", "fchmod", "link",  "flock"};
 
 std::array<long, call_kinds> counts{};
 
@@ -93,9 +96,9 @@ struct Counter {
     ~Counter() {
         if (const char* path = std::getenv("FAULT_COUNT")) {
             char text[256];
-            std::snprintf(text, sizeof text, "%ld %ld %ld %ld %ld %ld %ld %ld %ld %ld %ld", counts[0], counts[1],
-                          counts[2], counts[3], counts[4], counts[5], counts[6], counts[7], counts[8], counts[9],
-                          counts[10]);
+            std::snprintf(text, sizeof text, "%ld %ld %ld %ld %ld %ld %ld %ld %ld %ld %ld %ld %ld", counts[0],
+                          counts[1], counts[2], counts[3], counts[4], counts[5], counts[6], counts[7], counts[8],
+                          counts[9], counts[10], counts[11], counts[12]);
             save(path, text);
         }
     }
@@ -185,6 +188,16 @@ int fsync(int fd) {
 int rename(const char* from, const char* to) {
     if (inject(call_rename, to, -1)) return -1;
     return next<int (*)(const char*, const char*)>("rename")(from, to);
+}
+
+int link(const char* from, const char* to) {
+    if (inject(call_link, to, -1)) return -1;
+    return next<int (*)(const char*, const char*)>("link")(from, to);
+}
+
+int flock(int fd, int operation) {
+    if (inject(call_flock, nullptr, fd)) return -1;
+    return next<int (*)(int, int)>("flock")(fd, operation);
 }
 
 int close(int fd) {
