@@ -232,7 +232,19 @@ TEST(Betadisk, ConvertKeepsEveryFile) {
     with_deleted[16] = 0x01;
     with_deleted[info + 0xF4] = 1;
     write_file(dir / "d.trd", with_deleted);
-    EXPECT_EQ(betadisk(dir, {"convert", "d.trd", "d.scl"}).status, 0);
+    // An SCL holds no deleted file and nothing outside the files: that is refused and named,
+    // and goes with --force; the label is said.
+    const Outcome refused = betadisk(dir, {"convert", "d.trd", "d.scl"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, nl("betadisk: d.trd: cannot carry all of it (--force converts all the same, and lists each "
+                              "loss):\nbetadisk: d.trd:   its 1 deleted files\nbetadisk: d.trd:   1 sectors that no "
+                              "file holds, which hold data: track 1 sector 2\n"));
+    EXPECT_FALSE(exists(dir / "d.scl"));
+    write_file(dir / "l.trd", trd_with({hello}, "LABEL"));
+    const Outcome labelled = betadisk(dir, {"convert", "l.trd", "l.scl"});
+    EXPECT_EQ(labelled.status, 0);
+    EXPECT_EQ(labelled.err, nl("betadisk: l.trd: warning: its label \"LABEL   \", which the output has no place for\n"));
+    EXPECT_EQ(betadisk(dir, {"convert", "d.trd", "d.scl", "--force"}).status, 0);
     EXPECT_EQ(read_file(dir / "d.scl"), scl_with({hello, game}));
     EXPECT_EQ(betadisk(dir, {"convert", "d.scl", "back.trd"}).status, 0);
     EXPECT_EQ(read_file(dir / "back.trd"), trd_with({hello, game}));

@@ -818,6 +818,27 @@ bool sector_is_blank(const Bytes& image, std::size_t linear) {
 
 }  // namespace
 
+Unfiled unfiled(const Bytes& image) {
+    Unfiled result;
+    const Trd trd = read_trd(image);
+    const std::size_t count = image.size() / sector_size;
+    std::vector<bool> held(count, false);
+    for (const Entry& e : trd.entries) {
+        if (e.deleted()) {
+            ++result.deleted;
+            continue;
+        }
+        for (std::size_t n = 0; n < e.sectors && e.linear_start() + n < count; ++n) held[e.linear_start() + n] = true;
+    }
+    std::vector<bool> outside(count, false);
+    for (std::size_t linear = system_sectors; linear < count; ++linear) {
+        outside[linear] = !held[linear] && !sector_is_blank(image, linear);
+        result.sectors += outside[linear];
+    }
+    result.runs = sector_runs(outside);
+    return result;
+}
+
 Moved move_files(Bytes& image, bool force) {
     Moved result;
     const Trd trd = read_trd(image);

@@ -170,6 +170,17 @@ struct Repair {
 };
 [[nodiscard]] Repair repair(Bytes& image, Kind kind);
 
+// What a TRD holds besides its live files, which a container of files (SCL, a tape) cannot
+// carry: its deleted files, and the runs of sectors from sector 9 of track 0 on that no live
+// file holds and that are not all zeros (a deleted file's data, a Forth system's blocks, a
+// demo's hidden parts), as "track 1 sector 3 to track 2 sector 0".
+struct Unfiled {
+    std::size_t deleted = 0;
+    std::vector<std::string> runs;
+    std::size_t sectors = 0;  // in the runs
+};
+[[nodiscard]] Unfiled unfiled(const Bytes& trd);
+
 // The files of an image in catalogue order, deleted ones left out: for SCL and for convert.
 struct Files {
     std::vector<NewFile> files;

@@ -897,6 +897,27 @@ bool losses_allowed(const std::string& name, const std::vector<std::string>& los
     return force;
 }
 
+// What a TRD holds besides its live files, which a container of files does not carry: its
+// deleted files and the sectors no live file holds are losses; its label is said.
+std::vector<std::string> unfiled_losses(const std::string& name, const Bytes& image, Kind kind) {
+    if (kind != Kind::trd) return {};
+    std::vector<std::string> losses;
+    const Unfiled left = unfiled(image);
+    if (left.deleted != 0) losses.push_back(format("its %zu deleted files", left.deleted));
+    if (!left.runs.empty()) {
+        std::string runs;
+        for (std::size_t i = 0; i < left.runs.size() && i < 4; ++i) runs += (i == 0 ? "" : ", ") + left.runs[i];
+        if (left.runs.size() > 4) runs += format(" and %zu runs more", left.runs.size() - 4);
+        losses.push_back(format("%zu sectors that no file holds, which hold data: ", left.sectors) + runs);
+    }
+    const Trd trd = read_trd(image);
+    const std::string label(trd.label.begin(), trd.label.end());
+    if (label.find_first_not_of(' ') != std::string::npos) {
+        say(typed(name) + ": warning: its label \"" + shown(label) + "\", which the output has no place for");
+    }
+    return losses;
+}
+
 // A tape's files as disk files: every one whole and with a name no other one has, since a
 // disk keeps one file of a name and type. Empty, and refused (said), when not.
 std::vector<NewFile> tape_files_for_disk(const std::string& name, const Bytes& bytes, bool force, bool& ok) {
@@ -1125,7 +1146,7 @@ int convert_tape(const Words& w, const Input& in, Kind wanted) {
     } else {
         const Files files = live_files(in.bytes, in.recognition.kind);
         if (!files.error.empty()) return refuse(typed(w.positional[0]) + ": " + files.error);
-        std::vector<std::string> losses;
+        std::vector<std::string> losses = unfiled_losses(w.positional[0], in.bytes, in.recognition.kind);
         std::size_t filled = 0;
         const std::vector<Entry> entries = entries_of(in.bytes, in.recognition.kind);
         for (std::size_t i = 0, live = 0; i < entries.size(); ++i) {
@@ -1169,6 +1190,9 @@ int convert(const Words& w) {
     if (!files.error.empty()) return refuse(typed(w.positional[0]) + ": " + files.error);
     Bytes converted;
     if (kind == Kind::trd) {
+        if (!losses_allowed(w.positional[0], unfiled_losses(w.positional[0], in.bytes, kind), w.force)) {
+            return exit_problem;
+        }
         converted = build_scl(files.files);
     } else {
         converted = new_trd("");
