@@ -84,7 +84,15 @@ Found program_of(const cli::Parsed& line, const basic::Bytes& bytes, const std::
     }
     if (r.kind == trdos::Kind::trd || r.kind == trdos::Kind::scl) {
         if (file.empty()) return {{}, "a disk image: name the file on it (basout IMAGE NAME.B)"};
-        const std::size_t index = trdos::find_file(bytes, r.kind, trdos::wanted_entry(file));
+        // NAME.T, or the file's number in the catalogue as betadisk list shows it (two files
+        // may share a name).
+        std::size_t index = trdos::find_file(bytes, r.kind, trdos::wanted_entry(file));
+        unsigned long number = 0;
+        const std::vector<trdos::Entry> entries = trdos::entries_of(bytes, r.kind);
+        if (index == trdos::no_file && file.size() <= 3 && whole_number(file, entries.size(), number) && number > 0 &&
+            !entries[number - 1].deleted()) {
+            index = number - 1;
+        }
         if (index == trdos::no_file) return {{}, "no file " + trdos::shown(file) + " on it"};
         const trdos::Data data = trdos::file_data(bytes, r.kind, index);
         if (!data.error.empty()) return {{}, data.error};

@@ -922,13 +922,22 @@ std::vector<std::string> unfiled_losses(const std::string& name, const Bytes& im
 // disk keeps one file of a name and type. Empty, and refused (said), when not.
 std::vector<NewFile> tape_files_for_disk(const std::string& name, const Bytes& bytes, bool force, bool& ok) {
     ok = false;
+    // A damaged tape is refused; with --force its whole files go on, each problem said.
     if (const std::vector<std::string> problems = check_tape(bytes); !problems.empty()) {
-        refuse(typed(name) + ": " + problems.front() + " (betadisk check tells more)");
-        return {};
+        if (!force) {
+            refuse(typed(name) + ": " + problems.front() +
+                   " (betadisk check tells more; --force takes its whole files)");
+            return {};
+        }
+        for (const std::string& problem : problems) say(typed(name) + ": warning: " + problem);
     }
     std::vector<NewFile> files;
     std::vector<std::string> losses;
     for (const tape::File& f : tape::files_of(tape::blocks_of(bytes))) {
+        if (!f.has_data) {
+            losses.push_back(format("block %zu, a header whose data block never came", f.first_block));
+            continue;
+        }
         ToDisk converted = disk_file_of(f);
         for (const std::string& loss : converted.losses) {
             losses.push_back(format("file %zu (", files.size() + 1) + shown(converted.file.entry.display_name()) +
