@@ -126,6 +126,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             FUZZ_CHECK(moved == input);
         }
     }
+    // A label changes the eight bytes at 0xF5 of sector 8 alone: the label, blank-padded.
+    if (kind == Kind::trd) {
+        Bytes labelled = input;
+        if (set_label(labelled, "AB").empty()) {
+            FUZZ_CHECK(labelled.size() == input.size());
+            for (std::size_t i = 0; i < input.size(); ++i) {
+                const bool label = i >= 2048 + 0xF5 && i < 2048 + 0xFD;
+                if (!label) FUZZ_CHECK(labelled[i] == input[i]);
+                if (label) FUZZ_CHECK(labelled[i] == (i == 2048 + 0xF5 ? 'A' : i == 2048 + 0xF6 ? 'B' : ' '));
+            }
+        } else {
+            FUZZ_CHECK(labelled == input);
+        }
+    }
     // A rename changes that one entry's name alone, or nothing.
     if (!entries.empty()) {
         Bytes renamed = input;

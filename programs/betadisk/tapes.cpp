@@ -48,6 +48,9 @@ ToDisk disk_file_of(const tape::File& file) {
                                     ? "that it is a number array (a disk keeps it as D)"
                                     : "that it is a character array (a disk keeps it as D)");
     }
+    if (file.type == tape::Type::program && file.param1 > 32768) {
+        result.losses.push_back(format("its header's autostart field %u, which says none as 32768 does", file.param1));
+    }
     if (file.type == tape::Type::bytes && file.param2 != 32768) {
         result.losses.push_back(format("its header's second parameter %u", file.param2));
     }
