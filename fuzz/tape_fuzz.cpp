@@ -23,9 +23,10 @@ std::vector<CutBlock> cut(const fuzz::Bytes& tape, bool& whole) {
         if (n < 2 || at + 2 + n > tape.size()) break;
         std::uint8_t x = 0;
         for (std::size_t i = at + 2; i < at + 1 + n; ++i) x ^= tape[i];
-        blocks.push_back({tape[at + 2], fuzz::Bytes(tape.begin() + static_cast<long>(at + 3),
-                                                    tape.begin() + static_cast<long>(at + 1 + n)),
-                          x == tape[at + 1 + n]});
+        blocks.push_back(
+            {tape[at + 2],
+             fuzz::Bytes(tape.begin() + static_cast<long>(at + 3), tape.begin() + static_cast<long>(at + 1 + n)),
+             x == tape[at + 1 + n]});
         at += 2 + n;
     }
     whole = at == tape.size();
