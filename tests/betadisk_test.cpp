@@ -2,6 +2,7 @@
 // cases a command, the round trips, and the refusals that must leave every file as it was.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,14 +30,16 @@ std::string nl(const std::string& text) {
 
 Outcome betadisk(const TempDir& dir, const std::vector<std::string>& args) { return run(BETADISK_EXE, args, dir.path()); }
 
-// What jq prints for `filter` over the document (one value a line), or its complaint.
+// What jq prints for `filter` over the document (one value a line), or its complaint. jq is
+// run from the shell, never under the programs' wrapper.
 std::string jq(const std::string& document, const std::string& filter, const std::string& form = "-c") {
-    RunOptions options;
-    options.stdin_from_pipe = true;
-    options.stdin_bytes = bytes_of(document);
     TempDir dir;
-    const Outcome parsed = run("jq", {form, filter}, dir.path(), options);
-    return parsed.status == 0 ? parsed.out : "jq: " + parsed.err;
+    write_file(dir / "doc.json", bytes_of(document));
+    write_file(dir / "filter", bytes_of(filter));
+    const std::string command = "jq " + form + " -f " + (dir / "filter") + " " + (dir / "doc.json") + " > " +
+                                (dir / "out") + " 2> " + (dir / "err");
+    const int status = std::system(command.c_str());
+    return status == 0 ? text_of(read_file(dir / "out")) : "jq: " + text_of(read_file(dir / "err"));
 }
 
 TEST(Betadisk, NewImages) {
@@ -500,7 +503,7 @@ TEST(Betadisk, MoveKeepsWhatNoFileHolds) {
     EXPECT_EQ(read_file(dir / "g.trd"), gap);
     const Outcome forced = betadisk(dir, {"move", "g.trd", "--force"});
     EXPECT_EQ(forced.status, 0);
-    EXPECT_EQ(forced.err, "betadisk: g.trd: overwritten: track 1 sector 2\n");
+    EXPECT_EQ(forced.err, nl("betadisk: g.trd: overwritten: track 1 sector 2\n"));
 
     // Nothing to move: the image is not written at all (it keeps its inode).
     const Bytes packed = trd_with({hello, game});

@@ -77,12 +77,20 @@ Result<File> create_unique(const std::string& folder, std::string& name);
 // the error tells so (`exists_error`).
 [[nodiscard]] int place_new(const char* from, const char* to);
 
-// Opens the existing file `name` for reading and locks it against every other process that
-// asks for its lock, waiting until it is free; the lock goes with the close. When the call
-// returns, `name` still leads to the locked file: a file that another process renamed a new
-// one over in the meantime is let go, and the new one locked instead. For the read, change and
-// rename of a file by two runs at once, so that neither loses the other's change.
-Result<File> open_locked(const char* name);
+// A lock that runs of the programs take on one file, so that they change it one after the
+// other; it is held until `unlock`, or the end of the process.
+struct Lock {
+    std::intptr_t handle = -1;
+};
+
+// Opens the existing file `name` for reading and takes its lock, waiting until no other
+// process holds it. When the call returns, `name` still leads to the locked file: a file that
+// another process renamed a new one over in the meantime is let go, and the new one locked
+// instead. The file may be closed after it is read; the lock stays until `unlock`. For the
+// read, change and rename of a file by two runs at once, so that neither loses the other's
+// change.
+Result<File> open_locked(const char* name, Lock& lock);
+void unlock(Lock& lock);
 
 // The file to remove when the process is ended by an interrupt, a terminate or a hang-up
 // signal, which then ends it as it would have; null: none. One at a time.

@@ -184,7 +184,7 @@ int place_new(const char* from, const char* to) {
     return ::rename(from, to) == 0 ? 0 : errno;
 }
 
-Result<File> open_locked(const char* name) {
+Result<File> open_locked(const char* name, Lock& lock) {
     for (;;) {
         auto opened = open_with(name, O_RDONLY);
         if (!opened.ok()) return opened;
@@ -201,12 +201,24 @@ Result<File> open_locked(const char* name) {
         } else if (::stat(name, &named) != 0) {
             error = errno;
         } else if (held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
-            return opened;
+            // The lock belongs to the open file, which a second descriptor keeps open after
+            // the first is closed.
+            const int kept = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+            if (kept >= 0) {
+                lock.handle = kept;
+                return opened;
+            }
+            error = errno;
         }
         ::close(fd);
         // The name leads to another file now: a run before this one put it there.
         if (error != 0 && error != ENOENT) return {File{}, error};
     }
+}
+
+void unlock(Lock& lock) {
+    if (lock.handle >= 0) ::close(static_cast<int>(lock.handle));
+    lock.handle = -1;
 }
 
 void remove_on_signal(const char* name) {

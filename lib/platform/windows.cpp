@@ -142,9 +142,17 @@ int sync(File file) { return FlushFileBuffers(handle_of(file)) ? 0 : static_cast
 int replace_file(const char* from, const char* to) {
     const WideName wide_from(from);
     const WideName wide_to(to);
-    return MoveFileExW(wide_from.get(), wide_to.get(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
-               ? 0
-               : static_cast<int>(GetLastError());
+    // A file that another process holds open cannot be replaced: a run that opens the file
+    // for a moment (to learn which file it is, before it waits for the lock) is waited out,
+    // for up to a second.
+    DWORD error = 0;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        if (MoveFileExW(wide_from.get(), wide_to.get(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return 0;
+        error = GetLastError();
+        if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) break;
+        Sleep(20);
+    }
+    return static_cast<int>(error);
 }
 
 Result<FileFacts> examine(const char* name) {
@@ -224,26 +232,50 @@ int place_new(const char* from, const char* to) {
     return MoveFileExW(wide_from.get(), wide_to.get(), MOVEFILE_WRITE_THROUGH) ? 0 : static_cast<int>(GetLastError());
 }
 
-Result<File> open_locked(const char* name) {
+// The lock is a named mutex of the file's identity: a lock on the file itself would keep
+// the new file from being renamed over it.
+Result<File> open_locked(const char* name, Lock& lock) {
     for (;;) {
+        // The file's identity names the mutex; the file is not held open while the mutex is
+        // waited for, since an open file cannot be replaced by its holder's rename.
         auto opened = open_read(name);
         if (!opened.ok()) return opened;
-        // The lock covers a byte far past the end, which no one reads: readers of the file are
-        // not held up, only the runs that take the same lock.
-        OVERLAPPED at{};
-        at.Offset = 0xFFFFFFFEu;
-        at.OffsetHigh = 0x7FFFFFFFu;
-        if (!LockFileEx(handle_of(opened.value), LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at)) {
+        const auto held = identity(opened.value);
+        CloseHandle(handle_of(opened.value));
+        if (!held.ok()) return {File{}, held.error};
+        wchar_t mutex_name[96];
+        _snwprintf(mutex_name, 96, L"Local\\betabridge-%016llx-%016llx",
+                   static_cast<unsigned long long>(held.value.device),
+                   static_cast<unsigned long long>(held.value.index));
+        const HANDLE mutex = CreateMutexW(nullptr, FALSE, mutex_name);
+        if (mutex == nullptr) return {File{}, static_cast<int>(GetLastError())};
+        // A holder that ended without letting go leaves the mutex abandoned, and so free.
+        if (WaitForSingleObject(mutex, INFINITE) == WAIT_FAILED) {
             const int error = static_cast<int>(GetLastError());
-            CloseHandle(handle_of(opened.value));
+            CloseHandle(mutex);
             return {File{}, error};
         }
-        const auto held = identity(opened.value);
-        const auto same = held.ok() ? names_file(name, held.value) : Result<bool>{false, held.error};
-        if (same.ok() && same.value) return opened;
-        CloseHandle(handle_of(opened.value));
-        if (!same.ok()) return {File{}, same.error};
+        opened = open_read(name);
+        const auto now = opened.ok() ? identity(opened.value) : Result<FileIdentity>{{}, opened.error};
+        if (now.ok() && same_file(now.value, held.value)) {
+            lock.handle = reinterpret_cast<std::intptr_t>(mutex);
+            return opened;
+        }
+        // Another file stands there now: a run before this one put it there.
+        if (opened.ok()) CloseHandle(handle_of(opened.value));
+        ReleaseMutex(mutex);
+        CloseHandle(mutex);
+        if (!opened.ok()) return opened;
+        if (!now.ok()) return {File{}, now.error};
     }
+}
+
+void unlock(Lock& lock) {
+    if (lock.handle == -1) return;
+    const HANDLE mutex = reinterpret_cast<HANDLE>(lock.handle);
+    ReleaseMutex(mutex);
+    CloseHandle(mutex);
+    lock.handle = -1;
 }
 
 void remove_on_signal(const char* name) {

@@ -705,20 +705,14 @@ public:
     Image() = default;
     Image(const Image&) = delete;
     Image& operator=(const Image&) = delete;
-    ~Image() {
-        if (held_.handle != -1) (void)platform::close(held_);
-    }
+    ~Image() { platform::unlock(lock); }
 
     std::string name;
     Bytes bytes;
     Kind kind = Kind::unknown;
     platform::FileFacts facts;
+    platform::Lock lock;
     bool ok = false;
-
-    void hold(platform::File file) { held_ = file; }
-
-private:
-    platform::File held_;
 };
 
 void load_image(const std::string& name, Image& image) {
@@ -729,16 +723,16 @@ void load_image(const std::string& name, Image& image) {
         say(typed(name) + ": " + not_replaceable(examined.facts));
         return;
     }
-    const auto locked = platform::open_locked(name.c_str());
+    const auto locked = platform::open_locked(name.c_str(), image.lock);
     if (!locked.ok()) {
         say(typed(name) + ": cannot open: " + platform::error_text(locked.error));
         return;
     }
-    image.hold(locked.value);
+    cli::Whole whole = cli::read_open(locked.value, largest_file);
+    (void)platform::close(locked.value);
     // What stands there now: a run before this one may have put a new file in its place.
     const Examined now = examine(name);
     if (!now.ok) return;
-    cli::Whole whole = cli::read_open(locked.value, largest_file);
     if (!whole.error.empty()) {
         say(typed(name) + ": " + (whole.too_large ? "too large for a disk image" : whole.error));
         return;
