@@ -3,6 +3,7 @@
 // sanitizers watch). After every change that is taken, the image reads as the same kind and
 // every file the change did not name reads back as it was.
 #include "trdos/image.hpp"
+#include "trdos/pc_names.hpp"
 #include "fuzz/support.hpp"
 
 using namespace trdos;
@@ -48,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const Data d = file_data(input, kind, i);
         FUZZ_CHECK(d.error.empty() ? d.sectors.size() == sector_size * entries[i].sectors : d.sectors.empty());
         (void)shown(entries[i].display_name(), true);
-        (void)pc_name(entries[i].display_name());
+        (void)pc_name_of(entries[i].name, entries[i].type, false);
     }
     (void)live_files(input, kind);
     const std::vector<Seen> before = seen(input, kind);

@@ -2,6 +2,7 @@
 // cases a command, the round trips, and the refusals that must leave every file as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
@@ -200,7 +201,7 @@ TEST(Betadisk, ExtractCutsTheFilesOut) {
     EXPECT_EQ(betadisk(dir, {"extract", "d.trd", "-C", "out"}).status, 0);
     EXPECT_EQ(read_file(dir / "out/hello.$C"), hello.hobeta());
     EXPECT_EQ(read_file(dir / "out/boot.$B"), boot.hobeta());
-    EXPECT_EQ(read_file(dir / "out/a_b.._.$C"), odd.hobeta());
+    EXPECT_EQ(read_file(dir / "out/a%2Fb..%01.$C"), odd.hobeta());
     EXPECT_EQ(read_file(dir / "out/...$D"), dots.hobeta());
     // Cut by hand from the image: the header from the entry, then the sectors at track 1.
     EXPECT_EQ(read_file(dir / "out/hello.$C"),
@@ -769,6 +770,42 @@ TEST(Betadisk, NothingSmallIsLost) {
     EXPECT_EQ(betadisk(dir, {"add", "e.trd", "game.tzx", "--name", "game", "--type", "C"}).status, 0);
 }
 
+// Names that no PC system takes as they are come out under names that every system takes
+// (the same names here and on Windows), and go back onto a disk byte for byte: add takes the
+// catalogue name from each file's header.
+TEST(Betadisk, EveryNameComesOutAndGoesBack) {
+    TempDir dir;
+    const std::vector<File> files = {
+        {"a:9..", 'C', 1, pattern(10, 1)},  {"Mind*2", 'C', 2, pattern(20, 2)}, {"UMTv2.3>", 'B', 30, pattern(30, 3)},
+        {"q\"|?", 'C', 4, pattern(5, 4)},  {"con", 'C', 5, pattern(6, 5)},     {"Aux.x", 'D', 6, pattern(7, 6)},
+        {"end", '.', 7, pattern(8, 7)},     {"Boot", 'B', 8, pattern(9, 8)},    {"boot", 'B', 9, pattern(10, 9)},
+        {"", 'C', 10, pattern(11, 10)},     {"50%\x7F", 'C', 11, pattern(3, 11)},
+    };
+    const Bytes image = trd_with(files, "NAMES");
+    write_file(dir / "d.trd", image);
+    const Outcome extracted = betadisk(dir, {"extract", "d.trd", "-C", "out"});
+    ASSERT_EQ(extracted.status, 0) << extracted.err;
+    EXPECT_NE(extracted.err.find("file 1 (a:9...C) written as a%3A9...$C: bytes a PC name cannot hold"),
+              std::string::npos)
+        << extracted.err;
+    const std::vector<std::string> pc = {"a%3A9...$C", "Mind%2A2.$C", "UMTv2.3%3E.$B", "q%22%7C%3F.$C",
+                                         "%63on.$C",   "%41ux.x.$D",  "end.$%2E",      "Boot.$B",
+                                         "boot~2.$B",  "%20.$C",      "50%25%7F.$C"};
+    std::vector<std::string> sorted = pc;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(TempDir::names_in(dir / "out"), sorted);
+    for (std::size_t i = 0; i < files.size(); ++i) EXPECT_EQ(read_file(dir / ("out/" + pc[i])), files[i].hobeta()) << pc[i];
+    ASSERT_EQ(betadisk(dir, {"new", "back.trd", "NAMES"}).status, 0);
+    std::vector<std::string> args = {"add", "back.trd"};
+    for (const std::string& name : pc) args.push_back("out/" + name);
+    const Outcome added = betadisk(dir, args);
+    EXPECT_EQ(added.status, 0) << added.err;
+    EXPECT_EQ(read_file(dir / "back.trd"), image);
+    // Chosen by their catalogue names, whatever their PC names are.
+    const Outcome one = betadisk(dir, {"extract", "d.trd", "Mind*2.C", "-o", "-"});
+    EXPECT_EQ(bytes_of(one.out), files[1].hobeta());
+}
+
 // No command, or one that betadisk lacks, is a usage error (--help and --version are tested
 // with the other programs').
 TEST(Betadisk, UsageErrors) {
@@ -840,12 +877,12 @@ TEST(Betadisk, RealDisks) {
           {{"remove", "d.trd", "boot.B"}, 1, {}, {"2 files are named boot.B (numbers 1, 3)"}, {}},
           {{"remove", "d.trd", "3"}, 0, {}, {}, {}},
           {{"list", "d.trd"}, 0, {"    2  hello  ", "d.trd: 2 files, 0 deleted, 2541 free sectors"}, {}, {}}}},
-        {"names in code page 866 that clean alike",
+        {"names in code page 866, each its own PC name",
          {{"r.trd", trd_with({cyr1, cyr2})}},
          {{{"list", "r.trd"}, 0, {"    1  \\xE0\\xE3\\xE1       C", "    2  \\xE0\\xE3\\xE2       C"}, {}, {}},
           {{"list", "r.trd", "--cp866"}, 0, {"    1  " + cyr1_utf8 + "       C"}, {}, {}},
-          {{"extract", "r.trd"}, 0, {}, {"file 2 (\\xE0\\xE3\\xE2.C) written as ___~2.$C"},
-           {{"___.$C", cyr1.hobeta()}, {"___~2.$C", cyr2.hobeta()}}},
+          {{"extract", "r.trd"}, 0, {}, {"file 2 (\\xE0\\xE3\\xE2.C) written as %E0%E3%E2.$C"},
+           {{"%E0%E3%E1.$C", cyr1.hobeta()}, {"%E0%E3%E2.$C", cyr2.hobeta()}}},
           {{"extract", "r.trd", "--cp866", "--data", cyr2_utf8 + ".C"}, 0, {}, {}, {{cyr2_utf8 + ".C", cyr2.data}}},
           {{"remove", "r.trd", "\\xE0\\xE3\\xE1.C"}, 0, {}, {}, {{"r.trd", cyr_removed}}}}},
         {"a header checksum off by one",

@@ -253,22 +253,20 @@ TEST(Change, LabelIsBlankPadded) {
     EXPECT_EQ(image, trd_with({hello}, ""));
 }
 
-TEST(Names, ShownMatchedAndMadeSafe) {
+TEST(Names, ShownAndMatched) {
     const struct {
-        std::string bytes, shown, cp866, pc, pc866;
+        std::string bytes, shown, cp866;
     } cases[] = {
-        {"boot.B", "boot.B", "boot.B", "boot.B", "boot.B"},
-        {"\xE0\xE3\xE1.C", "\\xE0\\xE3\\xE1.C", "\xD1\x80\xD1\x83\xD1\x81.C", "___.C", "\xD1\x80\xD1\x83\xD1\x81.C"},
-        {"\x1B[2J.C", "\\x1B[2J.C", "\\x1B[2J.C", "_[2J.C", "_[2J.C"},
-        {"a\\b/c.C", "a\\\\b/c.C", "a\\\\b/c.C", "a_b_c.C", "a_b_c.C"},
-        {"..", "..", "..", "__", "__"},
-        {"\x7F\x80.D", "\\x7F\\x80.D", "\\x7F\xD0\x90.D", "__.D", "_\xD0\x90.D"},
+        {"boot.B", "boot.B", "boot.B"},
+        {"\xE0\xE3\xE1.C", "\\xE0\\xE3\\xE1.C", "\xD1\x80\xD1\x83\xD1\x81.C"},
+        {"\x1B[2J.C", "\\x1B[2J.C", "\\x1B[2J.C"},
+        {"a\\b/c.C", "a\\\\b/c.C", "a\\\\b/c.C"},
+        {"..", "..", ".."},
+        {"\x7F\x80.D", "\\x7F\\x80.D", "\\x7F\xD0\x90.D"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(trdos::shown(c.bytes), c.shown) << c.shown;
         EXPECT_EQ(trdos::shown(c.bytes, true), c.cp866) << c.shown;
-        EXPECT_EQ(trdos::pc_name(c.bytes), c.pc) << c.shown;
-        EXPECT_EQ(trdos::pc_name(c.bytes, true), c.pc866) << c.shown;
     }
     EXPECT_EQ(trdos::shown_width("\xD1\x80\xD1\x83.C"), 4u);
 

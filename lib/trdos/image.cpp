@@ -1100,20 +1100,6 @@ std::size_t shown_width(std::string_view text) {
         std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
-std::string pc_name(std::string_view name, bool cp866) {
-    std::string text;
-    for (const char c : name) {
-        const auto b = static_cast<unsigned char>(c);
-        if (cp866 && b >= 0x80) {
-            append_utf8(text, converters::character_of(converters::Charset::cp866, b));
-        } else {
-            text += b < 0x20 || b >= 0x7F || c == '/' || c == '\\' ? '_' : c;
-        }
-    }
-    if (text.empty() || text == "." || text == "..") text.assign(std::max<std::size_t>(text.size(), 1), '_');
-    return text;
-}
-
 Entry wanted_entry(std::string_view display) {
     Entry e;
     e.name.fill(' ');

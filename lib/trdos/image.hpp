@@ -195,10 +195,6 @@ struct Files {
 [[nodiscard]] std::string shown(std::string_view bytes, bool cp866 = false);
 // The characters of a shown text (its UTF-8 sequences counted once), for table columns.
 [[nodiscard]] std::size_t shown_width(std::string_view text);
-// A name for a PC file: '/', '\', control bytes and bytes from 0x7F on become '_' (with
-// `cp866`, bytes from 0x80 on become their characters in UTF-8), and "." and ".." become
-// underscores, so that the name can lead nowhere but into the folder.
-[[nodiscard]] std::string pc_name(std::string_view name, bool cp866 = false);
 
 // "NAME.T" as a wanted entry: split at the last dot, the name blank-padded to 8 bytes.
 [[nodiscard]] Entry wanted_entry(std::string_view display);

@@ -6,12 +6,12 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "trdos/image.hpp"
+#include "trdos/pc_names.hpp"
 #include "betafile/header.hpp"
 #include "betafile/start_address.hpp"
 #include "basic/basic.hpp"
@@ -114,7 +114,7 @@ std::string format(const char* pattern, auto... values) {
 }
 
 // A name as typed, in a message: the bytes a terminal would act on are shown, not sent.
-std::string typed(std::string_view name) { return shown(name); }
+std::string typed(std::string_view name) { return cli::shown(std::string(name)); }
 
 std::string lower(std::string_view text) {
     std::string folded(text);
@@ -515,19 +515,20 @@ std::string in_directory(const std::string& directory, const std::string& name) 
     return last == '/' || last == '\\' ? directory + name : directory + "/" + name;
 }
 
-// The PC names of one extract run: a name that an earlier file of the run took (whatever its
-// case, as Windows and macOS do not tell case apart) gets "~2", "~3"... before its extension.
-class RunNames {
-public:
-    std::string take(const std::string& stem, const std::string& extension) {
-        std::string name = stem + extension;
-        for (unsigned n = 2; !taken_.insert(lower(name)).second; ++n) name = stem + "~" + std::to_string(n) + extension;
-        return name;
+// The PC name a file of an extract run is written as: its name in the PC form, with ~2, ~3...
+// where an earlier file of the run has that name; each change from the catalogue's bytes is
+// said, so that the user can find the file.
+std::string run_name(PcNames& names, const PcName& pc, const std::string& image_name, const std::string& label) {
+    const std::string taken = names.take(pc);
+    if (taken != pc.whole()) {
+        say(typed(image_name) + ": " + label + " written as " + typed(taken) +
+            ": an earlier file of this run has its name");
+    } else if (pc.changed) {
+        say(typed(image_name) + ": " + label + " written as " + typed(taken) +
+            ": bytes a PC name cannot hold as they are go as %XX (see betadisk(1))");
     }
-
-private:
-    std::set<std::string> taken_;
-};
+    return taken;
+}
 
 // The one file of extract -o: standard output for "-", else the file named (in -C's folder).
 bool write_named_output(const Words& w, const Bytes& bytes, const Input& from) {
@@ -549,9 +550,9 @@ int extract_beta_file(const Words& w, const std::string& image_name, const Input
     const auto data_start = file.bytes.begin() + betafile::header_size;
     const Bytes data(data_start, data_start + static_cast<long>(length));
     if (w.has_output) return write_named_output(w, data, file) ? 0 : exit_problem;
-    return write_output(in_directory(w.directory, pc_name(h.display_name(), w.cp866)), data, w.force, {file.identity})
-               ? 0
-               : exit_problem;
+    PcNames names;
+    const std::string pc = run_name(names, pc_name_of(h.name, h.type, true, w.cp866), image_name, "its file");
+    return write_output(in_directory(w.directory, pc), data, w.force, {file.identity}) ? 0 : exit_problem;
 }
 
 // A tape's files as Beta-disk files (or their data with --data): all of them, or those whose
@@ -579,7 +580,7 @@ int extract_tape(const Words& w, const std::string& image_name, const Input& fil
         say(typed(image_name) + ": " + blocks.damage + ": the files before it are whole");
         status = exit_problem;
     }
-    RunNames names;
+    PcNames names;
     for (const std::size_t i : chosen) {
         const std::string label = format("file %zu", i + 1);
         if (!files[i].has_data) {
@@ -597,11 +598,10 @@ int extract_tape(const Words& w, const std::string& image_name, const Input& fil
                 say(typed(image_name) + ": warning: " + label + ": its Beta-disk file does not keep " + loss);
             }
         }
-        const std::string whole = pc_name(disk.entry.display_name(), w.cp866);
-        const std::string type(1, static_cast<char>(disk.entry.type));
-        const std::string stem = whole.substr(0, whole.size() - std::min(whole.size(), type.size() + 1));
-        const std::string extension = (w.data ? "." : ".$") + type;
-        const std::string pc = names.take(stem, extension);
+        const std::string pc =
+            w.has_output
+                ? std::string()
+                : run_name(names, pc_name_of(disk.entry.name, disk.entry.type, w.data, w.cp866), image_name, label);
         const Bytes bytes = w.data ? files[i].data : beta_file(disk.entry, disk.sectors);
         const bool written = w.has_output
                                  ? write_named_output(w, bytes, file)
@@ -638,7 +638,7 @@ int extract(const Words& w) {
         return usage_error(format("-o takes one file, and %zu are chosen", chosen.indices.size()));
     }
     int status = 0;
-    RunNames names;
+    PcNames names;
     for (const std::size_t i : chosen.indices) {
         const Entry& e = entries[i];
         const std::string label = entry_label(i, e, w.cp866);
@@ -648,15 +648,9 @@ int extract(const Words& w) {
             status = exit_problem;
             continue;
         }
-        const std::string whole = pc_name(e.display_name(), w.cp866);
-        const std::string type = pc_name(std::string(1, static_cast<char>(e.type)), w.cp866);
-        const std::string stem = whole.substr(0, whole.size() - std::min(whole.size(), type.size() + 1));
-        const std::string extension = (w.data ? "." : ".$") + type;
-        const std::string pc = names.take(stem, extension);
-        if (pc != stem + extension) {
-            say(typed(image_name) + ": " + label + " written as " + typed(pc) +
-                ": an earlier file of this run has its name");
-        }
+        const std::string pc = w.has_output
+                                   ? std::string()
+                                   : run_name(names, pc_name_of(e.name, e.type, w.data, w.cp866), image_name, label);
         Bytes bytes;
         if (w.data) {
             // A B file's data is its program and its variables: the length in its start field.

@@ -1,0 +1,121 @@
+// The PC names of catalogue files.
+#include "trdos/pc_names.hpp"
+
+#include <cstdio>
+
+#include "charset/charset.hpp"
+
+namespace trdos {
+namespace {
+
+void append_utf8(std::string& text, char32_t c) {
+    if (c < 0x80) {
+        text += static_cast<char>(c);
+    } else if (c < 0x800) {
+        text += static_cast<char>(0xC0 | (c >> 6));
+        text += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        text += static_cast<char>(0xE0 | (c >> 12));
+        text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        text += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+void escape(std::string& text, std::uint8_t b) {
+    char form[4];
+    std::snprintf(form, sizeof form, "%%%02X", b);
+    text += form;
+}
+
+bool forbidden(std::uint8_t b) {
+    return b < 0x20 || b == 0x7F || b == '%' || b == '<' || b == '>' || b == ':' || b == '"' || b == '/' ||
+           b == '\\' || b == '|' || b == '?' || b == '*';
+}
+
+// The bytes in the PC form, each as it is, as %XX or as its code page 866 character.
+std::string form_of(std::string_view bytes, bool cp866) {
+    std::string text;
+    for (const char c : bytes) {
+        const auto b = static_cast<std::uint8_t>(c);
+        if (forbidden(b) || (b >= 0x80 && !cp866)) {
+            escape(text, b);
+        } else if (b >= 0x80) {
+            append_utf8(text, converters::character_of(converters::Charset::cp866, b));
+        } else {
+            text += c;
+        }
+    }
+    return text;
+}
+
+char folded(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Whether the part of a name before its first dot is one Windows takes for a device.
+bool device_name(std::string_view whole) {
+    std::string first(whole.substr(0, whole.find('.')));
+    while (!first.empty() && first.back() == ' ') first.pop_back();
+    for (char& c : first) c = folded(c);
+    if (first == "con" || first == "prn" || first == "aux" || first == "nul") return true;
+    return first.size() == 4 && (first.rfind("com", 0) == 0 || first.rfind("lpt", 0) == 0) && first[3] >= '1' &&
+           first[3] <= '9';
+}
+
+// A name with the case of ASCII and Cyrillic letters folded, as Windows and macOS compare them.
+std::string case_folded(const std::string& name) {
+    std::string key = name;
+    for (std::size_t i = 0; i < key.size(); ++i) {
+        const auto b = static_cast<unsigned char>(key[i]);
+        if (b < 0x80) {
+            key[i] = folded(key[i]);
+        } else if (b == 0xD0 && i + 1 < key.size()) {
+            const auto next = static_cast<unsigned char>(key[i + 1]);
+            if (next >= 0x90 && next <= 0x9F) {  // А to П: а to п
+                key[i + 1] = static_cast<char>(next + 0x20);
+            } else if (next >= 0xA0 && next <= 0xAF) {  // Р to Я: р to я
+                key[i] = static_cast<char>(0xD1);
+                key[i + 1] = static_cast<char>(next - 0x20);
+            } else if (next >= 0x80 && next <= 0x8F) {  // Ѐ to Џ: ѐ to џ
+                key[i] = static_cast<char>(0xD1);
+                key[i + 1] = static_cast<char>(next + 0x10);
+            }
+            ++i;
+        }
+    }
+    return key;
+}
+
+}  // namespace
+
+PcName pc_name_of(const std::array<std::uint8_t, 8>& name, std::uint8_t type, bool data, bool cp866) {
+    std::string raw(name.begin(), name.end());
+    while (!raw.empty() && raw.back() == ' ') raw.pop_back();
+    const std::string type_byte(1, static_cast<char>(type));
+    PcName pc;
+    pc.stem = raw.empty() ? "%20" : form_of(raw, cp866);
+    pc.extension = (data ? "." : ".$") + form_of(type_byte, cp866);
+    // Windows drops a last dot or blank.
+    const char last = pc.extension.back();
+    if (last == '.' || last == ' ') {
+        pc.extension.pop_back();
+        escape(pc.extension, static_cast<std::uint8_t>(last));
+    }
+    if (device_name(pc.whole())) {
+        const auto first = static_cast<std::uint8_t>(pc.stem[0]);
+        pc.stem.erase(0, 1);
+        std::string escaped;
+        escape(escaped, first);
+        pc.stem = escaped + pc.stem;
+    }
+    pc.changed = pc.whole() != raw + (data ? "." : ".$") + type_byte;
+    return pc;
+}
+
+std::string PcNames::take(const PcName& name) {
+    std::string whole = name.whole();
+    for (unsigned n = 2; !taken_.insert(case_folded(whole)).second; ++n) {
+        whole = name.stem + "~" + std::to_string(n) + name.extension;
+    }
+    return whole;
+}
+
+}  // namespace trdos
