@@ -48,26 +48,13 @@ char32_t unicode_of(std::uint8_t byte) {
     return 0;
 }
 
-void put_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 // The byte of a Unicode character that --utf8 reads at text[at], and its length; 0 when none.
 std::size_t unicode_byte(std::string_view text, std::size_t at, std::uint8_t& byte) {
     for (unsigned b = 0x60; b <= 0x8F; ++b) {
         const char32_t c = unicode_of(static_cast<std::uint8_t>(b));
         if (c == 0) continue;
         std::string encoded;
-        put_utf8(encoded, c);
+        converters::append_utf8(encoded, c);
         if (text.substr(at, encoded.size()) == encoded) {
             byte = static_cast<std::uint8_t>(b);
             return encoded.size();
@@ -447,7 +434,7 @@ std::string escaped(std::uint8_t byte) { return format("\\{0x%02X}", byte); }
 // or an escape. Tokens and control codes are handled before.
 void put_character(std::string& out, std::uint8_t b, const ListOptions& options) {
     if (options.utf8 && unicode_of(b) != 0) {
-        put_utf8(out, unicode_of(b));
+        converters::append_utf8(out, unicode_of(b));
     } else if (b == '\\') {
         out += "\\\\";
     } else if (b == 0x7F) {

@@ -47,6 +47,19 @@ constexpr std::size_t decoded_capacity = held_line_limit + raw_capacity;
 
 }  // namespace
 
+void append_utf8(std::string& text, char32_t c) {
+    if (c < 0x80) {
+        text += static_cast<char>(c);
+    } else if (c < 0x800) {
+        text += static_cast<char>(0xC0 | (c >> 6));
+        text += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        text += static_cast<char>(0xE0 | (c >> 12));
+        text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        text += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
 char32_t character_of(Charset charset, std::uint8_t byte) {
     switch (charset) {
     case Charset::bytes:

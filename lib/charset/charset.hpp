@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "stream/byte_io.hpp"
@@ -21,6 +22,9 @@ inline constexpr char32_t replacement_character = 0xFFFD;
 // The character of `byte` in `charset`; U+FFFD where the set has none (the Spectrum's bytes
 // 0x90 to 0xFF: user-defined graphics and keywords).
 [[nodiscard]] char32_t character_of(Charset charset, std::uint8_t byte);
+
+// Appends the UTF-8 of a character of the basic plane (every character of the three sets).
+void append_utf8(std::string& text, char32_t c);
 
 // The set's name in messages: "the ZX Spectrum set", "code page 866", "code page 437".
 [[nodiscard]] std::string_view charset_name(Charset charset);

@@ -190,19 +190,6 @@ std::size_t used_end(const Trd& trd) {
     return end;
 }
 
-void append_utf8(std::string& text, char32_t c) {
-    if (c < 0x80) {
-        text += static_cast<char>(c);
-    } else if (c < 0x800) {
-        text += static_cast<char>(0xC0 | (c >> 6));
-        text += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        text += static_cast<char>(0xE0 | (c >> 12));
-        text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        text += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 }  // namespace
 
 std::string entry_label(std::size_t index, const Entry& e, bool cp866) {
@@ -1087,7 +1074,7 @@ std::string shown(std::string_view bytes, bool cp866) {
         } else if (b >= 0x20 && b < 0x7F) {
             text += c;
         } else if (cp866 && b >= 0x80) {
-            append_utf8(text, converters::character_of(converters::Charset::cp866, b));
+            converters::append_utf8(text, converters::character_of(converters::Charset::cp866, b));
         } else {
             text += format("\\x%02X", b);
         }

@@ -8,19 +8,6 @@
 namespace trdos {
 namespace {
 
-void append_utf8(std::string& text, char32_t c) {
-    if (c < 0x80) {
-        text += static_cast<char>(c);
-    } else if (c < 0x800) {
-        text += static_cast<char>(0xC0 | (c >> 6));
-        text += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        text += static_cast<char>(0xE0 | (c >> 12));
-        text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        text += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 void escape(std::string& text, std::uint8_t b) {
     char form[4];
     std::snprintf(form, sizeof form, "%%%02X", b);
@@ -28,8 +15,8 @@ void escape(std::string& text, std::uint8_t b) {
 }
 
 bool forbidden(std::uint8_t b) {
-    return b < 0x20 || b == 0x7F || b == '%' || b == '<' || b == '>' || b == ':' || b == '"' || b == '/' ||
-           b == '\\' || b == '|' || b == '?' || b == '*';
+    return b < 0x20 || b == 0x7F || b == '%' || b == '<' || b == '>' || b == ':' || b == '"' || b == '/' || b == '\\' ||
+           b == '|' || b == '?' || b == '*';
 }
 
 // The bytes in the PC form, each as it is, as %XX or as its code page 866 character.
@@ -40,7 +27,7 @@ std::string form_of(std::string_view bytes, bool cp866) {
         if (forbidden(b) || (b >= 0x80 && !cp866)) {
             escape(text, b);
         } else if (b >= 0x80) {
-            append_utf8(text, converters::character_of(converters::Charset::cp866, b));
+            converters::append_utf8(text, converters::character_of(converters::Charset::cp866, b));
         } else {
             text += c;
         }
