@@ -804,6 +804,11 @@ TEST(Betadisk, EveryNameComesOutAndGoesBack) {
     // Chosen by their catalogue names, whatever their PC names are.
     const Outcome one = betadisk(dir, {"extract", "d.trd", "Mind*2.C", "-o", "-"});
     EXPECT_EQ(bytes_of(one.out), files[1].hobeta());
+    // A Windows path is shown as typed, with its backslashes as they are.
+    if (windows_programs) {
+        const Outcome missing = betadisk(dir, {"list", "out\\none.trd"});
+        EXPECT_NE(missing.err.find("betadisk: out\\none.trd: cannot open"), std::string::npos) << missing.err;
+    }
 }
 
 // No command, or one that betadisk lacks, is a usage error (--help and --version are tested
