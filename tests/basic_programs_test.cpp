@@ -80,7 +80,9 @@ std::string without_blanks(const std::string& listing) {
 }
 
 TEST(BasicPeers, BasinWritesWhatZmakebasWritesAndBasoutListsWhatListbasicLists) {
-    if (!have("zmakebas") || !have("listbasic")) GTEST_SKIP() << "zmakebas or listbasic is missing (apt-get install zmakebas fuse-emulator-utils)";
+    if (!have("zmakebas") || !have("listbasic")) {
+        GTEST_SKIP() << "needs zmakebas and listbasic (apt-get install zmakebas fuse-emulator-utils)";
+    }
     TempDir dir;
     const std::string d = dir.path();
     unsigned programs = 0, same_bytes = 0, same_lines = 0, round_trips = 0;

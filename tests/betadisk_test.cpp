@@ -619,23 +619,6 @@ TEST(Betadisk, TapeImages) {
     const Bytes back = read_file(dir / "back.tap");
     EXPECT_EQ(Bytes(back.begin(), back.begin() + static_cast<long>(tape.size() - 14)),
               Bytes(tape.begin(), tape.end() - 14));
-    if (!windows_programs && std::system("command -v tzxlist >/dev/null 2>&1") == 0) {
-        const std::string command = "tzxlist " + (dir / "back.tap") + " > " + (dir / "tzx.txt") + " 2>&1";
-        ASSERT_EQ(std::system(command.c_str()), 0);
-        const Bytes listing = read_file(dir / "tzx.txt");
-        const std::string tzx(listing.begin(), listing.end());
-        for (const char* part : {"Program: \"loader    \" LINE 10", "Bytes: \"screen    \" SCREEN$  16384, 6912",
-                                 "Bytes: \"block5    \" CODE  0, 10", "(PASS)"}) {
-            EXPECT_NE(tzx.find(part), std::string::npos) << tzx;
-        }
-        EXPECT_EQ(tzx.find("FAIL"), std::string::npos) << tzx;
-    }
-    if (!windows_programs && std::system("command -v listbasic >/dev/null 2>&1") == 0) {
-        const std::string command = "listbasic " + (dir / "back.tap") + " > " + (dir / "basic.txt") + " 2>&1";
-        ASSERT_EQ(std::system(command.c_str()), 0);
-        const Bytes listing = read_file(dir / "basic.txt");
-        EXPECT_EQ(std::string(listing.begin(), listing.end()), "   10 CLS \n");  // LIST puts a blank after CLS
-    }
     ASSERT_EQ(betadisk(dir, {"convert", "game.tap", "game.scl"}).status, 0);
     EXPECT_NE(betadisk(dir, {"list", "game.scl"}).out.find("game.scl: 3 files"), std::string::npos);
 
@@ -646,6 +629,33 @@ TEST(Betadisk, TapeImages) {
     EXPECT_EQ(checked.status, 1);
     EXPECT_NE(checked.out.find("block 5: its checksum does not hold"), std::string::npos) << checked.out;
     EXPECT_EQ(betadisk(dir, {"add", "d.trd", "broken.tap"}).status, 1);
+}
+
+// The tape betadisk writes from a disk, read by Debian's tzxlist and listbasic.
+TEST(BetadiskPeers, TzxlistAndListbasicReadTheTapes) {
+    if (windows_programs) GTEST_SKIP() << "the peers run on the build machine, against its own programs";
+    if (std::system("command -v tzxlist >/dev/null 2>&1 && command -v listbasic >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "needs tzxlist and listbasic (apt-get install fuse-emulator-utils)";
+    }
+    TempDir dir;
+    const Bytes program = {0x00, 0x0A, 0x02, 0x00, 0xFB, 0x0D};  // 10 CLS
+    const Bytes tape = tape_header(0, "loader", program.size(), 10, program.size()) + tape_block(0xFF, program) +
+                       tape_header(3, "screen", 6912, 16384, 32768) + tape_block(0xFF, pattern(6912, 8)) +
+                       tape_block(0xFF, pattern(10, 9));
+    write_file(dir / "game.tap", tape);
+    ASSERT_EQ(betadisk(dir, {"convert", "game.tap", "d.trd"}).status, 0);
+    ASSERT_EQ(betadisk(dir, {"convert", "d.trd", "back.tap"}).status, 0);
+    const std::string command = "tzxlist " + (dir / "back.tap") + " > " + (dir / "tzx.txt") + " 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::string tzx = text_of(read_file(dir / "tzx.txt"));
+    for (const char* part : {"Program: \"loader    \" LINE 10", "Bytes: \"screen    \" SCREEN$  16384, 6912",
+                             "Bytes: \"block5    \" CODE  0, 10", "(PASS)"}) {
+        EXPECT_NE(tzx.find(part), std::string::npos) << tzx;
+    }
+    EXPECT_EQ(tzx.find("FAIL"), std::string::npos) << tzx;
+    const std::string basic = "listbasic " + (dir / "back.tap") + " > " + (dir / "basic.txt") + " 2>&1";
+    ASSERT_EQ(std::system(basic.c_str()), 0);
+    EXPECT_EQ(text_of(read_file(dir / "basic.txt")), "   10 CLS \n");  // LIST puts a blank after CLS
 }
 
 // What a tape cannot carry from a disk, and a disk from a tape, is refused and named; with
