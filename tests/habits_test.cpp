@@ -72,7 +72,8 @@ TEST(Habits, HelpAndVersion) {
         const Outcome version = run(p.exe, {"--version"}, dir.path());
         EXPECT_EQ(version.status, 0) << p.name;
         EXPECT_EQ(version.err, "") << p.name;
-        EXPECT_EQ(version.out, p.banner + p.name + " (betabridge) " BETABRIDGE_VERSION + native_line_end);
+        // The version line alone: `--version | head -1` gives it.
+        EXPECT_EQ(version.out, std::string(p.name) + " (betabridge) " BETABRIDGE_VERSION + native_line_end);
         EXPECT_EQ(dir.names(), std::vector<std::string>{}) << p.name;
     }
 }

@@ -149,10 +149,14 @@ int run(int argc_as_given, const char* const* argv_as_given) {
     const int argc = static_cast<int>(operands.size());
     const char* const* argv = operands.data();
     const Console console = argc >= 3 && is_standard(argv[2]) ? platform::write_stderr : platform::write_stdout;
+    // --version is its line alone, so that `--version | head -1` gives the version.
+    if (line.has("--version") && !line.has("--help")) {
+        if (const Failure failed = say(console, version, cli::native_line_end)) return report(console, failed);
+        return 0;
+    }
     if (const Failure failed = say(console, banner)) return report(console, failed);
-    if (line.has("--help") || line.has("--version")) {
-        const std::string_view text = line.has("--help") ? help : version;
-        if (const Failure failed = say(console, text, cli::native_line_end)) return report(console, failed);
+    if (line.has("--help")) {
+        if (const Failure failed = say(console, help, cli::native_line_end)) return report(console, failed);
         return 0;
     }
     if (!line.error.empty()) {

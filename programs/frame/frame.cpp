@@ -226,14 +226,15 @@ int run(const Profile& profile, const Step& step, int argc_as_given, const char*
     const cli::Parsed line = cli::parse(args, known, {});
     const bool data_on_stdout = line.operands.size() >= 2 && line.operands[1] == "-";
     Console console(data_on_stdout);
+    // --version is its line alone, so that `--version | head -1` gives the version.
+    if (line.has("--version") && !line.has("--help")) {
+        console.out(profile.name, cli::native_line_end);
+        console.out(" (betabridge) " BETABRIDGE_VERSION "\n", cli::native_line_end);
+        return 0;
+    }
     console.out(profile.banner);
     if (line.has("--help")) {
         console.out(profile.help, cli::native_line_end);
-        return 0;
-    }
-    if (line.has("--version")) {
-        console.out(profile.name, cli::native_line_end);
-        console.out(" (betabridge) " BETABRIDGE_VERSION "\n", cli::native_line_end);
         return 0;
     }
     if (!line.error.empty()) {
