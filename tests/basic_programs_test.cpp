@@ -177,6 +177,12 @@ TEST(BasicPrograms, BadInputIsRefusedAndLeavesNoFile) {
     EXPECT_EQ(not_basic.status, 1);
     EXPECT_FALSE(exists(dir / "out.bas"));
     EXPECT_EQ(run(BASIN_EXE, {"bad.bas", "--frobnicate"}, d).status, 2);
+    // A name the header cannot hold whole is refused, not cut: 8 bytes on a disk, 10 on a tape.
+    write_file(dir / "ok.bas", text_of("10 CLS\n"));
+    EXPECT_EQ(run(BASIN_EXE, {"ok.bas", "out.hbt", "--name", "ninebytes"}, d).status, 2);
+    EXPECT_EQ(run(BASIN_EXE, {"ok.bas", "out.tap", "--tap", "--name", "elevenbytes"}, d).status, 2);
+    EXPECT_FALSE(exists(dir / "out.hbt"));
+    EXPECT_EQ(run(BASIN_EXE, {"ok.bas", "out.tap", "--tap", "--name", "tenbytes.."}, d).status, 0);
     EXPECT_EQ(run(BASOUT_EXE, {}, d).status, 2);
     if (!windows_programs) {
         const Outcome full = run(BASIN_EXE, {"--raw", "-", "/dev/full"}, d, [] {

@@ -442,7 +442,7 @@ TEST(Betadisk, Housekeeping) {
         {{"rename", "a.trd", "hello.C", "muchtoolong"}, 1, "a name has 1 to 8 bytes"},
         {{"rename", "a.trd", "nosuch.C", "x"}, 1, "nosuch.C"},
         {{"rename", "a.scl", "boot.B", "hello.C"}, 1, "has that name and type already"},
-        {{"label", "a.trd", "NINEBYTES"}, 1, "a label has at most 8 bytes"},
+        {{"label", "a.trd", "NINEBYTES"}, 2, "a label has at most 8 bytes"},
         {{"label", "a.scl", "X"}, 1, "an SCL image has no label"},
         {{"move", "a.scl"}, 1, "no free space"},
         {{"move", "o.trd"}, 1, "overlap file 1 (hello.C) at 16 to 17 (betadisk check tells more)"},
@@ -819,6 +819,45 @@ TEST(Betadisk, EveryNameComesOutAndGoesBack) {
         const Outcome missing = betadisk(dir, {"list", "out\\none.trd"});
         EXPECT_NE(missing.err.find("betadisk: out\\none.trd: cannot open"), std::string::npos) << missing.err;
     }
+}
+
+// What a user of such tools expects, one row a habit.
+TEST(Betadisk, TheUsualHabits) {
+    TempDir dir;
+    Bytes zero_label = trd_with({File{"game", 'C', 1, pattern(5, 1)}, File{"game", 'B', 5, pattern(5, 2)}});
+    std::fill_n(zero_label.begin() + info + 0xF5, 8, 0);  // as mctrd writes a disk without a label
+    write_file(dir / "d.trd", zero_label);
+    if (!windows_programs) {
+        ASSERT_EQ(::mkdir((dir / "utf").c_str(), 0755), 0);
+        write_file(dir / "utf/\xD0\x94.trd", zero_label);
+    }
+    const struct {
+        const char* habit;
+        std::vector<std::string> args;
+        int status;
+        std::string out, err;  // parts of them
+    } rows[] = {
+        {"a path as typed, its backslashes as they are", {"list", "C:\\games\\x.trd"}, 1, "",
+         "betadisk: C:\\games\\x.trd: cannot open"},
+        {"a UTF-8 file name as itself", {"list", windows_programs ? "d.trd" : "utf/\xD0\x94.trd"}, 0,
+         windows_programs ? "d.trd: TRD image" : "utf/\xD0\x94.trd: TRD image", ""},
+        {"a label of zeros is an empty label", {"list", "d.trd"}, 0, "d.trd: TRD image, label \"\"\n", ""},
+        {"a name without its type letter lists the files of that name", {"extract", "d.trd", "game"}, 1, "",
+         "no file game: a file is NAME.T with its type letter, and this disk has game.C, game.B"},
+        {"a name too long is refused, not cut", {"add", "d.trd", "d.trd", "--name", "verylongname", "--type", "C"}, 2,
+         "", "--name has 1 to 8 bytes, not 12"},
+        {"a label too long is one usage error in new", {"new", "n.trd", "NINEBYTES"}, 2, "", "at most 8 bytes"},
+        {"and the same in label", {"label", "d.trd", "NINEBYTES"}, 2, "", "at most 8 bytes"},
+    };
+    for (const auto& row : rows) {
+        const Outcome result = betadisk(dir, row.args);
+        EXPECT_EQ(result.status, row.status) << row.habit << "\n" << result.err;
+        EXPECT_NE(result.out.find(nl(row.out)), std::string::npos) << row.habit << "\n" << result.out;
+        EXPECT_NE(result.err.find(row.err), std::string::npos) << row.habit << "\n" << result.err;
+    }
+    EXPECT_EQ(read_file(dir / "d.trd"), zero_label);
+    EXPECT_FALSE(exists(dir / "n.trd"));
+    EXPECT_EQ(jq(betadisk(dir, {"list", "--json", "d.trd"}).out, ".[0].label"), "\"\"\n");
 }
 
 // No command, or one that betadisk lacks, is a usage error (--help and --version are tested

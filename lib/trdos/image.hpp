@@ -90,6 +90,12 @@ struct Trd {
     std::array<std::uint8_t, 8> label{};
 
     [[nodiscard]] std::size_t first_free() const { return 16u * first_free_track + first_free_sector; }
+    // The label's bytes without the zeros some tools pad it with in place of blanks.
+    [[nodiscard]] std::string label_text() const {
+        std::string text(label.begin(), label.end());
+        while (!text.empty() && text.back() == '\0') text.pop_back();
+        return text;
+    }
 };
 [[nodiscard]] Trd read_trd(const Bytes& image);
 // The sectors of a disk of that type (0 for an unknown type).

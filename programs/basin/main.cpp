@@ -90,6 +90,12 @@ int main(int argc, char** argv) {
     }
     if (autostart != -2) read.program.autostart = autostart;
     const std::string name = line.values.count("--name") != 0 ? line.values.at("--name") : name_of(input);
+    // A name the file's header cannot hold whole is refused, not cut: 8 bytes on a disk, 10 on
+    // a tape.
+    const std::size_t room = line.has("--tap") ? 10 : 8;
+    if (line.values.count("--name") != 0 && !line.has("--raw") && (name.empty() || name.size() > room)) {
+        return usage_error("--name has 1 to " + std::to_string(room) + " bytes, not " + std::to_string(name.size()));
+    }
     basic::Bytes bytes;
     if (line.has("--raw")) {
         bytes = basic::trdos_data(read.program);

@@ -360,7 +360,7 @@ int list_one(const std::string& name, const Input& file, bool cp866) {
     const bool trd = kind == Kind::trd;
     std::string text = typed(name) + ": " + kind_name(kind);
     const Trd info = trd ? read_trd(file.bytes) : Trd{};
-    if (trd) text += ", label \"" + shown(std::string(info.label.begin(), info.label.end()), cp866) + "\"";
+    if (trd) text += ", label \"" + shown(info.label_text(), cp866) + "\"";
     text += "\n";
     text += trd ? "    #  name      type  start  length  sectors  track  sector\n"
                 : "    #  name      type  start  length  sectors\n";
@@ -486,6 +486,20 @@ Chosen choose(const std::vector<Entry>& entries, const std::vector<std::string>&
             const bool match = pattern ? wildcard_match(word, raw) || wildcard_match(word, seen)
                                        : entries[i].same_name(wanted) || seen == word;
             if (match) matches.push_back(i);
+        }
+        if (matches.empty() && !pattern && word.find('.') == std::string::npos) {
+            // A name without its type letter: the files of that name, to choose from.
+            std::string named;
+            for (const Entry& e : entries) {
+                std::string stem(e.name.begin(), e.name.end());
+                while (!stem.empty() && stem.back() == ' ') stem.pop_back();
+                if (!e.deleted() && stem == word) named += (named.empty() ? "" : ", ") + shown(e.display_name(), cp866);
+            }
+            if (!named.empty()) {
+                chosen.error =
+                    "no file " + typed(word) + ": a file is NAME.T with its type letter, and this disk has " + named;
+                return chosen;
+            }
         }
         if (matches.empty()) {
             chosen.error = (pattern ? "no file matches " : "no file ") + typed(word);
@@ -825,6 +839,9 @@ ToAdd file_to_add(const Words& w, const std::string& name, const Loaded& file) {
             named.name = name_from(name);
         }
         if (!w.has_type) named.type = "C";
+        if (w.has_name && (w.name.empty() || w.name.size() > 8)) {
+            return {{}, usage_error(format("--name has 1 to 8 bytes, not %zu", w.name.size()))};
+        }
         if (named.type.size() != 1) return {{}, usage_error("--type is exactly one byte")};
         if (named.name.empty()) return {{}, usage_error(typed(name) + ": no name to take; give one with --name")};
         std::uint16_t start = 0;
@@ -867,7 +884,9 @@ ToAdd file_to_add(const Words& w, const std::string& name, const Loaded& file) {
     }
     add.file.entry = header;
     if (w.has_name) {
-        if (w.name.empty() || w.name.size() > 8) return {{}, usage_error("--name has 1 to 8 bytes")};
+        if (w.name.empty() || w.name.size() > 8) {
+            return {{}, usage_error(format("--name has 1 to 8 bytes, not %zu", w.name.size()))};
+        }
         add.file.entry.name = betafile::fill_name(w.name);
     }
     if (w.has_type) {
@@ -901,7 +920,7 @@ std::vector<std::string> unfiled_losses(const std::string& name, const Bytes& im
         losses.push_back(format("%zu sectors that no file holds, which hold data: ", left.sectors) + runs);
     }
     const Trd trd = read_trd(image);
-    const std::string label(trd.label.begin(), trd.label.end());
+    const std::string label = trd.label_text();
     if (label.find_first_not_of(' ') != std::string::npos) {
         say(typed(name) + ": warning: its label \"" + shown(label) + "\", which the output has no place for");
     }
@@ -1051,6 +1070,9 @@ int rename(const Words& w) {
 
 int relabel(const Words& w) {
     if (w.positional.size() != 2) return usage_error("label needs an image and a label");
+    if (w.positional[1].size() > 8) {
+        return usage_error(format("a label has at most 8 bytes, not %zu", w.positional[1].size()));
+    }
     const std::string& image_name = w.positional[0];
     Image image;
     load_image(image_name, image);

@@ -86,7 +86,7 @@ std::string file_json(const std::string& name, const trdos::Bytes& bytes, const 
         object.set("files", std::move(files));
         if (trd) {
             const trdos::Trd info = trdos::read_trd(bytes);
-            object.set("label", text_of(info.label, cp866));
+            object.set("label", trdos::shown(info.label_text(), cp866));
             object.set("deleted", deleted);
             object.set("free_sectors", info.free_sectors);
             object.set("disk_type", info.disk_type);

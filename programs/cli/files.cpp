@@ -69,13 +69,6 @@ std::string shown(const std::string& name) {
         }
         const bool escape = length == 0 || c < 0x20 || c == 0x7F ||
                             (length == 2 && c == 0xC2 && static_cast<unsigned char>(name[at + 1]) < 0xA0);
-#ifndef _WIN32
-        if (c == '\\') {
-            text += "\\\\";
-            ++at;
-            continue;
-        }
-#endif
         if (escape) {
             static constexpr char digits[] = "0123456789ABCDEF";
             text += "\\x";

@@ -54,10 +54,9 @@ struct OutputRules {
 [[nodiscard]] std::string replace_whole(const std::string& name, const std::vector<std::uint8_t>& bytes,
                                         const platform::FileFacts& facts);
 
-// A file name as typed, for a message: UTF-8 characters as they are, and every byte a terminal
-// would act on (control bytes, bytes that are no UTF-8) and the backslash of such an escape
-// as \xNN, so that no name can move the cursor or change the colours. On Windows, where the
-// backslash divides folders, it stays as it is.
+// A file name as typed, for a message: UTF-8 characters as they are (a Windows path keeps its
+// single backslashes), and only the bytes a terminal would act on (control bytes, C1 controls,
+// bytes that are no UTF-8) as \xNN, so that no name can move the cursor or change the colours.
 [[nodiscard]] std::string shown(const std::string& name);
 
 // The folder part of a path ("" for a name alone), for the file written beside it.
