@@ -6,6 +6,9 @@
 #include "basic/tap.hpp"
 #include "tape/tape.hpp"
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -96,6 +99,12 @@ TEST(RoundTrip, ProgramsComeBackByteForByte) {
           -1}},
         {"graphics, £ and ©, and 0x80", {line(5, bytes({0xF5, 0x80, 0x8F, 0x90, 0xA2, 0x60, 0x7F, 0x5E})), {}, -1}},
         {"a damaged last line", {line(1, {0xFB}) + bytes({0x00, 0x02, 0x30, 0x00, 0xF5}), {}, -1}},
+        {"a TR-DOS command in REM, and one with a hidden number and a stored blank",
+         {line(10, bytes({0xEA, ':', 0xEF, '"', 'm', 'c', '"', 0xAF, '3', '2', 0x0E, 0, 0, 32, 0, 0, ' '})), {}, -1}},
+        {"letters that spell a keyword in a command line, and before a ':' blanks in REM text",
+         {line(20, bytes({0xEA, ':', 'c', 'a', 't', 0xF5, 'g', 'o', 't', 'o'})) + line(30, bytes({0xEA, ' ', ' ', ':', 'x'})),
+          {}, -1}},
+        {"a variable that spells a keyword", {line(40, bytes({0xF1, 't', 'o', '=', '1', 0x0E, 0, 0, 1, 0, 0})), {}, -1}},
     };
     for (const auto& c : cases) {
         for (const bool utf8 : {false, true}) {
@@ -119,6 +128,45 @@ TEST(Listing, ShowsTheTextAndWarnsOfDamage) {
     ASSERT_EQ(damaged.warnings.size(), 1u);
     EXPECT_EQ(damaged.warnings[0], "line 2: its length 48 runs past the program's end");
     EXPECT_EQ(basic::list({bytes({0x00}), {}, -1}).warnings.at(0), "1 bytes after the last line are no line");
+}
+
+// REM text that begins with ':' is a TR-DOS command line: read and listed as statements are
+// (keywords as tokens, no hidden numbers), as the Spectrum's editor stores it; other REM text
+// stays literal.
+TEST(Reader, TrdosCommandsInRem) {
+    const struct {
+        const char* text;
+        Bytes stored;
+        const char* listed;
+    } cases[] = {
+        {"10 RANDOMIZE USR 15619: REM : LOAD \"mc\" CODE",
+         bytes({0xF9, 0xC0, '1', '5', '6', '1', '9', 0x0E, 0, 0, 0x03, 0x3D, 0, ':', 0xEA, ':', 0xEF, '"', 'm', 'c', '"',
+                0xAF}),
+         "   10 RANDOMIZE USR 15619: REM : LOAD \"mc\"CODE\n"},
+        {"10 rem : load \"hello\" code 32768",
+         bytes({0xEA, ':', 0xEF, '"', 'h', 'e', 'l', 'l', 'o', '"', 0xAF, '3', '2', '7', '6', '8'}),
+         "   10 REM : LOAD \"hello\"CODE 32768\n"},
+        {"10 REM   :RUN \"boot\"", bytes({0xEA, ':', 0xF7, '"', 'b', 'o', 'o', 't', '"'}), "   10 REM : RUN \"boot\"\n"},
+        {"10 REM load this: print", bytes({0xEA, 'l', 'o', 'a', 'd', ' ', 't', 'h', 'i', 's', ':', ' ', 'p', 'r', 'i', 'n', 't'}),
+         "   10 REM load this: print\n"},
+    };
+    for (const auto& c : cases) {
+        const basic::Read read = basic::read(c.text);
+        ASSERT_EQ(read.error, "") << c.text;
+        EXPECT_EQ(read.program.lines, line(10, c.stored)) << c.text;
+        EXPECT_EQ(basic::list(read.program).text, c.listed) << c.text;
+    }
+}
+
+// The demo's loader, which the README shows: its line 30 is one that TR-DOS runs.
+TEST(Reader, TheDemoLoaderRuns) {
+    std::ifstream file(BETABRIDGE_EXAMPLES "/loader.bas", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const basic::Read read = basic::read(text);
+    ASSERT_EQ(read.error, "");
+    const Bytes& lines = read.program.lines;
+    const Bytes command = bytes({':', 0xEA, ':', 0xEF, '"', 'h', 'e', 'l', 'l', 'o', '"', 0xAF, '3', '2', '7', '6', '8', 0x0D});
+    EXPECT_NE(std::search(lines.begin(), lines.end(), command.begin(), command.end()), lines.end());
 }
 
 TEST(Reader, RefusesWithTheLineAndColumn) {

@@ -170,6 +170,9 @@ LineBytes tokenise_line(std::string_view text, const ReadOptions& options) {
     enum class Mode { normal, string, rem } mode = Mode::normal;
     bool word = false;       // the last character read was a letter, or a digit after one
     bool after_bin = false;  // BIN came last: a binary literal may follow
+    // REM text that begins with ':' is a TR-DOS command line: its keywords are tokens, as the
+    // Spectrum's editor stores them there, but no number gets its hidden form.
+    bool command = false;
     std::size_t at = 0;
     const auto fail = [&](std::size_t column, std::string why) {
         line.error = std::move(why);
@@ -220,9 +223,10 @@ LineBytes tokenise_line(std::string_view text, const ReadOptions& options) {
             continue;
         }
         // A number literal: its digits as written, then the marker and its 5-byte form.
-        const std::size_t binary = after_bin ? binary_at(text, at) : 0;
+        const std::size_t binary = after_bin && !command ? binary_at(text, at) : 0;
         after_bin = false;
-        const std::size_t decimal = binary == 0 && !word && (is_digit(c) || c == '.') ? literal_at(text, at) : 0;
+        const std::size_t decimal =
+            binary == 0 && !word && !command && (is_digit(c) || c == '.') ? literal_at(text, at) : 0;
         if (const std::size_t length = binary != 0 ? binary : decimal; length != 0) {
             std::array<std::uint8_t, 5> form{};
             if (!number_form(text.substr(at, length), binary != 0, form)) {
@@ -242,8 +246,15 @@ LineBytes tokenise_line(std::string_view text, const ReadOptions& options) {
             word = false;
             after_bin = token == 0xC4;
             if (token == rem_token) {
-                mode = Mode::rem;
                 if (at < text.size() && text[at] == ' ') ++at;  // the blank that parts REM from its text
+                std::size_t colon = at;
+                while (colon < text.size() && (text[colon] == ' ' || text[colon] == '\t')) ++colon;
+                command = colon < text.size() && text[colon] == ':';
+                if (command) {
+                    at = colon;
+                } else {
+                    mode = Mode::rem;
+                }
             }
             continue;
         }
@@ -465,6 +476,8 @@ std::string line_text(const std::uint8_t* bytes, std::size_t count, const ListOp
     bool word = false;         // what was written last reads as a letter, or a digit after one
     bool glued = false;        // a keyword that ends in a letter came last, with no blank after it
     std::size_t rem_text = 0;  // where the text after REM begins in `out`
+    bool command = false;      // in REM text that begins with ':', a TR-DOS command line
+    const std::string_view stored(reinterpret_cast<const char*>(bytes), count);
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint8_t b = bytes[i];
         if (mode != Mode::normal) {
@@ -480,7 +493,7 @@ std::string line_text(const std::uint8_t* bytes, std::size_t count, const ListOp
             }
             continue;
         }
-        if (b == number_marker && count - i > 5) {
+        if (b == number_marker && count - i > 5 && !command) {
             i += 5;  // the hidden number: the reader makes it again from the digits
             word = false;
             continue;
@@ -505,9 +518,19 @@ std::string line_text(const std::uint8_t* bytes, std::size_t count, const ListOp
             glued = !trail && (is_letter(word_text.back()) || word_text.back() == '$');
             word = false;
             if (b == rem_token) {
-                mode = Mode::rem;
                 if (out.back() != ' ') out += ' ';
-                rem_text = out.size();
+                // Text that begins with ':' lists as statements do, as TR-DOS reads it.
+                command = i + 1 < count && bytes[i + 1] == ':';
+                if (!command) {
+                    mode = Mode::rem;
+                    rem_text = out.size();
+                    // Blanks before a ':' would make the reader take the text for a command line.
+                    std::size_t j = i + 1;
+                    while (j < count && bytes[j] == ' ') ++j;
+                    if (j > i + 1 && j < count && bytes[j] == ':') {
+                        for (; i + 1 < j; ++i) out += escaped(' ');
+                    }
+                }
             }
             continue;
         }
@@ -532,6 +555,14 @@ std::string line_text(const std::uint8_t* bytes, std::size_t count, const ListOp
                 starts_number = j < count && bytes[j] == number_marker;
             }
             if (glued || (word && starts_number)) out += ' ';
+            std::uint8_t token = 0;
+            if (is_letter(c) && !word && keyword_at(stored, i, false, token) != 0) {
+                // Letters that would read back as a keyword: the first as an escape, and so on
+                // while the rest still would.
+                out += escaped(b);
+                word = glued = false;
+                continue;
+            }
             out += c;
             word = is_letter(c) || (word && !starts_number && is_digit(c));
             glued = false;
