@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "tests/support/beta_file.hpp"
 #include "tests/support/process.hpp"
 
 namespace {
@@ -161,6 +162,52 @@ TEST(BasicPrograms, RoundTripThroughFilesAndImages) {
                   .status,
               0);
     EXPECT_EQ(run(BASOUT_EXE, {"disk.trd", "copy.B"}, d).out, from_image.out);
+}
+
+// B files as real disks hold them come back whole through basout and basin: a loader's code in
+// its own sectors after the program, a program-length field larger than the data, a header
+// checksum that does not hold, on a file and on an image by its number.
+TEST(BasicPrograms, TheWholeBFileComesBack) {
+    TempDir dir;
+    const std::string d = dir.path();
+    const Bytes program = {0x00, 0x0A, 0x05, 0x00, 0xF9, 0xC0, 0xB0, '"', 0x0D};  // 10 RANDOMIZE USR VAL "
+    // Data 9 bytes, then the marker for line 10, then 2 sectors of code after the first.
+    Bytes sectors = program + Bytes{0x80, 0xAA, 10, 0};
+    sectors.resize(256, 0xE5);  // the stale filler of a last sector
+    for (unsigned i = 0; i < 512; ++i) sectors.push_back(static_cast<std::uint8_t>(i * 37 + 1));
+    struct Shape {
+        const char* label;
+        unsigned program_length;
+        bool broken_checksum;
+    } shapes[] = {{"code after the program", 9, false},
+                  {"a program-length field larger than the data", 200, false},
+                  {"a checksum that does not hold", 9, true}};
+    for (const Shape& shape : shapes) {
+        Bytes file = beta_header("loader", 'B', 9, shape.program_length, 3) + sectors;
+        if (shape.broken_checksum) file[15] ^= 0x5A;
+        write_file(dir / "loader.$B", file);
+        const Outcome listed = run(BASOUT_EXE, {"loader.$B", "loader.bas"}, d);
+        ASSERT_EQ(listed.status, 0) << shape.label << listed.err;
+        ASSERT_EQ(run(BASIN_EXE, {"loader.bas", "back.$B", "--name", "loader"}, d).status, 0) << shape.label;
+        EXPECT_EQ(read_file(dir / "back.$B"), file) << shape.label << "\n" << string_of(read_file(dir / "loader.bas"));
+    }
+    // From an image, by the file's number: two files share the name.
+    write_file(dir / "loader.$B", beta_header("loader", 'B', 9, 9, 3) + sectors);
+    ASSERT_EQ(run(BETADISK_EXE, {"new", "d.trd"}, d).status, 0);
+    ASSERT_EQ(run(BETADISK_EXE, {"add", "d.trd", "loader.$B"}, d).status, 0);
+    ASSERT_EQ(run(BETADISK_EXE, {"add", "d.trd", "loader.$B", "--name", "other"}, d).status, 0);
+    ASSERT_EQ(run(BASOUT_EXE, {"d.trd", "2", "two.bas"}, d).status, 0);
+    ASSERT_EQ(run(BASIN_EXE, {"two.bas", "two.$B", "--name", "other"}, d).status, 0);
+    EXPECT_EQ(read_file(dir / "two.$B"), beta_header("other", 'B', 9, 9, 3) + sectors);
+    // A program that has grown over the code after it is refused, not written over it.
+    std::string text = string_of(read_file(dir / "two.bas"));
+    const std::string longer(300, 'x');
+    text.replace(text.find("VAL \""), 5, "VAL \"" + longer);
+    write_file(dir / "grown.bas", text_of(text));
+    const Outcome grown = run(BASIN_EXE, {"grown.bas", "grown.$B"}, d);
+    EXPECT_EQ(grown.status, 1);
+    EXPECT_NE(grown.err.find("have grown over the bytes after them"), std::string::npos) << grown.err;
+    EXPECT_FALSE(exists(dir / "grown.$B"));
 }
 
 TEST(BasicPrograms, BadInputIsRefusedAndLeavesNoFile) {

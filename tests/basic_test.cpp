@@ -38,6 +38,19 @@ Bytes operator+(Bytes a, const Bytes& b) {
     return a;
 }
 
+// A program of lines, variables and an autostart line, with nothing more of a B file.
+struct Plain {
+    Bytes lines, variables;
+    int autostart;
+    operator basic::Program() const {
+        basic::Program p;
+        p.lines = lines;
+        p.variables = variables;
+        p.autostart = autostart;
+        return p;
+    }
+};
+
 TEST(Numbers, TheFiveByteForms) {
     const struct {
         const char* literal;
@@ -78,7 +91,7 @@ TEST(RoundTrip, ProgramsComeBackByteForByte) {
     const Bytes one = bytes({0x31, 0x0E, 0, 0, 1, 0, 0});
     const struct {
         const char* label;
-        basic::Program program;
+        Plain program;
     } cases[] = {
         {"a plain line", {line(10, bytes({0xF5, '"', 'h', 'i', '"'})), {}, -1}},
         {"REM full of machine code", {line(1, bytes({0xEA, 0x21, 0x00, 0x40, 0x0D, 0x0E, 0xC9, 0xF5, ' ', ' '})), {}, 0}},
@@ -108,7 +121,7 @@ TEST(RoundTrip, ProgramsComeBackByteForByte) {
     };
     for (const auto& c : cases) {
         for (const bool utf8 : {false, true}) {
-            const basic::Listing listing = basic::list(c.program, {utf8, utf8});
+            const basic::Listing listing = basic::list(basic::Program(c.program), {utf8, utf8});
             const basic::Read back = basic::read(listing.text, {utf8});
             ASSERT_EQ(back.error, "") << c.label << "\n" << listing.text;
             EXPECT_EQ(back.program.lines, c.program.lines) << c.label << "\n" << listing.text;
@@ -119,15 +132,15 @@ TEST(RoundTrip, ProgramsComeBackByteForByte) {
 }
 
 TEST(Listing, ShowsTheTextAndWarnsOfDamage) {
-    const basic::Listing plain = basic::list({line(10, bytes({0xF5, 'x', 0xA5, 'y', 0x3A, 0xEC, '1', '0', 0x0E, 0, 0, 10, 0, 0})), {}, -1});
+    const basic::Listing plain = basic::list(Plain{line(10, bytes({0xF5, 'x', 0xA5, 'y', 0x3A, 0xEC, '1', '0', 0x0E, 0, 0, 10, 0, 0})), {}, -1});
     EXPECT_EQ(plain.text, "   10 PRINT x RND y: GO TO 10\n");
     EXPECT_TRUE(plain.warnings.empty());
-    const basic::Listing hidden = basic::list({line(60, bytes({0xEF, '"', '"', 0xAF, '0', 0x0E, 0, 0, 0x00, 0x80, 0})), {}, -1});
+    const basic::Listing hidden = basic::list(Plain{line(60, bytes({0xEF, '"', '"', 0xAF, '0', 0x0E, 0, 0, 0x00, 0x80, 0})), {}, -1});
     EXPECT_EQ(hidden.text, "#!basin hidden 1 00 00 00 80 00\n   60 LOAD \"\"CODE 0\n");
-    const basic::Listing damaged = basic::list({line(1, {0xFB}) + bytes({0x00, 0x02, 0x30, 0x00, 0xF5}), {}, -1});
+    const basic::Listing damaged = basic::list(Plain{line(1, {0xFB}) + bytes({0x00, 0x02, 0x30, 0x00, 0xF5}), {}, -1});
     ASSERT_EQ(damaged.warnings.size(), 1u);
     EXPECT_EQ(damaged.warnings[0], "line 2: its length 48 runs past the program's end");
-    EXPECT_EQ(basic::list({bytes({0x00}), {}, -1}).warnings.at(0), "1 bytes after the last line are no line");
+    EXPECT_EQ(basic::list(Plain{bytes({0x00}), {}, -1}).warnings.at(0), "1 bytes after the last line are no line");
 }
 
 // REM text that begins with ':' is a TR-DOS command line: read and listed as statements are
@@ -206,7 +219,7 @@ TEST(Reader, ReadsWhatZmakebasReads) {
 }
 
 TEST(Tape, HoldsTheProgramAndItsFields) {
-    const basic::Program program{line(10, bytes({0xFB})), bytes({0x80}), 10};
+    const basic::Program program = Plain{line(10, bytes({0xFB})), bytes({0x80}), 10};
     const Bytes tape = basic::tap_of(program, "loader");
     EXPECT_TRUE(tape::is_tap(tape));
     const basic::FromTape back = basic::program_from_tap(tape);

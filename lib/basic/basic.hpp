@@ -35,11 +35,20 @@ inline constexpr std::size_t largest_program = 65280;
 // False when the literal is no number or too large for the Spectrum (from 2^127 on).
 [[nodiscard]] bool number_form(std::string_view literal, bool binary, std::array<std::uint8_t, 5>& form);
 
-// A program as stored: its lines, its variables (empty: none) and the line it starts at.
+// A program as stored: its lines, its variables (empty: none) and the line it starts at; as a
+// TR-DOS B file also what its file holds besides (a loader's code in its sectors after the
+// program, a program-length field that is not the program's length), so that the file comes
+// back whole.
 struct Program {
     Bytes lines;
     Bytes variables;
     int autostart = -1;  // -1: it does not start itself
+    // The file's bytes from `after_at` on (counted from the start of its data) to the end of
+    // its sectors, where they are not the zeros that fill the last sector: empty otherwise.
+    Bytes after;
+    std::size_t after_at = 0;
+    long program_length = -1;  // the B file's program-length field where it is not the lines' length
+    long checksum = -1;        // a Beta-disk file's header checksum where it does not hold (boot loaders)
 };
 
 struct ListOptions {
@@ -82,6 +91,15 @@ struct LineBytes {
 // A BASIC file's sectors: the data, then 0x80 0xAA and the autostart line when it has one,
 // then zeros to the end of the last sector.
 [[nodiscard]] Bytes b_sectors(const Bytes& data, int autostart);
+// The sectors of a program's B file: as b_sectors, with the bytes of `after` at their place;
+// `error` when the program has grown over them.
+struct Sectors {
+    Bytes bytes;
+    std::string error;
+};
+[[nodiscard]] Sectors b_file_sectors(const Program& program);
+// The program-length field of a program's B file.
+[[nodiscard]] std::size_t b_program_length(const Program& program);
 // Its header: the name (8 bytes at most), type B, the data length where a code file has its
 // start address, the program length as the length, and the sector count of `sectors`.
 [[nodiscard]] betafile::BETAHEADER b_header(std::string_view name, std::size_t data_length, std::size_t program_length,
@@ -95,7 +113,8 @@ struct Fields {
     int autostart = -1;
 };
 [[nodiscard]] Fields fields_of(std::size_t data_length, std::size_t program_length, const Bytes& sectors);
-// The program in a file's data, given the program's length and the bytes after the data.
+// The program in a file's data, given the program-length field and the bytes of the file's
+// sectors after the data (the autostart marker, and what else they hold).
 [[nodiscard]] Program from_trdos(const Bytes& data, std::size_t program_length, const Bytes& after);
 
 }  // namespace basic

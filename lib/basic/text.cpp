@@ -319,6 +319,33 @@ std::string directive(std::string_view rest, Program& program, Pending& pending)
         program.autostart = static_cast<int>(number);
         return {};
     }
+    if (name == "checksum") {
+        if (!whole_number(value, 65535, number)) return "checksum takes a number from 0 to 65535";
+        program.checksum = number;
+        return {};
+    }
+    if (name == "program-length") {
+        if (!whole_number(value, 65535, number)) return "program-length takes a number from 0 to 65535";
+        program.program_length = number;
+        return {};
+    }
+    if (name == "sectors") {
+        // The byte of the file's data they begin at, then the bytes; each line goes on where
+        // the one before it ended.
+        const std::size_t blank = value.find(' ');
+        Bytes bytes;
+        if (blank == std::string_view::npos || !whole_number(value.substr(0, blank), 65535, number) ||
+            !hex_bytes(value.substr(blank + 1), bytes)) {
+            return "sectors takes the byte they begin at and the bytes in hexadecimal";
+        }
+        if (!program.after.empty() && static_cast<std::size_t>(number) != program.after_at + program.after.size()) {
+            return format("sectors at byte %ld, where the ones before it end at %zu", number,
+                          program.after_at + program.after.size());
+        }
+        if (program.after.empty()) program.after_at = static_cast<std::size_t>(number);
+        program.after.insert(program.after.end(), bytes.begin(), bytes.end());
+        return {};
+    }
     if (name == "variables" || name == "raw" || name == "line") {
         Bytes bytes;
         if (!hex_bytes(value, bytes)) return std::string(name) + " takes bytes in hexadecimal";
@@ -607,6 +634,8 @@ Listing list(const Program& program, const ListOptions& options) {
         out += end;
     };
     if (program.autostart >= 0) put(format("#!basin autostart %d", program.autostart));
+    if (program.program_length >= 0) put(format("#!basin program-length %ld", program.program_length));
+    if (program.checksum >= 0) put(format("#!basin checksum %ld", program.checksum));
     const Bytes& b = program.lines;
     std::size_t at = 0;
     while (at < b.size()) {
@@ -681,6 +710,11 @@ Listing list(const Program& program, const ListOptions& options) {
         put("#!basin variables " +
             hex(program.variables.data() + v, std::min<std::size_t>(32, program.variables.size() - v)));
     }
+    // The file's bytes after the program, 32 a line, so that the lines stay short.
+    for (std::size_t a = 0; a < program.after.size(); a += 32) {
+        put(format("#!basin sectors %zu ", program.after_at + a) +
+            hex(program.after.data() + a, std::min<std::size_t>(32, program.after.size() - a)));
+    }
     return listing;
 }
 
@@ -729,8 +763,52 @@ Program from_trdos(const Bytes& data, std::size_t program_length, const Bytes& a
     const std::size_t lines = std::min(program_length, data.size());
     program.lines.assign(data.begin(), data.begin() + static_cast<long>(lines));
     program.variables.assign(data.begin() + static_cast<long>(lines), data.end());
-    if (after.size() >= 4 && after[0] == 0x80 && after[1] == 0xAA) program.autostart = after[2] | after[3] << 8;
+    if (program_length != lines) program.program_length = static_cast<long>(program_length);
+    std::size_t marker = 0;
+    if (after.size() >= 4 && after[0] == 0x80 && after[1] == 0xAA) {
+        program.autostart = after[2] | after[3] << 8;
+        marker = 4;
+    }
+    // What the sectors hold after the data and the marker, unless it is the zero fill that a
+    // new file has there.
+    const std::size_t filled = betafile::sector_size * betafile::sector_count(data.size() + marker) - data.size();
+    const bool zero_fill =
+        after.size() <= filled && std::all_of(after.begin() + static_cast<long>(std::min(marker, after.size())),
+                                              after.end(), [](std::uint8_t b) { return b == 0; });
+    if (!zero_fill && after.size() > marker) {
+        program.after_at = data.size() + marker;
+        program.after.assign(after.begin() + static_cast<long>(marker), after.end());
+    }
     return program;
+}
+
+Sectors b_file_sectors(const Program& program) {
+    Sectors result;
+    Bytes& sectors = result.bytes;
+    sectors = trdos_data(program);
+    if (program.autostart >= 0) {
+        sectors.push_back(0x80);
+        sectors.push_back(0xAA);
+        sectors.push_back(static_cast<std::uint8_t>(program.autostart & 0xFF));
+        sectors.push_back(static_cast<std::uint8_t>(program.autostart >> 8));
+    }
+    if (!program.after.empty()) {
+        if (sectors.size() > program.after_at) {
+            result.error = format(
+                "the program and its variables (%zu bytes) have grown over the bytes after them, "
+                "which #!basin sectors puts at byte %zu",
+                sectors.size(), program.after_at);
+            return result;
+        }
+        sectors.resize(program.after_at, 0);
+        sectors.insert(sectors.end(), program.after.begin(), program.after.end());
+    }
+    sectors.resize(betafile::sector_size * betafile::sector_count(sectors.size()), 0);
+    return result;
+}
+
+std::size_t b_program_length(const Program& program) {
+    return program.program_length >= 0 ? static_cast<std::size_t>(program.program_length) : program.lines.size();
 }
 
 }  // namespace basic

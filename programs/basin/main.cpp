@@ -46,13 +46,22 @@ std::string name_of(const std::string& input) {
     return name.empty() ? "noname" : name;
 }
 
-// The Beta-disk B file ready for betadisk add: its header, then its sectors.
-basic::Bytes b_file(const basic::Program& program, const std::string& name) {
+// The Beta-disk B file ready for betadisk add: its header, then its sectors (with what the
+// text's '#!basin sectors' lines put after the program). Empty, and `error` set, when the
+// program has grown over those bytes.
+basic::Bytes b_file(const basic::Program& program, const std::string& name, std::string& error) {
     const basic::Bytes data = basic::trdos_data(program);
-    const basic::Bytes sectors = basic::b_sectors(data, program.autostart);
-    const auto header = betafile::encode(basic::b_header(name, data.size(), program.lines.size(), sectors.size()));
+    const basic::Sectors sectors = basic::b_file_sectors(program);
+    if (!sectors.error.empty()) {
+        error = sectors.error;
+        return {};
+    }
+    betafile::BETAHEADER fields =
+        basic::b_header(name, data.size(), basic::b_program_length(program), sectors.bytes.size());
+    if (program.checksum >= 0) fields.A = static_cast<std::uint16_t>(program.checksum);
+    const auto header = betafile::encode(fields);
     basic::Bytes file(header.begin(), header.end());
-    file.insert(file.end(), sectors.begin(), sectors.end());
+    file.insert(file.end(), sectors.bytes.begin(), sectors.bytes.end());
     return file;
 }
 
@@ -102,7 +111,19 @@ int main(int argc, char** argv) {
     } else if (line.has("--tap")) {
         bytes = basic::tap_of(read.program, name);
     } else {
-        bytes = b_file(read.program, name);
+        std::string error;
+        bytes = b_file(read.program, name, error);
+        if (!error.empty()) {
+            say(cli::shown(input) + ": " + error);
+            return exit_problem;
+        }
+    }
+    if (!read.program.after.empty() && line.has("--tap")) {
+        say(cli::shown(input) + ": warning: a tape has no sectors: the " + std::to_string(read.program.after.size()) +
+            " bytes that #!basin sectors puts after the program are not written");
+    } else if (!read.program.after.empty() && line.has("--raw")) {
+        say(cli::shown(input) + ": warning: the " + std::to_string(read.program.after.size()) +
+            " bytes that #!basin sectors puts after the program are not written with --raw");
     }
     if (const std::string why = cli::write_whole(output, bytes, {{whole.identity}, true}); !why.empty()) {
         say((output == "-" ? std::string("standard output") : cli::shown(output)) + ": " + why);

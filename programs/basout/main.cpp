@@ -57,8 +57,10 @@ Found from_entry(const trdos::Entry& e, const trdos::Bytes& sectors) {
         return {{}, "not a BASIC file: its type is " + trdos::shown(std::string(1, static_cast<char>(e.type)))};
     const std::size_t data_length = std::min<std::size_t>(e.start, sectors.size());
     const basic::Bytes data(sectors.begin(), sectors.begin() + static_cast<long>(data_length));
-    const basic::Bytes after(sectors.begin() + static_cast<long>(data_length),
-                             sectors.begin() + static_cast<long>(std::min(sectors.size(), data_length + 4)));
+    // The sectors after the data: the autostart marker, and a loader's code where it keeps it.
+    const basic::Bytes after(
+        sectors.begin() + static_cast<long>(data_length),
+        sectors.begin() + static_cast<long>(std::min(sectors.size(), betafile::sector_size * e.sectors)));
     return {basic::from_trdos(data, e.length, after), {}};
 }
 
@@ -78,9 +80,13 @@ Found program_of(const cli::Parsed& line, const basic::Bytes& bytes, const std::
     }
     const trdos::Recognition r = trdos::recognise(bytes, input);
     if (r.kind == trdos::Kind::beta_file) {
-        const trdos::Entry e = trdos::entry_of(trdos::read_header(bytes));
+        const betafile::BETAHEADER header = trdos::read_header(bytes);
+        const trdos::Entry e = trdos::entry_of(header);
         const basic::Bytes sectors(bytes.begin() + static_cast<long>(betafile::header_size), bytes.end());
-        return from_entry(e, sectors);
+        Found found = from_entry(e, sectors);
+        // A checksum that does not hold (as on many boot loaders) comes back as it was.
+        if (!betafile::checksum_holds(header)) found.program.checksum = header.A;
+        return found;
     }
     if (r.kind == trdos::Kind::trd || r.kind == trdos::Kind::scl) {
         if (file.empty()) return {{}, "a disk image: name the file on it (basout IMAGE NAME.B)"};
