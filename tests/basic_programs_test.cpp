@@ -230,6 +230,12 @@ TEST(BasicPrograms, BadInputIsRefusedAndLeavesNoFile) {
     EXPECT_EQ(run(BASIN_EXE, {"ok.bas", "out.tap", "--tap", "--name", "elevenbytes"}, d).status, 2);
     EXPECT_FALSE(exists(dir / "out.hbt"));
     EXPECT_EQ(run(BASIN_EXE, {"ok.bas", "out.tap", "--tap", "--name", "tenbytes.."}, d).status, 0);
+    // A program is not written to a terminal (script gives the run one).
+    if (!windows_programs && !running_under_wrapper() && have("script")) {
+        const std::string command = "cd " + d + " && script -qec '" BASIN_EXE " ok.bas' /dev/null > tty.txt 2>&1";
+        EXPECT_NE(std::system(command.c_str()), 0);
+        EXPECT_NE(string_of(read_file(dir / "tty.txt")).find("standard output is a terminal"), std::string::npos);
+    }
     EXPECT_EQ(run(BASOUT_EXE, {}, d).status, 2);
     if (!windows_programs) {
         const Outcome full = run(BASIN_EXE, {"--raw", "-", "/dev/full"}, d, [] {

@@ -70,6 +70,9 @@ TEST(Numbers, TheFiveByteForms) {
         {"2.5e1", bytes({0, 0, 25, 0, 0})},
         {"4294967296", bytes({0xA1, 0x00, 0x00, 0x00, 0x00})},
         {"1.7e38", bytes({0xFF, 0x7F, 0xC9, 0x9E, 0x3C})},
+        // Leading zeros are no digits of the value: 5E+37, and 5E-5.
+        {"0005E+37", bytes({0xFE, 0x16, 0x76, 0x99, 0x51})},
+        {"000.00005", bytes({0x72, 0x51, 0xB7, 0x17, 0x59})},
     };
     for (const auto& c : cases) {
         std::array<std::uint8_t, 5> form{};
@@ -82,6 +85,11 @@ TEST(Numbers, TheFiveByteForms) {
     EXPECT_FALSE(basic::number_form("-1", false, form));  // a minus is an operator, no part of it
     ASSERT_TRUE(basic::number_form("101", true, form));
     EXPECT_EQ(Bytes(form.begin(), form.end()), bytes({0, 0, 5, 0, 0}));
+    // BIN of 16 digits is the largest small integer; of 17, floating point.
+    ASSERT_TRUE(basic::number_form("1111111111111111", true, form));
+    EXPECT_EQ(Bytes(form.begin(), form.end()), bytes({0, 0, 0xFF, 0xFF, 0}));
+    ASSERT_TRUE(basic::number_form("10000000000000000", true, form));
+    EXPECT_EQ(Bytes(form.begin(), form.end()), bytes({0x91, 0, 0, 0, 0}));
     ASSERT_TRUE(basic::number_form("0x1234", true, form));
     EXPECT_EQ(Bytes(form.begin(), form.end()), bytes({0, 0, 0x34, 0x12, 0}));
 }
@@ -171,6 +179,19 @@ TEST(Reader, TrdosCommandsInRem) {
     }
 }
 
+// DEF FN keeps 0x0E and five zeros after each parameter name, where FN finds its argument; the
+// listing shows the line plain.
+TEST(Reader, DefFnHasItsPlaceholders) {
+    const basic::Read read = basic::read("10 DEF FN f(x,y$)=x+LEN y$\n20 DEF FN g()=1");
+    ASSERT_EQ(read.error, "");
+    const Bytes zeros = bytes({0x0E, 0, 0, 0, 0, 0});
+    EXPECT_EQ(read.program.lines,
+              line(10, bytes({0xCE, 'f', '(', 'x'}) + zeros + bytes({',', 'y', '$'}) + zeros +
+                           bytes({')', '=', 'x', '+', 0xB1, 'y', '$'})) +
+                  line(20, bytes({0xCE, 'g', '(', ')', '=', '1', 0x0E, 0, 0, 1, 0, 0})));
+    EXPECT_EQ(basic::list(read.program).text, "   10 DEF FN f(x,y$)=x+LEN y$\n   20 DEF FN g()=1\n");
+}
+
 // The demo's loader, which the README shows: its line 30 is one that TR-DOS runs.
 TEST(Reader, TheDemoLoaderRuns) {
     std::ifstream file(BETABRIDGE_EXAMPLES "/loader.bas", std::ios::binary);
@@ -200,12 +221,29 @@ TEST(Reader, RefusesWithTheLineAndColumn) {
              return t;
          }(),
          "line 616: the program is over 65280 bytes"},
+        {"10 CLS\n10 CLS", "line 2, column 1: line number 10 after line 10: lines go up (#!basin unordered keeps them "
+                           "as they stand)"},
+        {"20 CLS\n\n10 CLS", "line 3, column 1: line number 10 after line 20: lines go up (#!basin unordered keeps "
+                              "them as they stand)"},
+        {"10 PRINT \"a\rb\"", "line 1, column 12: a carriage return inside a line: lines end in LF or CR LF"},
+        {"10 CLS\r20 CLS\r", "line 1, column 7: a carriage return inside a line: lines end in LF or CR LF"},
+        {"10 PRINT \"\xC2\xA3\"", "line 1, column 11: byte 0xC2 is no character of the text: write it as \\{0xC2}, "
+                                  "or read UTF-8 text with --utf8"},
     };
     for (const auto& c : cases) {
         const basic::Read r = basic::read(c.text);
         EXPECT_EQ(r.error, c.error) << c.text.substr(0, 40);
         EXPECT_TRUE(r.program.lines.empty());
     }
+    // With --utf8 a character outside the Spectrum's set is refused too, never stored as UTF-8.
+    EXPECT_EQ(basic::read("10 PRINT \"\xC3\xA9\"", {true}).error,
+              "line 1, column 11: a character that is not in the ZX Spectrum set: write its byte as \\{0xNN}");
+    // A byte-order mark is no text; lines out of order go with the directive; CR LF ends a line.
+    EXPECT_EQ(basic::read("\xEF\xBB\xBF" "10 CLS\r\n").program.lines, line(10, bytes({0xFB})));
+    EXPECT_EQ(basic::read("#!basin unordered\n20 CLS\n10 CLS\n").program.lines,
+              line(20, bytes({0xFB})) + line(10, bytes({0xFB})));
+    EXPECT_EQ(basic::list(Plain{line(20, bytes({0xFB})) + line(10, bytes({0xFB})), {}, -1}).text,
+              "#!basin unordered\n   20 CLS\n   10 CLS\n");
 }
 
 TEST(Reader, ReadsWhatZmakebasReads) {

@@ -162,12 +162,15 @@ bool number_form(std::string_view literal, bool binary, std::array<std::uint8_t,
     long exponent = 0;
     std::size_t i = 0;
     std::size_t digits = 0;
+    std::size_t significant = 0;  // the digits from the first that is not 0: leading zeros say nothing
     for (; i < literal.size() && is_digit(literal[i]); ++i, ++digits) {
         value.multiply_add(10, static_cast<std::uint32_t>(literal[i] - '0'));
+        if (significant != 0 || literal[i] != '0') ++significant;
     }
     if (i < literal.size() && literal[i] == '.') {
         for (++i; i < literal.size() && is_digit(literal[i]); ++i, ++digits) {
             value.multiply_add(10, static_cast<std::uint32_t>(literal[i] - '0'));
+            if (significant != 0 || literal[i] != '0') ++significant;
             --exponent;
         }
     }
@@ -191,8 +194,8 @@ bool number_form(std::string_view literal, bool binary, std::array<std::uint8_t,
         return true;
     }
     // Beyond these the value is out of the Spectrum's range whatever its digits.
-    if (exponent + static_cast<long>(digits) > 40) return false;
-    if (exponent + static_cast<long>(digits) < -45) {
+    if (exponent + static_cast<long>(significant) > 40) return false;
+    if (exponent + static_cast<long>(significant) < -45) {
         form = {0, 0, 0, 0, 0};
         return true;
     }

@@ -173,6 +173,9 @@ LineBytes tokenise_line(std::string_view text, const ReadOptions& options) {
     // REM text that begins with ':' is a TR-DOS command line: its keywords are tokens, as the
     // Spectrum's editor stores them there, but no number gets its hidden form.
     bool command = false;
+    // DEF FN's parameters: after each name the Spectrum keeps 0x0E and five bytes for the
+    // argument's value, which FN needs to find it (zeros, as the editor stores them).
+    enum class DefFn { none, name, parameters } def_fn = DefFn::none;
     std::size_t at = 0;
     const auto fail = [&](std::size_t column, std::string why) {
         line.error = std::move(why);
@@ -195,13 +198,19 @@ LineBytes tokenise_line(std::string_view text, const ReadOptions& options) {
             after_bin = false;
             continue;
         }
-        if (options.utf8 && static_cast<unsigned char>(c) >= 0x80) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            if (!options.utf8) {
+                return fail(at, format("byte 0x%02X is no character of the text: write it as \\{0x%02X}, or read "
+                                       "UTF-8 text with --utf8",
+                                       static_cast<unsigned char>(c), static_cast<unsigned char>(c)));
+            }
             if (const std::size_t taken = unicode_byte(text, at, byte); taken != 0) {
                 out.push_back(byte);
                 at += taken;
                 word = false;
                 continue;
             }
+            return fail(at, "a character that is not in the ZX Spectrum set: write its byte as \\{0xNN}");
         }
         if (mode != Mode::normal) {
             if (mode == Mode::string && c == '"') mode = Mode::normal;
@@ -222,6 +231,14 @@ LineBytes tokenise_line(std::string_view text, const ReadOptions& options) {
             after_bin = false;
             continue;
         }
+        if (def_fn == DefFn::name && c == '(') def_fn = DefFn::parameters;
+        if (def_fn == DefFn::parameters && (c == ',' || c == ')') && !out.empty() &&
+            (is_letter(static_cast<char>(out.back())) || out.back() == '$')) {
+            line.numbers.push_back(out.size());
+            out.push_back(number_marker);
+            out.insert(out.end(), 5, 0);
+        }
+        if (def_fn == DefFn::parameters && c == ')') def_fn = DefFn::none;
         // A number literal: its digits as written, then the marker and its 5-byte form.
         const std::size_t binary = after_bin && !command ? binary_at(text, at) : 0;
         after_bin = false;
@@ -245,6 +262,7 @@ LineBytes tokenise_line(std::string_view text, const ReadOptions& options) {
             at += length;
             word = false;
             after_bin = token == 0xC4;
+            if (token == 0xCE && !command) def_fn = DefFn::name;
             if (token == rem_token) {
                 if (at < text.size() && text[at] == ' ') ++at;  // the blank that parts REM from its text
                 std::size_t colon = at;
@@ -386,6 +404,9 @@ Read read(std::string_view text, const ReadOptions& options) {
         return result;
     };
     std::size_t at = 0;
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") at = 3;  // a UTF-8 byte-order mark
+    long last_number = -1;
+    bool unordered = false;  // '#!basin unordered': the program's lines are out of order as stored
     while (at < text.size()) {
         // One line of the program, with the lines a backslash at the end continues it into.
         std::size_t end = text.find('\n', at);
@@ -395,10 +416,16 @@ Read read(std::string_view text, const ReadOptions& options) {
         std::string_view physical = text.substr(at, end - at);
         if (!physical.empty() && physical.back() == '\r') physical.remove_suffix(1);
         at = end + 1;
+        // A CR that ends no line would be stored as a byte of it.
+        if (const std::size_t cr = physical.find('\r'); cr != std::string_view::npos) {
+            return fail(first_line, cr + 1, "a carriage return inside a line: lines end in LF or CR LF");
+        }
         const std::string_view stripped = trimmed(physical);
         if (stripped.empty()) continue;
         if (physical.front() == '#') {
-            if (physical.substr(0, 8) == "#!basin ") {
+            if (trimmed(physical) == "#!basin unordered") {
+                unordered = true;
+            } else if (physical.substr(0, 8) == "#!basin ") {
                 if (std::string why = directive(trimmed(physical.substr(8)), program, pending); !why.empty()) {
                     return fail(first_line, 0, why);
                 }
@@ -425,6 +452,16 @@ Read read(std::string_view text, const ReadOptions& options) {
         if (i == digits_start) return fail(first_line, i + 1, "a line number expected");
         if (number > 9999)
             return fail(first_line, digits_start + 1, format("line number %ld out of range (0 to 9999)", number));
+        const long stored_number = pending.has_record && pending.record.size() >= 2
+                                       ? static_cast<long>(pending.record[0] << 8 | pending.record[1])
+                                       : number;
+        if (stored_number <= last_number && !unordered) {
+            return fail(first_line, digits_start + 1,
+                        format("line number %ld after line %ld: lines go up (#!basin unordered keeps them as they "
+                               "stand)",
+                               stored_number, last_number));
+        }
+        last_number = stored_number;
         while (i < joined.size() && (joined[i] == ' ' || joined[i] == '\t')) ++i;
         LineBytes line = tokenise_line(std::string_view(joined).substr(i), options);
         if (!line.error.empty()) return fail(first_line, i + line.column, line.error);
@@ -637,6 +674,21 @@ Listing list(const Program& program, const ListOptions& options) {
     if (program.program_length >= 0) put(format("#!basin program-length %ld", program.program_length));
     if (program.checksum >= 0) put(format("#!basin checksum %ld", program.checksum));
     const Bytes& b = program.lines;
+    {
+        // Lines out of order, as protected programs keep them: said, so that the reader keeps them.
+        long last = -1;
+        bool ordered = true;
+        for (std::size_t at = 0; at + 4 <= b.size();) {
+            const long number = b[at] << 8 | b[at + 1];
+            const std::size_t length = b[at + 2] | b[at + 3] << 8;
+            if (number <= 9999) {
+                ordered = ordered && number > last;
+                last = number;
+            }
+            at += 4 + length;
+        }
+        if (!ordered) put("#!basin unordered");
+    }
     std::size_t at = 0;
     while (at < b.size()) {
         if (b.size() - at < 4) {

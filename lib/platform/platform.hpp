@@ -139,6 +139,10 @@ Result<FileIdentity> identity(File file);
 // look at the name is an error, so that a caller can refuse rather than guess.
 Result<bool> names_file(const char* name, const FileIdentity& identity);
 
+// Whether the open file is a terminal (a console on Windows), where binary bytes would be
+// shown rather than stored.
+[[nodiscard]] bool is_terminal(File file);
+
 // Writes the bytes to standard output or standard error; the value is the system error code.
 [[nodiscard]] int write_stdout(const void* buffer, std::size_t size);
 [[nodiscard]] int write_stderr(const void* buffer, std::size_t size);

@@ -287,6 +287,8 @@ Result<FileIdentity> identity(File file) {
             0};
 }
 
+bool is_terminal(File file) { return ::isatty(descriptor(file)) == 1; }
+
 Result<File> standard_input() { return {File{STDIN_FILENO}, 0}; }
 
 Result<File> standard_output() { return {File{STDOUT_FILENO}, 0}; }

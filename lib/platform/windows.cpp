@@ -361,6 +361,11 @@ Result<FileIdentity> identity(File file) {
     return {identity_of(info), 0};
 }
 
+bool is_terminal(File file) {
+    DWORD mode = 0;
+    return GetConsoleMode(handle_of(file), &mode) != 0;
+}
+
 Result<File> standard_input() { return {file_of(GetStdHandle(STD_INPUT_HANDLE)), 0}; }
 
 Result<File> standard_output() { return {file_of(GetStdHandle(STD_OUTPUT_HANDLE)), 0}; }

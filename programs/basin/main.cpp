@@ -78,6 +78,11 @@ int main(int argc, char** argv) {
     if (line.has("--tap") && line.has("--raw")) return usage_error("--tap or --raw, not both");
     const std::string& input = line.operands[0];
     const std::string output = line.operands.size() > 1 ? line.operands[1] : "-";
+    // A program is binary: written to a terminal it would only garble the screen.
+    if (output == "-" && platform::is_terminal(platform::standard_output().value)) {
+        say("standard output is a terminal: name an output file, or redirect it (a program is binary)");
+        return exit_problem;
+    }
     int autostart = -2;
     if (line.values.count("--autostart") != 0) {
         const std::string& value = line.values.at("--autostart");
