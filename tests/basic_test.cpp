@@ -126,10 +126,19 @@ TEST(RoundTrip, ProgramsComeBackByteForByte) {
          {line(20, bytes({0xEA, ':', 'c', 'a', 't', 0xF5, 'g', 'o', 't', 'o'})) + line(30, bytes({0xEA, ' ', ' ', ':', 'x'})),
           {}, -1}},
         {"a variable that spells a keyword", {line(40, bytes({0xF1, 't', 'o', '=', '1', 0x0E, 0, 0, 1, 0, 0})), {}, -1}},
+        {"long records behind directives: a line whose length does not match, a damaged last line",
+         {line(50, bytes({0xEA}) + Bytes(1500, 'x'), 2) + line(60, bytes({0xEA}) + Bytes(900, 'y'), 40), {}, -1}},
     };
     for (const auto& c : cases) {
         for (const bool utf8 : {false, true}) {
             const basic::Listing listing = basic::list(basic::Program(c.program), {utf8, utf8});
+            // zmakebas takes lines of up to 2047 characters: no directive is longer.
+            for (std::size_t at = 0, end = 0; at < listing.text.size(); at = end + 1) {
+                end = listing.text.find('\n', at);
+                if (listing.text[at] == '#') {
+                    EXPECT_LT(end - at, 2047u) << c.label;
+                }
+            }
             const basic::Read back = basic::read(listing.text, {utf8});
             ASSERT_EQ(back.error, "") << c.label << "\n" << listing.text;
             EXPECT_EQ(back.program.lines, c.program.lines) << c.label << "\n" << listing.text;
@@ -201,6 +210,31 @@ TEST(Reader, TheDemoLoaderRuns) {
     const Bytes& lines = read.program.lines;
     const Bytes command = bytes({':', 0xEA, ':', 0xEF, '"', 'h', 'e', 'l', 'l', 'o', '"', 0xAF, '3', '2', '7', '6', '8', 0x0D});
     EXPECT_NE(std::search(lines.begin(), lines.end(), command.begin(), command.end()), lines.end());
+}
+
+// The boundaries where a one-byte slip would go unseen by a round trip alone.
+TEST(Listing, Boundaries) {
+    // AT and TAB take two parameter bytes, INK and the others one: each shown as a byte.
+    EXPECT_EQ(basic::list(Plain{line(10, bytes({0xF5, 0x16, 0x05, 0x41, 0x17, 0x02, 0x42, 0x10, 0x03, 0x43})), {}, -1}).text,
+              "   10 PRINT \\{0x16}\\{0x05}\\{0x41}\\{0x17}\\{0x02}\\{0x42}\\{0x10}\\{0x03}C\n");
+    // Line 9999 is a line of the text; 10000 no longer is.
+    EXPECT_EQ(basic::list(Plain{line(9999, bytes({0xFB})), {}, -1}).text, " 9999 CLS\n");
+    EXPECT_EQ(basic::list(Plain{line(10000, bytes({0xFB})), {}, -1}).text, "#!basin raw 27 10 02 00 FB 0D\n# 10000 CLS\n");
+    EXPECT_EQ(basic::read("9999 CLS").error, "");
+    // The autostart marker where the data end near a sector's end: 252 bytes leave it room in
+    // one sector, 253 take a second.
+    for (const std::size_t size : {251u, 252u, 253u, 256u}) {
+        const Bytes data(size, 0x41);
+        const Bytes sectors = basic::b_sectors(data, 10);
+        EXPECT_EQ(sectors.size(), size + 4 <= 256 ? 256u : 512u) << size;
+        EXPECT_EQ(Bytes(sectors.begin() + static_cast<long>(size), sectors.begin() + static_cast<long>(size + 4)),
+                  bytes({0x80, 0xAA, 10, 0}))
+            << size;
+        EXPECT_EQ(basic::fields_of(size, size, sectors).autostart, 10) << size;
+        EXPECT_EQ(basic::fields_of(size, size, Bytes(sectors.begin(), sectors.begin() + static_cast<long>(size + 3))).autostart,
+                  -1)
+            << size;
+    }
 }
 
 TEST(Reader, RefusesWithTheLineAndColumn) {

@@ -370,8 +370,9 @@ std::string directive(std::string_view rest, Program& program, Pending& pending)
         if (name == "variables") program.variables.insert(program.variables.end(), bytes.begin(), bytes.end());
         if (name == "raw") program.lines.insert(program.lines.end(), bytes.begin(), bytes.end());
         if (name == "line") {
+            // A long record comes in lines of its own, which follow one another.
             pending.has_record = true;
-            pending.record = bytes;
+            pending.record.insert(pending.record.end(), bytes.begin(), bytes.end());
         }
         return {};
     }
@@ -670,6 +671,18 @@ Listing list(const Program& program, const ListOptions& options) {
         out += text;
         out += end;
     };
+    // Bytes in hexadecimal behind a directive, 256 a line: zmakebas takes lines of up to 2047
+    // characters, and the reader joins them again.
+    const auto put_bytes = [&](const char* directive, const std::uint8_t* bytes, std::size_t count) {
+        for (std::size_t at = 0; at < count || at == 0; at += 256) {
+            put(std::string(directive) + hex(bytes + at, std::min<std::size_t>(256, count - at)));
+            if (count == 0) break;
+        }
+    };
+    // A comment that shows a line: cut where zmakebas would refuse it.
+    const auto put_comment = [&](const std::string& text) {
+        put(text.size() <= 2000 ? text : text.substr(0, 2000) + " ...");
+    };
     if (program.autostart >= 0) put(format("#!basin autostart %d", program.autostart));
     if (program.program_length >= 0) put(format("#!basin program-length %ld", program.program_length));
     if (program.checksum >= 0) put(format("#!basin checksum %ld", program.checksum));
@@ -693,7 +706,7 @@ Listing list(const Program& program, const ListOptions& options) {
     while (at < b.size()) {
         if (b.size() - at < 4) {
             listing.warnings.push_back(format("%zu bytes after the last line are no line", b.size() - at));
-            put("#!basin raw " + hex(b.data() + at, b.size() - at));
+            put_bytes("#!basin raw ", b.data() + at, b.size() - at);
             break;
         }
         const unsigned number = b[at] << 8 | b[at + 1];
@@ -707,8 +720,8 @@ Listing list(const Program& program, const ListOptions& options) {
                      : format("line %u does not end in 0x0D", number));
             const std::size_t shown = past ? b.size() - text_start : length;
             const std::size_t taken = past ? b.size() - at : 4 + length;
-            put("#!basin raw " + hex(b.data() + at, taken));
-            put(format("# %5u ", number) + line_text(b.data() + text_start, shown, options));
+            put_bytes("#!basin raw ", b.data() + at, taken);
+            put_comment(format("# %5u ", number) + line_text(b.data() + text_start, shown, options));
             at += taken;
             continue;
         }
@@ -720,8 +733,8 @@ Listing list(const Program& program, const ListOptions& options) {
                            b.begin() + static_cast<long>(text_start + length));
         if (number > 9999) {
             // No listing can carry it: zmakebas takes line numbers up to 9999.
-            put("#!basin raw " + hex(b.data() + at, record));
-            put("# " + listed);
+            put_bytes("#!basin raw ", b.data() + at, record);
+            put_comment("# " + listed);
         } else if (back.error.empty() && back.bytes == stored) {
             put(listed);
         } else if (back.error.empty() && back.bytes.size() == stored.size()) {
@@ -746,15 +759,15 @@ Listing list(const Program& program, const ListOptions& options) {
             if (only_numbers) {
                 for (const std::string& line : hidden) put(line);
             } else {
-                put("#!basin line " + hex(b.data() + at, record));
+                put_bytes("#!basin line ", b.data() + at, record);
             }
             put(listed);
         } else if (back.error.empty()) {
-            put("#!basin line " + hex(b.data() + at, record));
+            put_bytes("#!basin line ", b.data() + at, record);
             put(listed);
         } else {
-            put("#!basin raw " + hex(b.data() + at, record));
-            put("# " + listed);
+            put_bytes("#!basin raw ", b.data() + at, record);
+            put_comment("# " + listed);
         }
         at += record;
     }
