@@ -153,7 +153,18 @@ TEST(Listing, ShowsTheTextAndWarnsOfDamage) {
     EXPECT_EQ(plain.text, "   10 PRINT x RND y: GO TO 10\n");
     EXPECT_TRUE(plain.warnings.empty());
     const basic::Listing hidden = basic::list(Plain{line(60, bytes({0xEF, '"', '"', 0xAF, '0', 0x0E, 0, 0, 0x00, 0x80, 0})), {}, -1});
-    EXPECT_EQ(hidden.text, "#!basin hidden 1 00 00 00 80 00\n   60 LOAD \"\"CODE 0\n");
+    // The directives name the line they were written for: its number and a digest of its text.
+    EXPECT_EQ(hidden.text, "#!basin for 60 D3FFBC12\n#!basin hidden 1 00 00 00 80 00\n   60 LOAD \"\"CODE 0\n");
+    // Edited since, the line takes what its text says, with a warning; unedited, the directive.
+    const std::string edited = "#!basin for 60 D3FFBC12\n#!basin hidden 1 00 00 00 80 00\n   60 LOAD \"\"CODE 40000\n";
+    const basic::Read changed = basic::read(edited);
+    EXPECT_EQ(changed.program.lines, line(60, bytes({0xEF, '"', '"', 0xAF, '4', '0', '0', '0', '0', 0x0E, 0, 0, 0x40, 0x9C, 0})));
+    ASSERT_EQ(changed.warnings.size(), 1u);
+    EXPECT_NE(changed.warnings[0].find("line 3: the #!basin lines above it were written for line 60"), std::string::npos);
+    const basic::Read renumbered = basic::read("#!basin for 60 D3FFBC12\n#!basin line 00 46 02 00 FB 0D\n   70 LOAD \"\"CODE 0\n");
+    EXPECT_EQ(renumbered.program.lines, line(70, bytes({0xEF, '"', '"', 0xAF, '0', 0x0E, 0, 0, 0, 0, 0})));
+    EXPECT_EQ(renumbered.warnings.size(), 1u);
+    EXPECT_TRUE(basic::read(hidden.text).warnings.empty());
     const basic::Listing damaged = basic::list(Plain{line(1, {0xFB}) + bytes({0x00, 0x02, 0x30, 0x00, 0xF5}), {}, -1});
     ASSERT_EQ(damaged.warnings.size(), 1u);
     EXPECT_EQ(damaged.warnings[0], "line 2: its length 48 runs past the program's end");

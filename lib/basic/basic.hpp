@@ -72,6 +72,7 @@ struct ReadOptions {
 struct Read {
     Program program;
     std::string error;
+    std::vector<std::string> warnings;  // directives let go because their line has changed
 };
 [[nodiscard]] Read read(std::string_view text, const ReadOptions& options = {});
 

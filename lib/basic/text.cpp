@@ -303,6 +303,13 @@ bool hex_bytes(std::string_view text, Bytes& out) {
     return true;
 }
 
+// FNV-1a over a line's text: what a '#!basin for' line checks the line below it by.
+std::uint32_t digest_of(std::string_view text) {
+    std::uint32_t hash = 2166136261u;
+    for (const char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    return hash;
+}
+
 bool whole_number(std::string_view text, long limit, long& value) {
     if (text.empty() || text.size() > 6) return false;
     value = 0;
@@ -324,6 +331,11 @@ struct Pending {
     bool has_record = false;
     Bytes record;  // the line as stored, in place of what its text gives
     std::vector<std::pair<std::size_t, std::array<std::uint8_t, 5>>> hidden;
+    // '#!basin for LINE DIGEST': the line the directives were written for, and a digest of
+    // its text then; a line that no longer is that one takes what its text says.
+    bool written_for = false;
+    long for_number = 0;
+    std::uint32_t for_digest = 0;
 };
 
 // One '#!basin' line; an error text when it is none of them.
@@ -374,6 +386,20 @@ std::string directive(std::string_view rest, Program& program, Pending& pending)
             pending.has_record = true;
             pending.record.insert(pending.record.end(), bytes.begin(), bytes.end());
         }
+        return {};
+    }
+    if (name == "for") {
+        const std::size_t blank = value.find(' ');
+        char* end = nullptr;
+        const std::string digest(blank == std::string_view::npos ? "" : value.substr(blank + 1));
+        const unsigned long parsed = std::strtoul(digest.c_str(), &end, 16);
+        if (blank == std::string_view::npos || !whole_number(value.substr(0, blank), 9999, number) ||
+            digest.size() != 8 || *end != '\0') {
+            return "for takes the line number and the 8 hexadecimal digits of its text's digest";
+        }
+        pending.written_for = true;
+        pending.for_number = number;
+        pending.for_digest = static_cast<std::uint32_t>(parsed);
         return {};
     }
     if (name == "hidden") {
@@ -464,6 +490,15 @@ Read read(std::string_view text, const ReadOptions& options) {
         }
         last_number = stored_number;
         while (i < joined.size() && (joined[i] == ' ' || joined[i] == '\t')) ++i;
+        if (pending.written_for &&
+            (pending.for_number != number || pending.for_digest != digest_of(std::string_view(joined).substr(i)))) {
+            // The line was changed after basout wrote the directives for it: what it says holds.
+            result.warnings.push_back(
+                format("line %zu: the #!basin lines above it were written for line %ld as it was then, and the line "
+                       "has changed: its text is taken as it stands",
+                       first_line, pending.for_number));
+            pending = {};
+        }
         LineBytes line = tokenise_line(std::string_view(joined).substr(i), options);
         if (!line.error.empty()) return fail(first_line, i + line.column, line.error);
         for (const auto& [place, form] : pending.hidden) {
@@ -756,6 +791,7 @@ Listing list(const Program& program, const ListOptions& options) {
                     only_numbers = false;
                 }
             }
+            put(format("#!basin for %u %08X", number, static_cast<unsigned>(digest_of(text))));
             if (only_numbers) {
                 for (const std::string& line : hidden) put(line);
             } else {
@@ -763,6 +799,7 @@ Listing list(const Program& program, const ListOptions& options) {
             }
             put(listed);
         } else if (back.error.empty()) {
+            put(format("#!basin for %u %08X", number, static_cast<unsigned>(digest_of(text))));
             put_bytes("#!basin line ", b.data() + at, record);
             put(listed);
         } else {

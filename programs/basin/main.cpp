@@ -102,6 +102,7 @@ int main(int argc, char** argv) {
         say(cli::shown(input) + ": " + read.error);
         return exit_problem;
     }
+    for (const std::string& warning : read.warnings) say(cli::shown(input) + ": warning: " + warning);
     if (autostart != -2) read.program.autostart = autostart;
     const std::string name = line.values.count("--name") != 0 ? line.values.at("--name") : name_of(input);
     // A name the file's header cannot hold whole is refused, not cut: 8 bytes on a disk, 10 on
