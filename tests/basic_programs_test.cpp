@@ -120,9 +120,33 @@ TEST(BasicPeers, BasinWritesWhatZmakebasWritesAndBasoutListsWhatListbasicLists) 
         round_trips += read_file(dir / "b.tap") == read_file(dir / "z.tap");
         EXPECT_EQ(read_file(dir / "b.tap"), read_file(dir / "z.tap")) << listed.out;
     }
+    // The same programs without line numbers, a label on every third line and references to
+    // them: basin --labels gives zmakebas -l's bytes.
+    unsigned labelled = 0;
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+        const std::string text = generated_program(seed);
+        std::string unnumbered;
+        unsigned n = 0;
+        for (std::size_t at = 0; at < text.size();) {
+            const std::size_t end = text.find('\n', at);
+            std::string l = text.substr(at, end - at);
+            l = l.substr(l.find(' ') + 1);
+            if (n % 3 == 0) l = "@l" + std::to_string(n) + ": " + l;
+            if (n % 4 == 1) l += ": GO TO @l0";
+            unnumbered += l + "\n";
+            ++n;
+            at = end + 1;
+        }
+        write_file(dir / "u.bas", text_of(unnumbered));
+        ASSERT_EQ(peer("zmakebas -l -s 100 -i 5 -r -o " + d + "/zu.bin " + d + "/u.bas"), 0) << unnumbered;
+        ASSERT_EQ(run(BASIN_EXE, {"u.bas", "bu.bin", "--raw", "--labels", "--first-line", "100", "--step", "5"}, d).status, 0)
+            << unnumbered;
+        labelled += read_file(dir / "bu.bin") == read_file(dir / "zu.bin");
+        EXPECT_EQ(read_file(dir / "bu.bin"), read_file(dir / "zu.bin")) << unnumbered;
+    }
     std::printf("generated programs: %u; basin --raw = zmakebas -r: %u; basout lines = listbasic lines: %u; "
-                "tape back through basin = zmakebas's tape: %u\n",
-                programs, same_bytes, same_lines, round_trips);
+                "tape back through basin = zmakebas's tape: %u; with labels, basin = zmakebas -l: %u of 20\n",
+                programs, same_bytes, same_lines, round_trips, labelled);
 }
 
 // A B file through basout and basin, from the file and from a disk image, is the same B file;

@@ -212,6 +212,25 @@ TEST(Reader, DefFnHasItsPlaceholders) {
     EXPECT_EQ(basic::list(read.program).text, "   10 DEF FN f(x,y$)=x+LEN y$\n   20 DEF FN g()=1\n");
 }
 
+// Labels in place of line numbers, as zmakebas -l reads them.
+TEST(Reader, LabelsMode) {
+    basic::ReadOptions labels;
+    labels.labels = true;
+    const basic::Read read = basic::read("goto @foo\n# a comment\nprint \"\\@\"\n  @foo: print \"hi\": goto @foo\n", labels);
+    ASSERT_EQ(read.error, "");
+    EXPECT_EQ(basic::list(read.program).text, "   10 GO TO 14\n   12 PRINT \"@\"\n   14 PRINT \"hi\": GO TO 14\n");
+    labels.first_line = 100;
+    labels.step = 5;
+    std::string error;
+    EXPECT_EQ(basic::label_line("cls\n@end: stop\n", "end", labels, error), 105);
+    EXPECT_EQ(basic::read("goto @nowhere\n", labels).error, "line 1, column 6: no label @nowhere");
+    EXPECT_EQ(basic::read("@a: cls\n@a: cls\n", labels).error, "line 2: label @a is defined twice");
+    labels.first_line = 9998;
+    labels.step = 2;
+    EXPECT_NE(basic::read("cls\ncls\n", labels).error.find("line 2: line number 10000 out of range"),
+              std::string::npos);
+}
+
 // The demo's loader, which the README shows: its line 30 is one that TR-DOS runs.
 TEST(Reader, TheDemoLoaderRuns) {
     std::ifstream file(BETABRIDGE_EXAMPLES "/loader.bas", std::ios::binary);

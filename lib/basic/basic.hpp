@@ -65,7 +65,18 @@ struct Listing {
 
 struct ReadOptions {
     bool utf8 = false;  // £, © and the block graphics may stand as Unicode characters
+    // Labels in place of line numbers, as zmakebas -l reads them: lines without numbers, which
+    // get `first_line`, then each `step` more; "@name:" at a line's start names it, and "@name"
+    // (followed by a blank, a colon or the line's end) stands for its number anywhere.
+    bool labels = false;
+    unsigned first_line = 10;
+    unsigned step = 2;
 };
+
+// The line number a label of a text in labels mode names, or -1 when the text names none;
+// `error` when the text cannot be numbered.
+[[nodiscard]] long label_line(std::string_view text, std::string_view label, const ReadOptions& options,
+                              std::string& error);
 
 // The program that a text describes; `error` ("line 3, column 7: ...") when the text is none,
 // and then nothing else is set.

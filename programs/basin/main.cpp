@@ -24,7 +24,12 @@ constexpr std::string_view help_text =
     "  OUTPUT             the program to write; - or none writes standard output\n"
     "  --name NAME        its name on the disk or tape (the input's name without its\n"
     "                     extension; noname for standard input)\n"
-    "  --autostart LINE   the line it starts at when loaded (in place of the text's own)\n"
+    "  --autostart LINE   the line it starts at when loaded (in place of the text's own;\n"
+    "                     @label with --labels)\n"
+    "  --labels           lines without numbers, and @label for a line's number, as\n"
+    "                     zmakebas -l reads them\n"
+    "  --first-line N     with --labels: the first line's number (10)\n"
+    "  --step N           with --labels: from one line's number to the next (2)\n"
     "  --tap              write a tape image\n"
     "  --raw              write the program's bytes alone, its variables after them\n"
     "  --utf8             read \xC2\xA3, \xC2\xA9 and the block graphics as Unicode characters\n"
@@ -69,8 +74,8 @@ basic::Bytes b_file(const basic::Program& program, const std::string& name, std:
 
 int main(int argc, char** argv) {
     const platform::Arguments args = cli::start(argc, argv);
-    const cli::Parsed line =
-        cli::parse(args, {"--tap", "--raw", "--utf8", "--help", "--version"}, {"--name", "--autostart"});
+    const cli::Parsed line = cli::parse(args, {"--tap", "--raw", "--utf8", "--labels", "--help", "--version"},
+                                        {"--name", "--autostart", "--first-line", "--step"});
     if (cli::answered(program, line)) return 0;
     if (!line.error.empty()) return usage_error(line.error);
     if (line.operands.empty()) return usage_error("no input");
@@ -83,13 +88,36 @@ int main(int argc, char** argv) {
         say("standard output is a terminal: name an output file, or redirect it (a program is binary)");
         return exit_problem;
     }
+    basic::ReadOptions options{line.has("--utf8")};
+    options.labels = line.has("--labels");
+    const auto number = [&](const char* option, unsigned low, unsigned high, unsigned& into) {
+        if (line.values.count(option) == 0) return true;
+        const std::string& value = line.values.at(option);
+        if (value.empty() || value.size() > 4 || value.find_first_not_of("0123456789") != std::string::npos ||
+            static_cast<unsigned>(std::stoi(value)) < low || static_cast<unsigned>(std::stoi(value)) > high) {
+            return false;
+        }
+        into = static_cast<unsigned>(std::stoi(value));
+        return true;
+    };
+    if ((line.values.count("--first-line") != 0 || line.values.count("--step") != 0) && !options.labels) {
+        return usage_error("--first-line and --step go with --labels");
+    }
+    if (!number("--first-line", 0, 9999, options.first_line)) {
+        return usage_error("--first-line takes a line number from 0 to 9999");
+    }
+    if (!number("--step", 1, 9999, options.step)) return usage_error("--step takes a number from 1 to 9999");
     int autostart = -2;
+    std::string autostart_label;
     if (line.values.count("--autostart") != 0) {
         const std::string& value = line.values.at("--autostart");
-        if (value.empty() || value.size() > 4 || value.find_first_not_of("0123456789") != std::string::npos) {
-            return usage_error("--autostart takes a line number from 0 to 9999");
+        if (options.labels && value.size() > 1 && value[0] == '@') {
+            autostart_label = value.substr(1);
+        } else if (value.empty() || value.size() > 4 || value.find_first_not_of("0123456789") != std::string::npos) {
+            return usage_error("--autostart takes a line number from 0 to 9999 (or @label with --labels)");
+        } else {
+            autostart = std::stoi(value);
         }
-        autostart = std::stoi(value);
     }
     const cli::Whole whole = cli::read_whole(input, largest_input);
     if (!whole.error.empty()) {
@@ -97,12 +125,21 @@ int main(int argc, char** argv) {
         return exit_problem;
     }
     const std::string_view text(reinterpret_cast<const char*>(whole.bytes.data()), whole.bytes.size());
-    basic::Read read = basic::read(text, {line.has("--utf8")});
+    basic::Read read = basic::read(text, options);
     if (!read.error.empty()) {
         say(cli::shown(input) + ": " + read.error);
         return exit_problem;
     }
     for (const std::string& warning : read.warnings) say(cli::shown(input) + ": warning: " + warning);
+    if (!autostart_label.empty()) {
+        std::string error;
+        const long found = basic::label_line(text, autostart_label, options, error);
+        if (found < 0) {
+            say(cli::shown(input) + ": --autostart: no label @" + cli::shown(autostart_label));
+            return exit_problem;
+        }
+        autostart = static_cast<int>(found);
+    }
     if (autostart != -2) read.program.autostart = autostart;
     const std::string name = line.values.count("--name") != 0 ? line.values.at("--name") : name_of(input);
     // A name the file's header cannot hold whole is refused, not cut: 8 bytes on a disk, 10 on
