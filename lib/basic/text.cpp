@@ -69,11 +69,24 @@ std::size_t unicode_byte(std::string_view text, std::size_t at, std::uint8_t& by
 // text. A keyword of two words matches with one blank between them or none; RANDOMISE is
 // RANDOMIZE. Before it no letter may stand (`after_letter`), and after one that ends in a
 // letter or '$', no letter.
+// The tokens whose keyword (or RANDOMISE) begins with each character, upper case: a keyword is
+// looked for only where its first character stands.
+struct FirstCharacters {
+    std::array<std::vector<std::uint8_t>, 256> tokens;
+    FirstCharacters() {
+        for (unsigned t = 0xA3; t <= 0xFF; ++t) {
+            tokens[static_cast<unsigned char>(keyword(static_cast<std::uint8_t>(t)).front())].push_back(
+                static_cast<std::uint8_t>(t));
+        }
+    }
+};
+
 std::size_t keyword_at(std::string_view text, std::size_t at, bool after_letter, std::uint8_t& token) {
     if (after_letter && is_letter(text[at])) return 0;
+    static const FirstCharacters first;
     std::size_t best = 0;
-    for (unsigned t = 0xA3; t <= 0xFF; ++t) {
-        std::string_view word = keyword(static_cast<std::uint8_t>(t));
+    for (const std::uint8_t t : first.tokens[static_cast<unsigned char>(upper(text[at]))]) {
+        std::string_view word = keyword(t);
         for (const bool alias : {false, true}) {
             if (alias && t != 0xF9) break;
             if (alias) word = "RANDOMISE";
