@@ -1,7 +1,8 @@
 // The 5-byte form of every number literal the input makes (up to 12 significant digits, a
 // point anywhere, leading zeros, an exponent), held against an exact statement of it written
-// here with 128-bit integers: a whole number up to 65535 as a small integer, any other as the
-// nearest 32-bit mantissa (ties to even) and its exponent.
+// here with 128-bit integers (a whole number up to 65535 as a small integer, any other as the
+// nearest 32-bit mantissa, ties to even, and its exponent), and against the same value written
+// with more digits than the short path takes.
 #include <array>
 #include <cstdio>
 #include <string>
@@ -91,5 +92,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(read);
     if (got != expected) std::fprintf(stderr, "%s\n", literal.c_str());
     FUZZ_CHECK(got == expected);
+    // The same value with 25 more zeros after its digits is read through the big integers that
+    // define the form, not the 128-bit path that serves short literals: the same bytes.
+    std::string longer = std::string(static_cast<std::size_t>(zeros), '0') + digits;
+    if (point > 0) longer.insert(longer.size() - static_cast<std::size_t>(point), ".");
+    longer += (point > 0 ? "" : ".") + std::string(25, '0');
+    if (exponent != 0) longer += "E" + std::to_string(exponent);
+    std::array<std::uint8_t, 5> big{};
+    FUZZ_CHECK(basic::number_form(longer, false, big));
+    if (big != got) std::fprintf(stderr, "%s %s\n", literal.c_str(), longer.c_str());
+    FUZZ_CHECK(big == got);
     return 0;
 }

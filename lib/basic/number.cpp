@@ -129,6 +129,61 @@ bool floating(const Big& numerator, const Big& denominator, std::array<std::uint
     return true;
 }
 
+// The same for a fraction whose terms fit 128 bits (the numerator below 2^121, the
+// denominator at most 10^18): the literals of real programs, computed without big integers.
+// The big-integer path above defines the form; this one gives the same bytes faster.
+__extension__ typedef unsigned __int128 u128;
+
+int bits_of(u128 v) {
+    int n = 0;
+    while (v != 0) {
+        v >>= 1;
+        ++n;
+    }
+    return n;
+}
+
+bool floating_small(u128 numerator, u128 denominator, std::array<std::uint8_t, 5>& form) {
+    long k = 32 - (bits_of(numerator) - bits_of(denominator));
+    u128 q = 0, rest = 0, divisor = denominator;
+    for (;;) {
+        if (k >= 0) {
+            divisor = denominator;
+            const u128 scaled = numerator << k;
+            q = scaled / divisor;
+            rest = scaled % divisor;
+        } else {
+            divisor = denominator << -k;
+            q = numerator / divisor;
+            rest = numerator % divisor;
+        }
+        if (q >= (u128{1} << 32)) {
+            --k;
+        } else if (q < (u128{1} << 31)) {
+            ++k;
+        } else {
+            break;
+        }
+    }
+    auto mantissa = static_cast<std::uint64_t>(q);
+    const u128 twice = rest << 1;
+    if (twice > divisor || (rest != 0 && twice == divisor && (mantissa & 1) != 0)) ++mantissa;
+    if (mantissa == (std::uint64_t{1} << 32)) {
+        mantissa >>= 1;
+        --k;
+    }
+    const long exponent = 128 + 32 - k;
+    if (exponent > 255) return false;
+    if (exponent < 1) {
+        form = {0, 0, 0, 0, 0};
+        return true;
+    }
+    form = {static_cast<std::uint8_t>(exponent), static_cast<std::uint8_t>((mantissa >> 24) & 0x7F),
+            static_cast<std::uint8_t>(mantissa >> 16), static_cast<std::uint8_t>(mantissa >> 8),
+            static_cast<std::uint8_t>(mantissa)};
+    return true;
+}
+
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
@@ -198,6 +253,17 @@ bool number_form(std::string_view literal, bool binary, std::array<std::uint8_t,
     if (exponent + static_cast<long>(significant) < -45) {
         form = {0, 0, 0, 0, 0};
         return true;
+    }
+    if (value.bits() <= 60 && exponent >= -18 && exponent <= 18) {
+        u128 numerator = value.limbs.size() > 1 ? (u128{value.limbs[1]} << 32) | value.limbs[0] : u128{value.limbs[0]};
+        u128 denominator = 1;
+        for (long e = 0; e < exponent; ++e) numerator *= 10;
+        for (long e = 0; e > exponent; --e) denominator *= 10;
+        if (numerator % denominator == 0 && numerator / denominator <= 65535) {
+            small_integer(static_cast<std::uint32_t>(numerator / denominator), form);
+            return true;
+        }
+        return floating_small(numerator, denominator, form);
     }
     Big numerator = value;
     Big denominator(1);
