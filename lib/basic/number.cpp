@@ -94,22 +94,9 @@ void small_integer(std::uint32_t value, std::array<std::uint8_t, 5>& form) {
     form = {0x00, 0x00, static_cast<std::uint8_t>(value & 0xFF), static_cast<std::uint8_t>(value >> 8), 0x00};
 }
 
-// numerator / denominator (not 0) as floating point; false when too large.
-bool floating(const Big& numerator, const Big& denominator, std::array<std::uint8_t, 5>& form) {
-    // The binary exponent k for which 2^31 <= numerator * 2^k / denominator < 2^32.
-    long k = 32 - (static_cast<long>(numerator.bits()) - static_cast<long>(denominator.bits()));
-    Quotient q;
-    for (;;) {
-        q = k >= 0 ? divide(numerator.shifted(static_cast<std::size_t>(k)), denominator)
-                   : divide(numerator, denominator.shifted(static_cast<std::size_t>(-k)));
-        if (q.value >= (std::uint64_t{1} << 32)) {
-            --k;
-        } else if (q.value < (std::uint64_t{1} << 31)) {
-            ++k;
-        } else {
-            break;
-        }
-    }
+// The form of a quotient q of 32 bits (2^31 <= q < 2^32, the value being q / 2^k) and what
+// was left of the division: rounded to the nearest, ties to even; false when too large.
+bool rounded(const Quotient& q, long k, std::array<std::uint8_t, 5>& form) {
     std::uint64_t mantissa = q.value;
     if (q.rest == 1 || (q.rest == 0 && (mantissa & 1) != 0)) ++mantissa;
     if (mantissa == (std::uint64_t{1} << 32)) {
@@ -127,6 +114,25 @@ bool floating(const Big& numerator, const Big& denominator, std::array<std::uint
             static_cast<std::uint8_t>(mantissa >> 16), static_cast<std::uint8_t>(mantissa >> 8),
             static_cast<std::uint8_t>(mantissa)};
     return true;
+}
+
+// numerator / denominator (not 0) as floating point; false when too large.
+bool floating(const Big& numerator, const Big& denominator, std::array<std::uint8_t, 5>& form) {
+    // The binary exponent k for which 2^31 <= numerator * 2^k / denominator < 2^32.
+    long k = 32 - (static_cast<long>(numerator.bits()) - static_cast<long>(denominator.bits()));
+    Quotient q;
+    for (;;) {
+        q = k >= 0 ? divide(numerator.shifted(static_cast<std::size_t>(k)), denominator)
+                   : divide(numerator, denominator.shifted(static_cast<std::size_t>(-k)));
+        if (q.value >= (std::uint64_t{1} << 32)) {
+            --k;
+        } else if (q.value < (std::uint64_t{1} << 31)) {
+            ++k;
+        } else {
+            break;
+        }
+    }
+    return rounded(q, k, form);
 }
 
 // The same for a fraction whose terms fit 128 bits (the numerator below 2^121, the
@@ -165,23 +171,11 @@ bool floating_small(u128 numerator, u128 denominator, std::array<std::uint8_t, 5
             break;
         }
     }
-    auto mantissa = static_cast<std::uint64_t>(q);
+    Quotient quotient;
+    quotient.value = static_cast<std::uint64_t>(q);
     const u128 twice = rest << 1;
-    if (twice > divisor || (rest != 0 && twice == divisor && (mantissa & 1) != 0)) ++mantissa;
-    if (mantissa == (std::uint64_t{1} << 32)) {
-        mantissa >>= 1;
-        --k;
-    }
-    const long exponent = 128 + 32 - k;
-    if (exponent > 255) return false;
-    if (exponent < 1) {
-        form = {0, 0, 0, 0, 0};
-        return true;
-    }
-    form = {static_cast<std::uint8_t>(exponent), static_cast<std::uint8_t>((mantissa >> 24) & 0x7F),
-            static_cast<std::uint8_t>(mantissa >> 16), static_cast<std::uint8_t>(mantissa >> 8),
-            static_cast<std::uint8_t>(mantissa)};
-    return true;
+    quotient.rest = rest == 0 ? -2 : twice < divisor ? -1 : twice == divisor ? 0 : 1;
+    return rounded(quotient, k, form);
 }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }

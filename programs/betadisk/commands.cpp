@@ -572,7 +572,8 @@ int extract_beta_file(const Words& w, const std::string& image_name, const Input
 // A tape's files as Beta-disk files (or their data with --data): all of them, or those whose
 // numbers (as list shows them) are given.
 int extract_tape(const Words& w, const std::string& image_name, const Input& file) {
-    const std::vector<tape::File> files = tape::files_of(tape::blocks_of(file.bytes));
+    const tape::Blocks blocks = tape::blocks_of(file.bytes);
+    const std::vector<tape::File> files = tape::files_of(blocks);
     std::vector<std::size_t> chosen;
     for (std::size_t n = 1; n < w.positional.size(); ++n) {
         const std::string& word = w.positional[n];
@@ -589,7 +590,6 @@ int extract_tape(const Words& w, const std::string& image_name, const Input& fil
     if (w.has_output && chosen.size() != 1)
         return usage_error(format("-o takes one file, and %zu are chosen", chosen.size()));
     int status = 0;
-    const tape::Blocks blocks = tape::blocks_of(file.bytes);
     if (!blocks.damage.empty()) {
         say(typed(image_name) + ": " + blocks.damage + ": the files before it are whole");
         status = exit_problem;
