@@ -238,7 +238,17 @@ Outcome finish(const Started& started, int timeout_seconds) {
 
 Outcome run(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
             const RunOptions& options) {
-    return finish(start(program, args, cwd, options));
+    Outcome outcome = finish(start(program, args, cwd, options));
+#ifdef BETABRIDGE_WINDOWS_PROGRAMS
+    // Under heavy load wine now and then ends a program it did not get to start with status 1
+    // and not a word on either stream (seen twice in full runs, never on its own). No program
+    // here fails without saying why, and one that does would do so again: such a run is
+    // made once more.
+    if (outcome.status == 1 && outcome.out.empty() && outcome.err.empty()) {
+        outcome = finish(start(program, args, cwd, options));
+    }
+#endif
+    return outcome;
 }
 
 }  // namespace testing_support
