@@ -38,7 +38,7 @@ std::string generated_program(unsigned seed) {
         const unsigned statements = 1 + next(4);
         for (unsigned s = 0; s < statements; ++s) {
             if (s > 0) text += ": ";
-            switch (next(20)) {
+            switch (next(21)) {
             case 0: text += "PRINT \"text " + small() + "\";a;b$"; break;
             case 1: text += "LET a=" + number(); break;
             case 2: text += "LET b$=\"a  b\"+CHR$ 65+STR$ " + number(); break;
@@ -58,6 +58,7 @@ std::string generated_program(unsigned seed) {
             case 16: text += "DATA 1,2," + number(); break;
             case 17: text += "PRINT NOT a AND b OR c;a<>b;a<=b"; break;
             case 18: text += "CLS : PAUSE 0: RETURN"; break;
+            case 19: text += "OPEN # s,\"k\": PRINT #s;a: CLOSE # s"; break;
             default: text += "REM a note  " + number(); s = statements; break;
             }
         }

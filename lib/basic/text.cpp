@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "basic/basic.hpp"
 #include "charset/charset.hpp"
@@ -734,11 +735,13 @@ std::string line_text(const std::uint8_t* bytes, std::size_t count, const ListOp
     enum class Mode { normal, string, rem } mode = Mode::normal;
     bool word = false;         // what was written last reads as a letter, or a digit after one
     bool glued = false;        // a keyword that ends in a letter came last, with no blank after it
+    bool channel = false;      // OPEN # or CLOSE # came last: zmakebas takes `#` then a letter as text
     std::size_t rem_text = 0;  // where the text after REM begins in `out`
     bool command = false;      // in REM text that begins with ':', a TR-DOS command line
     const std::string_view stored(reinterpret_cast<const char*>(bytes), count);
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint8_t b = bytes[i];
+        const bool after_channel = std::exchange(channel, false);
         if (mode != Mode::normal) {
             if (b == '"' && mode == Mode::string) mode = Mode::normal;
             if (b >= 0xA5 || (b < 0x20) || b == '"') {
@@ -775,6 +778,7 @@ std::string line_text(const std::uint8_t* bytes, std::size_t count, const ListOp
             out += word_text;
             if (trail) out += ' ';
             glued = !trail && (is_letter(word_text.back()) || word_text.back() == '$');
+            channel = b == 0xD3 || b == 0xD4;
             word = false;
             if (b == rem_token) {
                 if (out.back() != ' ') out += ' ';
@@ -813,7 +817,7 @@ std::string line_text(const std::uint8_t* bytes, std::size_t count, const ListOp
                 while (j < count && literal_char(bytes[j])) ++j;
                 starts_number = j < count && bytes[j] == number_marker;
             }
-            if (glued || (word && starts_number)) out += ' ';
+            if (glued || (after_channel && is_letter(c)) || (word && starts_number)) out += ' ';
             std::uint8_t token = 0;
             if (is_letter(c) && !word && keyword_at(stored, i, false, token) != 0) {
                 // Letters that would read back as a keyword: the first as an escape, and so on
