@@ -6,7 +6,7 @@
 #include "basic/tap.hpp"
 #include "betafile/header.hpp"
 #include "cli/cli.hpp"
-#include "cli/files.hpp"
+#include "output/files.hpp"
 #include "cli/options.hpp"
 
 #ifndef BETABRIDGE_VERSION
@@ -119,23 +119,23 @@ int main(int argc, char** argv) {
             autostart = std::stoi(value);
         }
     }
-    const cli::Whole whole = cli::read_whole(input, largest_input);
+    const output::Whole whole = output::read_whole(input, largest_input);
     if (!whole.error.empty()) {
-        say(cli::shown(input) + ": " + whole.error);
+        say(output::shown(input) + ": " + whole.error);
         return exit_problem;
     }
     const std::string_view text(reinterpret_cast<const char*>(whole.bytes.data()), whole.bytes.size());
     basic::Read read = basic::read(text, options);
     if (!read.error.empty()) {
-        say(cli::shown(input) + ": " + read.error);
+        say(output::shown(input) + ": " + read.error);
         return exit_problem;
     }
-    for (const std::string& warning : read.warnings) say(cli::shown(input) + ": warning: " + warning);
+    for (const std::string& warning : read.warnings) say(output::shown(input) + ": warning: " + warning);
     if (!autostart_label.empty()) {
         std::string error;
         const long found = basic::label_line(text, autostart_label, options, error);
         if (found < 0) {
-            say(cli::shown(input) + ": --autostart: no label @" + cli::shown(autostart_label));
+            say(output::shown(input) + ": --autostart: no label @" + output::shown(autostart_label));
             return exit_problem;
         }
         autostart = static_cast<int>(found);
@@ -157,19 +157,20 @@ int main(int argc, char** argv) {
         std::string error;
         bytes = b_file(read.program, name, error);
         if (!error.empty()) {
-            say(cli::shown(input) + ": " + error);
+            say(output::shown(input) + ": " + error);
             return exit_problem;
         }
     }
     if (!read.program.after.empty() && line.has("--tap")) {
-        say(cli::shown(input) + ": warning: a tape has no sectors: the " + std::to_string(read.program.after.size()) +
+        say(output::shown(input) + ": warning: a tape has no sectors: the " +
+            std::to_string(read.program.after.size()) +
             " bytes that #!basin sectors puts after the program are not written");
     } else if (!read.program.after.empty() && line.has("--raw")) {
-        say(cli::shown(input) + ": warning: the " + std::to_string(read.program.after.size()) +
+        say(output::shown(input) + ": warning: the " + std::to_string(read.program.after.size()) +
             " bytes that #!basin sectors puts after the program are not written with --raw");
     }
-    if (const std::string why = cli::write_whole(output, bytes, {{whole.identity}, true}); !why.empty()) {
-        say((output == "-" ? std::string("standard output") : cli::shown(output)) + ": " + why);
+    if (const std::string why = output::write_whole(output, bytes, {{whole.identity}, true}); !why.empty()) {
+        say((output == "-" ? std::string("standard output") : output::shown(output)) + ": " + why);
         return exit_problem;
     }
     return 0;

@@ -5,7 +5,7 @@
 #include "basic/basic.hpp"
 #include "basic/tap.hpp"
 #include "cli/cli.hpp"
-#include "cli/files.hpp"
+#include "output/files.hpp"
 #include "cli/options.hpp"
 #include "tape/tape.hpp"
 #include "trdos/image.hpp"
@@ -117,9 +117,9 @@ int main(int argc, char** argv) {
     if (!line.error.empty()) return usage_error(line.error);
     if (line.operands.empty()) return usage_error("no input");
     const std::string& input = line.operands[0];
-    const cli::Whole whole = cli::read_whole(input, largest_input);
+    const output::Whole whole = output::read_whole(input, largest_input);
     if (!whole.error.empty()) {
-        say(cli::shown(input) + ": " + whole.error);
+        say(output::shown(input) + ": " + whole.error);
         return exit_problem;
     }
     // An image takes the name of a file on it before the output.
@@ -131,14 +131,14 @@ int main(int argc, char** argv) {
     const std::string output = line.operands.size() > output_at ? line.operands[output_at] : "-";
     const Found found = program_of(line, whole.bytes, input, file);
     if (!found.error.empty()) {
-        say(cli::shown(input) + ": " + found.error);
+        say(output::shown(input) + ": " + found.error);
         return exit_problem;
     }
     const basic::Listing listing = basic::list(found.program, {line.has("--utf8"), line.has("--crlf")});
-    for (const std::string& warning : listing.warnings) say(cli::shown(input) + ": warning: " + warning);
+    for (const std::string& warning : listing.warnings) say(output::shown(input) + ": warning: " + warning);
     const basic::Bytes text(listing.text.begin(), listing.text.end());
-    if (const std::string why = cli::write_whole(output, text, {{whole.identity}, true}); !why.empty()) {
-        say((output == "-" ? std::string("standard output") : cli::shown(output)) + ": " + why);
+    if (const std::string why = output::write_whole(output, text, {{whole.identity}, true}); !why.empty()) {
+        say((output == "-" ? std::string("standard output") : output::shown(output)) + ": " + why);
         return exit_problem;
     }
     return 0;

@@ -19,7 +19,7 @@
 #include "betadisk/tapes.hpp"
 #include "tape/tape.hpp"
 #include "cli/cli.hpp"
-#include "cli/files.hpp"
+#include "output/files.hpp"
 #include "platform/platform.hpp"
 
 #ifndef BETABRIDGE_VERSION
@@ -114,7 +114,7 @@ std::string format(const char* pattern, auto... values) {
 }
 
 // A name as typed, in a message: the bytes a terminal would act on are shown, not sent.
-std::string typed(std::string_view name) { return cli::shown(std::string(name)); }
+std::string typed(std::string_view name) { return output::shown(std::string(name)); }
 
 std::string lower(std::string_view text) {
     std::string folded(text);
@@ -133,7 +133,7 @@ struct Loaded {
 // Reads a file whole ("-": standard input), a FIFO or a device too, up to the size of the
 // largest image; `reuse`: a buffer whose room it may take. A failure is reported.
 Loaded load(const std::string& name, Bytes reuse = {}) {
-    cli::Whole whole = cli::read_whole(name, largest_file, std::move(reuse));
+    output::Whole whole = output::read_whole(name, largest_file, std::move(reuse));
     if (whole.too_large) {
         say(typed(name) + ": too large for a disk image or a Beta-disk file");
     } else if (!whole.error.empty()) {
@@ -178,7 +178,7 @@ std::string not_replaceable(const platform::FileFacts& facts) {
 // of a plain file that stands there; never one of `inputs`, with or without --force.
 bool write_output(const std::string& path, const Bytes& bytes, bool force,
                   const std::vector<platform::FileIdentity>& inputs, bool devices = false) {
-    const std::string why = cli::write_whole(path, bytes, {inputs, force, devices, "betadisk"});
+    const std::string why = output::write_whole(path, bytes, {inputs, force, devices, "betadisk"});
     if (!why.empty()) say((path == "-" ? std::string("standard output") : typed(path)) + ": " + why);
     return why.empty();
 }
@@ -736,7 +736,7 @@ void load_image(const std::string& name, Image& image) {
         say(typed(name) + ": cannot open: " + platform::error_text(locked.error));
         return;
     }
-    cli::Whole whole = cli::read_open(locked.value, largest_file);
+    output::Whole whole = output::read_open(locked.value, largest_file);
     (void)platform::close(locked.value);
     // What stands there now: a run before this one may have put a new file in its place.
     const Examined now = examine(name);
@@ -762,7 +762,7 @@ void load_image(const std::string& name, Image& image) {
 
 // The changed image in the place of the old one, while the lock is still held.
 bool commit(const Image& image) {
-    const std::string why = cli::replace_whole(image.name, image.bytes, image.facts);
+    const std::string why = output::replace_whole(image.name, image.bytes, image.facts);
     if (!why.empty()) say(typed(image.name) + ": " + why);
     return why.empty();
 }

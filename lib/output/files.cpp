@@ -1,7 +1,7 @@
 // Reading an input whole and writing an output whole.
-#include "cli/files.hpp"
+#include "output/files.hpp"
 
-namespace cli {
+namespace output {
 namespace {
 
 std::string text(const char* what, int error) { return std::string(what) + platform::error_text(error); }
@@ -197,4 +197,4 @@ std::string write_whole(const std::string& name, const std::vector<std::uint8_t>
     return {};
 }
 
-}  // namespace cli
+}  // namespace output

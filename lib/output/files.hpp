@@ -11,7 +11,7 @@
 
 #include "platform/platform.hpp"
 
-namespace cli {
+namespace output {
 
 struct Whole {
     std::vector<std::uint8_t> bytes;
@@ -62,4 +62,4 @@ struct OutputRules {
 // The folder part of a path ("" for a name alone), for the file written beside it.
 [[nodiscard]] std::string folder_of(const std::string& path);
 
-}  // namespace cli
+}  // namespace output
