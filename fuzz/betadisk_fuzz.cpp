@@ -2,11 +2,18 @@
 // sectors, and adding, removing and repairing on a copy, with no read outside the bytes (the
 // sanitizers watch). After every change that is taken, the image reads as the same kind and
 // every file the change did not name reads back as it was.
-#include "trdos/image.hpp"
+#include "containers/container.hpp"
 #include "trdos/pc_names.hpp"
 #include "fuzz/support.hpp"
 
-using namespace trdos;
+using namespace containers;
+using trdos::entry_label;
+using trdos::PcName;
+using trdos::PcNames;
+using trdos::shown;
+using trdos::shown_width;
+using trdos::wanted_entry;
+using trdos::wildcard_match;
 
 namespace {
 
@@ -103,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (kind == Kind::trd) {
         Bytes moved = input;
         const Files live_before = live_files(input, kind);
-        const Moved result = move_files(moved, true);
+        const trdos::Moved result = containers::move_files(moved, true);
         if (result.refusal.empty() && !result.nothing) {
             FUZZ_CHECK(same_kind(moved, kind));
             const Files live_after = live_files(moved, kind);

@@ -3,13 +3,13 @@
 // images are put together by hand from the format tables.
 #include <gtest/gtest.h>
 
-#include "trdos/image.hpp"
+#include "containers/container.hpp"
 #include "tests/support/disk_images.hpp"
 
 namespace {
 
 using namespace testing_support;
-using trdos::Kind;
+using containers::Kind;
 
 const File hello{"hello", 'C', 32768, pattern(300, 1)};
 const File boot{"boot", 'B', 10, pattern(40, 2)};
@@ -67,12 +67,12 @@ TEST(Recognise, AllTheEvidenceDecides) {
         {"an empty file", Bytes{}, "e", Kind::unknown, false},
     };
     for (const auto& c : cases) {
-        const trdos::Recognition r = trdos::recognise(c.file, c.name);
+        const containers::Recognition r = containers::recognise(c.file, c.name);
         EXPECT_EQ(r.kind, c.kind) << c.label;
         EXPECT_EQ(r.checksum_off, c.checksum_off) << c.label;
         EXPECT_EQ(r.why.empty(), c.kind != Kind::unknown) << c.label << ": " << r.why;
     }
-    EXPECT_EQ(trdos::recognise(trd_odd, "t.trd").why,
+    EXPECT_EQ(containers::recognise(trd_odd, "t.trd").why,
               "not a TRD or SCL image nor a Beta-disk file: SCL: no SINCLAIR signature; TRD: 655361 bytes are not whole "
               "sectors; Beta-disk file: checksum 0x0001, its header's bytes give 0x69CF, and 655361 bytes are not 17 + "
               "256 x 0 = 17");
@@ -148,8 +148,8 @@ TEST(Check, FindsWhatRealDisksHold) {
          {"checksum 0x", "byte 13 is 7, not 0"}},
     };
     for (const auto& c : cases) {
-        const std::vector<std::string> lines = trdos::check(c.file, c.kind);
-        ASSERT_EQ(trdos::recognise(c.file).kind, c.kind) << c.label;
+        const std::vector<std::string> lines = containers::check(c.file, c.kind);
+        ASSERT_EQ(containers::recognise(c.file).kind, c.kind) << c.label;
         ASSERT_EQ(lines.size(), c.lines.size()) << c.label << ": " << (lines.empty() ? "" : lines.front());
         for (std::size_t i = 0; i < lines.size(); ++i) {
             EXPECT_NE(lines[i].find(c.lines[i]), std::string::npos) << c.label << ": " << lines[i];
@@ -168,7 +168,7 @@ TEST(Repair, RewritesTheDiskInformationFromTheCatalogue) {
     Bytes expected = trd_with({hello, boot});
     expected[16] = 0x01;
     expected[info + 0xF4] = 1;
-    const trdos::Repair repaired = trdos::repair(fixed, Kind::trd);
+    const trdos::Repair repaired = containers::repair(fixed, Kind::trd);
     EXPECT_EQ(repaired.refusal, "");
     EXPECT_EQ(repaired.changes, (std::vector<std::string>{"disk type 0x42, now 0x16", "number of files 5, now 2",
                                                           "deleted files 0, now 1",
@@ -176,27 +176,27 @@ TEST(Repair, RewritesTheDiskInformationFromTheCatalogue) {
                                                           "free sectors 7, now 2541"}));
     EXPECT_EQ(fixed, expected);
     Bytes again = fixed;
-    EXPECT_TRUE(trdos::repair(again, Kind::trd).changes.empty());
+    EXPECT_TRUE(containers::repair(again, Kind::trd).changes.empty());
 
     // A trimmed image of an unknown type is taken for 80 tracks, two sides; one of 1280 sectors
     // for 40 tracks, two sides.
     Bytes trimmed(counts.begin(), counts.begin() + 20 * 256);
-    EXPECT_EQ(trdos::repair(trimmed, Kind::trd).changes.front(), "disk type 0x42, now 0x16");
+    EXPECT_EQ(containers::repair(trimmed, Kind::trd).changes.front(), "disk type 0x42, now 0x16");
     Bytes half(counts.begin(), counts.begin() + 1280 * 256);
-    EXPECT_EQ(trdos::repair(half, Kind::trd).changes.back(), "free sectors 7, now 1261");
+    EXPECT_EQ(containers::repair(half, Kind::trd).changes.back(), "free sectors 7, now 1261");
     EXPECT_EQ(half[info + 0xE3], 0x17);
 
     Bytes overlapping = trd_with({hello, boot});
     overlapping[16 + 14] = 1;
     const Bytes before = overlapping;
-    EXPECT_NE(trdos::repair(overlapping, Kind::trd).refusal.find("overlap"), std::string::npos);
+    EXPECT_NE(containers::repair(overlapping, Kind::trd).refusal.find("overlap"), std::string::npos);
     EXPECT_EQ(overlapping, before);
 
     Bytes scl = scl_with({hello, boot});
     const Bytes sound_scl = scl;
     scl[8] = 7;
     scl.back() ^= 0x10;
-    const trdos::Repair scl_repaired = trdos::repair(scl, Kind::scl);
+    const trdos::Repair scl_repaired = containers::repair(scl, Kind::scl);
     ASSERT_EQ(scl_repaired.changes.size(), 2u);
     EXPECT_EQ(scl_repaired.changes[0], "count of files 7, now 2");
     EXPECT_EQ(scl, sound_scl);
@@ -213,43 +213,43 @@ TEST(Change, KeepsEveryOtherFile) {
     Bytes ghost = trd_with({hello});
     ghost[2 * 16] = 'x';
     const Bytes ghost_before = ghost;
-    EXPECT_NE(trdos::add_file(ghost, Kind::trd, game).find("entry 3, after the catalogue's end, is not empty"),
+    EXPECT_NE(containers::add_file(ghost, Kind::trd, game).find("entry 3, after the catalogue's end, is not empty"),
               std::string::npos);
     EXPECT_EQ(ghost, ghost_before);
 
     Bytes image = trd_with({hello, boot});
     const Bytes before = image;
-    ASSERT_EQ(trdos::add_file(image, Kind::trd, game), "");
-    EXPECT_EQ(trdos::kept_files(before, image, Kind::trd, trdos::no_file, 1), "");
-    EXPECT_NE(trdos::kept_files(before, image, Kind::trd, trdos::no_file, 0), "");
+    ASSERT_EQ(containers::add_file(image, Kind::trd, game), "");
+    EXPECT_EQ(containers::kept_files(before, image, Kind::trd, trdos::no_file, 1), "");
+    EXPECT_NE(containers::kept_files(before, image, Kind::trd, trdos::no_file, 0), "");
     Bytes damaged = image;
     damaged[256 * 16 + 5] ^= 1;  // a byte of hello.C
-    EXPECT_EQ(trdos::kept_files(before, damaged, Kind::trd, trdos::no_file, 1),
+    EXPECT_EQ(containers::kept_files(before, damaged, Kind::trd, trdos::no_file, 1),
               "file 1 (hello.C) would not stay as it is");
     Bytes not_trd = image;
     not_trd[info + 0xE7] = 0;
-    EXPECT_EQ(trdos::kept_files(before, not_trd, Kind::trd, trdos::no_file, 1),
+    EXPECT_EQ(containers::kept_files(before, not_trd, Kind::trd, trdos::no_file, 1),
               "it would no longer read as a TRD image");
 
     Bytes removed = image;
-    ASSERT_EQ(trdos::remove_file(removed, Kind::trd, 0), "");
-    EXPECT_EQ(trdos::kept_files(image, removed, Kind::trd, 0, 0), "");
-    EXPECT_NE(trdos::kept_files(image, removed, Kind::trd, 1, 0), "");
+    ASSERT_EQ(containers::remove_file(removed, Kind::trd, 0), "");
+    EXPECT_EQ(containers::kept_files(image, removed, Kind::trd, 0, 0), "");
+    EXPECT_NE(containers::kept_files(image, removed, Kind::trd, 1, 0), "");
 
     Bytes scl = scl_with({hello, boot});
     const Bytes scl_before = scl;
-    ASSERT_EQ(trdos::remove_file(scl, Kind::scl, 0), "");
+    ASSERT_EQ(containers::remove_file(scl, Kind::scl, 0), "");
     EXPECT_EQ(scl, scl_with({boot}));
-    EXPECT_EQ(trdos::kept_files(scl_before, scl, Kind::scl, 0, 0), "");
+    EXPECT_EQ(containers::kept_files(scl_before, scl, Kind::scl, 0, 0), "");
 }
 
 TEST(Change, LabelIsBlankPadded) {
     Bytes image = trd_with({hello}, "LONGNAME");
-    ASSERT_EQ(trdos::set_label(image, "AB"), "");
+    ASSERT_EQ(containers::set_label(image, "AB"), "");
     EXPECT_EQ(image, trd_with({hello}, "AB"));
-    ASSERT_EQ(trdos::set_label(image, ""), "");
+    ASSERT_EQ(containers::set_label(image, ""), "");
     EXPECT_EQ(image, trd_with({hello}, ""));
-    EXPECT_NE(trdos::set_label(image, "NINEBYTES"), "");
+    EXPECT_NE(containers::set_label(image, "NINEBYTES"), "");
     EXPECT_EQ(image, trd_with({hello}, ""));
 }
 

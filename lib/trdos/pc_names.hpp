@@ -18,7 +18,7 @@
 #include <string>
 #include <string_view>
 
-#include "trdos/image.hpp"
+#include "trdos/entry.hpp"
 
 namespace trdos {
 

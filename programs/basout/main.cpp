@@ -8,7 +8,7 @@
 #include "output/files.hpp"
 #include "cli/options.hpp"
 #include "tape/tape.hpp"
-#include "trdos/image.hpp"
+#include "containers/container.hpp"
 
 #ifndef BETABRIDGE_VERSION
 #define BETABRIDGE_VERSION "unknown"
@@ -78,31 +78,31 @@ Found program_of(const cli::Parsed& line, const basic::Bytes& bytes, const std::
         const basic::FromTape tape = basic::program_from_tap(bytes, name);
         return {tape.program, tape.error};
     }
-    const trdos::Recognition r = trdos::recognise(bytes, input);
-    if (r.kind == trdos::Kind::beta_file) {
-        const betafile::BETAHEADER header = trdos::read_header(bytes);
-        const trdos::Entry e = trdos::entry_of(header);
+    const containers::Recognition r = containers::recognise(bytes, input);
+    if (r.kind == containers::Kind::beta_file) {
+        const betafile::BETAHEADER header = containers::read_header(bytes);
+        const trdos::Entry e = containers::entry_of(header);
         const basic::Bytes sectors(bytes.begin() + static_cast<long>(betafile::header_size), bytes.end());
         Found found = from_entry(e, sectors);
         // A checksum that does not hold (as on many boot loaders) comes back as it was.
         if (!betafile::checksum_holds(header)) found.program.checksum = header.A;
         return found;
     }
-    if (r.kind == trdos::Kind::trd || r.kind == trdos::Kind::scl) {
+    if (r.kind == containers::Kind::trd || r.kind == containers::Kind::scl) {
         if (file.empty()) return {{}, "a disk image: name the file on it (basout IMAGE NAME.B)"};
         // NAME.T, or the file's number in the catalogue as betadisk list shows it (two files
         // may share a name).
-        std::size_t index = trdos::find_file(bytes, r.kind, trdos::wanted_entry(file));
+        std::size_t index = containers::find_file(bytes, r.kind, trdos::wanted_entry(file));
         unsigned long number = 0;
-        const std::vector<trdos::Entry> entries = trdos::entries_of(bytes, r.kind);
+        const std::vector<trdos::Entry> entries = containers::entries_of(bytes, r.kind);
         if (index == trdos::no_file && file.size() <= 3 && whole_number(file, entries.size(), number) && number > 0 &&
             !entries[number - 1].deleted()) {
             index = number - 1;
         }
         if (index == trdos::no_file) return {{}, "no file " + trdos::shown(file) + " on it"};
-        const trdos::Data data = trdos::file_data(bytes, r.kind, index);
+        const trdos::Data data = containers::file_data(bytes, r.kind, index);
         if (!data.error.empty()) return {{}, data.error};
-        return from_entry(trdos::entries_of(bytes, r.kind)[index], data.sectors);
+        return from_entry(containers::entries_of(bytes, r.kind)[index], data.sectors);
     }
     return {{}, "no BASIC program: " + r.why + " (raw bytes go with --raw)"};
 }
@@ -123,8 +123,9 @@ int main(int argc, char** argv) {
         return exit_problem;
     }
     // An image takes the name of a file on it before the output.
-    const trdos::Kind kind = line.has("--raw") ? trdos::Kind::unknown : trdos::recognise(whole.bytes, input).kind;
-    const bool image = kind == trdos::Kind::trd || kind == trdos::Kind::scl;
+    const containers::Kind kind =
+        line.has("--raw") ? containers::Kind::unknown : containers::recognise(whole.bytes, input).kind;
+    const bool image = kind == containers::Kind::trd || kind == containers::Kind::scl;
     std::string file = image && line.operands.size() > 1 ? line.operands[1] : "";
     const std::size_t output_at = image ? 2 : 1;
     if (line.operands.size() > output_at + 1) return usage_error("too many arguments");

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "trdos/image.hpp"
+#include "containers/container.hpp"
 #include "trdos/pc_names.hpp"
 #include "betafile/header.hpp"
 #include "betafile/start_address.hpp"
@@ -27,7 +27,18 @@
 #endif
 
 namespace betadisk {
-using namespace trdos;
+using namespace containers;
+using trdos::entry_label;
+using trdos::Moved;
+using trdos::pc_name_of;
+using trdos::PcName;
+using trdos::PcNames;
+using trdos::shown;
+using trdos::shown_width;
+using trdos::Trd;
+using trdos::Unfiled;
+using trdos::wanted_entry;
+using trdos::wildcard_match;
 
 namespace {
 
@@ -359,7 +370,7 @@ int list_one(const std::string& name, const Input& file, bool cp866) {
     }
     const bool trd = kind == Kind::trd;
     std::string text = typed(name) + ": " + kind_name(kind);
-    const Trd info = trd ? read_trd(file.bytes) : Trd{};
+    const Trd info = trd ? disk_information(file.bytes) : Trd{};
     if (trd) text += ", label \"" + shown(info.label_text(), cp866) + "\"";
     text += "\n";
     text += trd ? "    #  name      type  start  length  sectors  track  sector\n"
@@ -693,11 +704,11 @@ int make_new(const Words& w) {
         if ((w.tracks != "40" && w.tracks != "80") || (w.sides != "1" && w.sides != "2")) {
             return usage_error("--tracks is 40 or 80, --sides 1 or 2");
         }
-        image = new_trd(label, w.tracks == "40" ? 40 : 80, w.sides == "1" ? 1 : 2);
+        image = new_disk(label, w.tracks == "40" ? 40 : 80, w.sides == "1" ? 1 : 2);
     } else if (ends_with(name, ".scl")) {
         if (w.positional.size() > 1) return usage_error("an SCL image has no label");
         if (w.tracks != "80" || w.sides != "2") return usage_error("an SCL image has no tracks or sides");
-        image = new_scl();
+        image = new_container(Kind::scl);
     } else {
         return usage_error("new makes IMAGE.trd or IMAGE.scl");
     }
@@ -919,7 +930,7 @@ std::vector<std::string> unfiled_losses(const std::string& name, const Bytes& im
         if (left.runs.size() > 4) runs += format(" and %zu runs more", left.runs.size() - 4);
         losses.push_back(format("%zu sectors that no file holds, which hold data: ", left.sectors) + runs);
     }
-    const Trd trd = read_trd(image);
+    const Trd trd = disk_information(image);
     const std::string label = trd.label_text();
     if (label.find_first_not_of(' ') != std::string::npos) {
         say(typed(name) + ": warning: its label \"" + shown(label) + "\", which the output has no place for");
@@ -1156,7 +1167,7 @@ int convert_tape(const Words& w, const Input& in, Kind wanted) {
         if (wanted == Kind::scl) {
             converted = build_scl(files);
         } else {
-            converted = new_trd("");
+            converted = new_disk("");
             for (const NewFile& f : files) {
                 if (const std::string why = add_file(converted, Kind::trd, f); !why.empty()) {
                     return refuse(typed(w.positional[1]) + ": cannot add " + shown(f.entry.display_name()) + ": " +
@@ -1216,7 +1227,7 @@ int convert(const Words& w) {
         }
         converted = build_scl(files.files);
     } else {
-        converted = new_trd("");
+        converted = new_disk("");
         for (const NewFile& f : files.files) {
             if (const std::string why = add_file(converted, Kind::trd, f); !why.empty()) {
                 return refuse(typed(w.positional[1]) + ": cannot add " + shown(f.entry.display_name()) + ": " + why);

@@ -23,7 +23,8 @@ Value basic_json(const trdos::Entry& e, const trdos::Bytes& sectors) {
     return basic;
 }
 
-Value entry_json(const trdos::Bytes& image, trdos::Kind kind, std::size_t index, const trdos::Entry& e, bool cp866) {
+Value entry_json(const trdos::Bytes& image, containers::Kind kind, std::size_t index, const trdos::Entry& e,
+                 bool cp866) {
     Value entry = Value::object();
     entry.set("number", index + 1);
     entry.set("file", trdos::shown(e.display_name(), cp866));
@@ -33,11 +34,12 @@ Value entry_json(const trdos::Bytes& image, trdos::Kind kind, std::size_t index,
     entry.set("length", e.length);
     entry.set("sectors", e.sectors);
     entry.set("deleted", e.deleted());
-    if (kind == trdos::Kind::trd) {
+    if (kind == containers::Kind::trd) {
         entry.set("track", e.first_track);
         entry.set("sector", e.first_sector);
     }
-    if (e.type == 'B' && !e.deleted()) entry.set("basic", basic_json(e, trdos::file_data(image, kind, index).sectors));
+    if (e.type == 'B' && !e.deleted())
+        entry.set("basic", basic_json(e, containers::file_data(image, kind, index).sectors));
     return entry;
 }
 
@@ -52,12 +54,12 @@ Value named(const std::string& name) {
 
 }  // namespace
 
-std::string file_json(const std::string& name, const trdos::Bytes& bytes, const trdos::Recognition& r, bool cp866,
+std::string file_json(const std::string& name, const trdos::Bytes& bytes, const containers::Recognition& r, bool cp866,
                       const std::vector<std::string>& problems) {
     Value object = named(name);
-    if (r.kind == trdos::Kind::beta_file) {
-        const betafile::BETAHEADER header = trdos::read_header(bytes);
-        const trdos::Entry e = trdos::entry_of(header);
+    if (r.kind == containers::Kind::beta_file) {
+        const betafile::BETAHEADER header = containers::read_header(bytes);
+        const trdos::Entry e = containers::entry_of(header);
         object.set("kind", "beta-disk file");
         object.set("name", text_of(e.name, cp866));
         object.set("type", trdos::shown(std::string(1, static_cast<char>(e.type)), cp866));
@@ -74,9 +76,9 @@ std::string file_json(const std::string& name, const trdos::Bytes& bytes, const 
             object.set("basic", basic_json(e, sectors));
         }
     } else {
-        const bool trd = r.kind == trdos::Kind::trd;
+        const bool trd = r.kind == containers::Kind::trd;
         object.set("kind", trd ? "trd" : "scl");
-        const std::vector<trdos::Entry> entries = trdos::entries_of(bytes, r.kind);
+        const std::vector<trdos::Entry> entries = containers::entries_of(bytes, r.kind);
         Value files = Value::array();
         std::size_t deleted = 0;
         for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -85,7 +87,7 @@ std::string file_json(const std::string& name, const trdos::Bytes& bytes, const 
         }
         object.set("files", std::move(files));
         if (trd) {
-            const trdos::Trd info = trdos::read_trd(bytes);
+            const trdos::Trd info = containers::disk_information(bytes);
             object.set("label", trdos::shown(info.label_text(), cp866));
             object.set("deleted", deleted);
             object.set("free_sectors", info.free_sectors);

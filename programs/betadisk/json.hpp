@@ -5,14 +5,15 @@
 #include <string>
 #include <vector>
 
-#include "trdos/image.hpp"
+#include "containers/container.hpp"
 
 namespace betadisk {
 
 // The object of one file that was read and recognised, with the problems check found in it,
 // as text.
-[[nodiscard]] std::string file_json(const std::string& name, const trdos::Bytes& bytes, const trdos::Recognition& r,
-                                    bool cp866, const std::vector<std::string>& problems);
+[[nodiscard]] std::string file_json(const std::string& name, const trdos::Bytes& bytes,
+                                    const containers::Recognition& r, bool cp866,
+                                    const std::vector<std::string>& problems);
 
 // The object of a tape image: its files and the problems found.
 [[nodiscard]] std::string tape_json(const std::string& name, const trdos::Bytes& bytes, bool cp866,

@@ -59,7 +59,7 @@ ToDisk disk_file_of(const tape::File& file) {
     if (file.type == tape::Type::program) {
         const int autostart = file.param1 < 32768 ? file.param1 : -1;
         disk.sectors = basic::b_sectors(data, autostart);
-        disk.entry = trdos::entry_of(basic::b_header(name, data.size(), file.param2, disk.sectors.size()));
+        disk.entry = containers::entry_of(basic::b_header(name, data.size(), file.param2, disk.sectors.size()));
         return result;
     }
     const std::uint8_t type = file.type == tape::Type::numbers || file.type == tape::Type::characters ? 'D' : 'C';
@@ -67,7 +67,7 @@ ToDisk disk_file_of(const tape::File& file) {
                                                                file.type == tape::Type::headerless ? 0 : file.param1,
                                                                static_cast<std::uint16_t>(length));
     const trdos::Bytes wrapped = betafile::wrap(header, data.data());
-    disk.entry = trdos::entry_of(header);
+    disk.entry = containers::entry_of(header);
     disk.sectors.assign(wrapped.begin() + betafile::header_size, wrapped.end());
     return result;
 }

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "tape/tape.hpp"
-#include "trdos/image.hpp"
+#include "containers/container.hpp"
 
 namespace betadisk {
 

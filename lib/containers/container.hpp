@@ -1,0 +1,85 @@
+// What betadisk's commands use of any file that holds TR-DOS files: a disk image of any format
+// the disk layer reads (its TR-DOS file system), an SCL or a single Beta-disk file. Each kind
+// is one row of operations; the commands ask for what they need and never read a format
+// themselves. Nothing here touches a file.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "containers/beta_file.hpp"
+#include "containers/scl.hpp"
+#include "disk/formats.hpp"
+#include "trdos/entry.hpp"
+#include "trdos/filesystem.hpp"
+
+namespace containers {
+
+using trdos::Data;
+using trdos::Entry;
+using trdos::Files;
+using trdos::NewFile;
+using trdos::no_file;
+using trdos::Repair;
+
+enum class Kind { scl, trd, beta_file, unknown };
+
+// What the bytes of a file are, decided by all the evidence of each reading:
+// - SCL: the signature "SINCLAIR", and a count whose entries' sectors give exactly its size;
+// - a disk image: the evidence of its format's row (TRD: whole sectors, at most the 655360
+//   bytes of the largest disk, at least its 9 system sectors, the TR-DOS identifier 0x10 in
+//   sector 8);
+// - Beta-disk file: a header whose checksum holds, or whose sector count gives exactly its
+//   size with room for its length (`checksum_off`: read by its size alone).
+// When two readings fit, the extension of `name` decides (.scl, .trd, .$X, .hob, .hbt);
+// without one, a header whose checksum and size both agree comes first, then an SCL, then a
+// TRD, then a header that has only one of the two. `why` says, for a file nothing fits, which
+// evidence each reading lacked.
+struct Recognition {
+    Kind kind = Kind::unknown;
+    bool checksum_off = false;
+    std::string why;
+};
+[[nodiscard]] Recognition recognise(const Bytes& file, std::string_view name = {});
+// The reading that the extension of `name` names (.scl, .trd, .$X, .hob, .hbt, in any case,
+// folders aside), or unknown.
+[[nodiscard]] Kind kind_of_extension(std::string_view name);
+
+// The catalogue of a disk image or an SCL, deleted entries included; a file's sectors.
+[[nodiscard]] std::vector<Entry> entries_of(const Bytes& image, Kind kind);
+[[nodiscard]] Data file_data(const Bytes& image, Kind kind, std::size_t index);
+// The disk information of a disk image.
+[[nodiscard]] trdos::Trd disk_information(const Bytes& image);
+
+// Every problem found, one line each, naming the entry and the values; none for a sound file.
+[[nodiscard]] std::vector<std::string> check(const Bytes& file, Kind kind, bool cp866 = false);
+
+// An empty disk image (as trdos::new_trd makes its disk) and an empty SCL.
+[[nodiscard]] Bytes new_disk(std::string_view label, unsigned tracks = 80, unsigned sides = 2);
+[[nodiscard]] Bytes new_container(Kind kind);
+
+// The changes; each returns an empty string when done, or why it was refused, in which case
+// the image is as it was. A change is made on a copy and taken only when the copy reads as an
+// image of the same kind in which every other file is byte for byte what it was.
+[[nodiscard]] std::string add_file(Bytes& image, Kind kind, const NewFile& file);
+[[nodiscard]] std::string remove_file(Bytes& image, Kind kind, std::size_t index);
+[[nodiscard]] std::string set_label(Bytes& image, std::string_view label);
+[[nodiscard]] std::string rename_file(Bytes& image, Kind kind, std::size_t index, const Entry& renamed);
+[[nodiscard]] trdos::Moved move_files(Bytes& image, bool force = false);
+[[nodiscard]] Repair repair(Bytes& image, Kind kind);
+// What a disk image holds besides its live files.
+[[nodiscard]] trdos::Unfiled unfiled(const Bytes& image);
+
+// The index of the first live file of that name and type, or no_file.
+[[nodiscard]] std::size_t find_file(const Bytes& image, Kind kind, const Entry& wanted);
+// The files of an image in catalogue order, deleted ones left out: for SCL and for convert.
+[[nodiscard]] Files live_files(const Bytes& image, Kind kind);
+
+// Why `after` is not `before` with the entry `removed` (no_file: none) gone and `added` files
+// put at the end of the catalogue; empty when it is. Every other entry, deleted ones on a disk
+// included, must keep its fields and its sectors, and `after` must be recognised as `kind`.
+[[nodiscard]] std::string kept_files(const Bytes& before, const Bytes& after, Kind kind, std::size_t removed,
+                                     std::size_t added);
+
+}  // namespace containers

@@ -1,0 +1,42 @@
+// A floppy disk as the controller sees it: cylinders × heads tracks, each the sectors found on
+// it in their order, with their ID fields, their bytes and their marks. Image formats read
+// into this value and write out from it; a file system reads its sectors through it and knows
+// nothing of the format the disk came in.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace disk {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct Sector {
+    // The ID field: where the sector says it is, its number and its size (128 << size_code).
+    std::uint8_t cylinder = 0;
+    std::uint8_t head = 0;
+    std::uint8_t id = 0;
+    std::uint8_t size_code = 1;
+    Bytes data;                 // empty when the data field is missing
+    bool data_missing = false;  // an ID field with no data field after it
+    bool bad_crc = false;       // the data field's CRC does not hold
+    bool deleted_mark = false;  // written with a deleted-data address mark
+
+    [[nodiscard]] std::size_t size() const { return std::size_t{128} << (size_code & 7); }
+};
+
+struct Track {
+    std::vector<Sector> sectors;
+};
+
+struct Disk {
+    unsigned cylinders = 0;
+    unsigned heads = 0;
+    std::vector<Track> tracks;  // cylinder * heads + head
+
+    // The sector of that number on the track, the first one found; null when there is none.
+    [[nodiscard]] const Sector* find(std::size_t track, unsigned id) const;
+};
+
+}  // namespace disk

@@ -1,0 +1,42 @@
+#include "disk/formats.hpp"
+
+#include <array>
+
+#include "disk/trd.hpp"
+
+namespace disk {
+namespace {
+
+constexpr std::array<std::string_view, 1> trd_extensions{"trd"};
+
+const std::array<Format, 1> table{{
+    {"TRD", trd_extensions, trd_evidence, read_trd, write_trd, true},
+}};
+
+}  // namespace
+
+std::span<const Format> formats() { return table; }
+
+std::string extension_of(std::string_view name) {
+    const std::size_t slash = name.find_last_of("/\\");
+    if (slash != std::string_view::npos) name.remove_prefix(slash + 1);
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos) return {};
+    std::string extension(name.substr(dot + 1));
+    for (char& c : extension) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return extension;
+}
+
+const Format* format_of_extension(std::string_view name) {
+    const std::string extension = extension_of(name);
+    for (const Format& f : table) {
+        for (const std::string_view e : f.extensions) {
+            if (e == extension) return &f;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace disk

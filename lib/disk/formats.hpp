@@ -1,0 +1,32 @@
+// The disk image formats: one row each, with its extensions, its recogniser, its reader and
+// its writer. A format is one file of its own and one row here.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "disk/disk.hpp"
+
+namespace disk {
+
+struct Format {
+    std::string_view name;                  // "TRD"
+    std::span<const std::string_view> extensions;  // in lower case, without the dot
+    std::string (*evidence)(const Bytes&);  // why the bytes are not of this format; empty: they are
+    Disk (*read)(const Bytes&);
+    Bytes (*write)(const Disk&);
+    // The bytes are the disk's sectors of 256 bytes numbered 1 to 16 in track order and
+    // nothing else (TRD), so that what read gives a file system is these bytes themselves,
+    // which it may read in place.
+    bool in_place = false;
+};
+
+[[nodiscard]] std::span<const Format> formats();
+// The format whose extension `name` ends in (in any case, folders aside), or null.
+[[nodiscard]] const Format* format_of_extension(std::string_view name);
+
+// The extension of a file name in lower case, without the dot ("" for none), folders aside.
+[[nodiscard]] std::string extension_of(std::string_view name);
+
+}  // namespace disk

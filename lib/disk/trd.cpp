@@ -1,0 +1,72 @@
+#include "disk/trd.hpp"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace disk {
+namespace {
+
+constexpr std::size_t info_offset = 8 * trd_sector_size;  // the disk information, sector 8
+constexpr std::size_t system_sectors = 9;
+
+std::string format(const char* pattern, auto... values) {
+    char text[256];
+    std::snprintf(text, sizeof text, pattern, values...);
+    return text;
+}
+
+}  // namespace
+
+std::string trd_evidence(const Bytes& b) {
+    if (b.size() % trd_sector_size != 0) return format("TRD: %zu bytes are not whole sectors", b.size());
+    if (b.size() > trd_largest) return format("TRD: %zu bytes, more than the 655360 of the largest disk", b.size());
+    if (b.size() < system_sectors * trd_sector_size) {
+        return format("TRD: %zu bytes, shorter than the 2304 of its catalogue and disk information", b.size());
+    }
+    if (b[info_offset + 0xE7] != 0x10) return format("TRD: identifier 0x%02X at byte 2279, not 0x10", b[info_offset + 0xE7]);
+    return {};
+}
+
+Disk read_trd(const Bytes& bytes) {
+    Disk disk;
+    const std::uint8_t type = bytes.size() > info_offset + 0xE3 ? bytes[info_offset + 0xE3] : 0;
+    disk.heads = type == 0x18 || type == 0x19 ? 1 : 2;
+    const std::size_t track_bytes = trd_track_sectors * trd_sector_size;
+    const std::size_t tracks = (bytes.size() + track_bytes - 1) / track_bytes;
+    disk.cylinders = static_cast<unsigned>((tracks + disk.heads - 1) / disk.heads);
+    disk.tracks.resize(tracks);
+    for (std::size_t at = 0; at < bytes.size(); at += trd_sector_size) {
+        const std::size_t linear = at / trd_sector_size;
+        const std::size_t track = linear / trd_track_sectors;
+        Sector s;
+        s.cylinder = static_cast<std::uint8_t>(track / disk.heads);
+        s.head = static_cast<std::uint8_t>(track % disk.heads);
+        s.id = static_cast<std::uint8_t>(linear % trd_track_sectors + 1);
+        s.size_code = 1;
+        const std::size_t end = std::min(bytes.size(), at + trd_sector_size);
+        s.data.assign(bytes.begin() + static_cast<long>(at), bytes.begin() + static_cast<long>(end));
+        s.data.resize(trd_sector_size, 0);
+        disk.tracks[track].sectors.push_back(std::move(s));
+    }
+    return disk;
+}
+
+Bytes write_trd(const Disk& disk) {
+    // The last sector the disk has, as a linear number after it.
+    std::size_t end = 0;
+    for (std::size_t t = 0; t < disk.tracks.size(); ++t) {
+        for (unsigned id = 1; id <= trd_track_sectors; ++id) {
+            if (disk.find(t, id) != nullptr) end = t * trd_track_sectors + id;
+        }
+    }
+    Bytes bytes(end * trd_sector_size, 0);
+    for (std::size_t linear = 0; linear < end; ++linear) {
+        const Sector* s = disk.find(linear / trd_track_sectors, static_cast<unsigned>(linear % trd_track_sectors + 1));
+        if (s == nullptr) continue;
+        std::copy_n(s->data.begin(), std::min(s->data.size(), trd_sector_size),
+                    bytes.begin() + static_cast<long>(linear * trd_sector_size));
+    }
+    return bytes;
+}
+
+}  // namespace disk

@@ -1,0 +1,27 @@
+// TRD: a disk's TR-DOS tracks one after another (track 0 side 0, track 0 side 1, ...; one
+// side alone for a one-sided disk type), each 16 sectors of 256 bytes numbered 1 to 16, with
+// no header. An image may end before the disk does: it stops after its last written sector.
+#pragma once
+
+#include <string>
+
+#include "disk/disk.hpp"
+
+namespace disk {
+
+inline constexpr std::size_t trd_sector_size = 256;
+inline constexpr std::size_t trd_track_sectors = 16;
+inline constexpr std::size_t trd_largest = 160 * trd_track_sectors * trd_sector_size;  // 80 tracks, two sides
+
+// Why the bytes are no TRD, "TRD: ..."; empty when they are one: whole sectors, at most the
+// 655360 bytes of the largest disk, at least the 9 system sectors, and the TR-DOS identifier
+// 0x10 in sector 8.
+[[nodiscard]] std::string trd_evidence(const Bytes& bytes);
+
+// The disk of a TRD: two heads unless the disk type in sector 8 says one side.
+[[nodiscard]] Disk read_trd(const Bytes& bytes);
+// The TRD of a disk: each track's sectors 1 to 16 in that order up to the last one the disk
+// has, a sector that is not there as 256 zeros.
+[[nodiscard]] Bytes write_trd(const Disk& disk);
+
+}  // namespace disk
