@@ -2,9 +2,9 @@
 // against a plain cut written here from the format table (a 16-bit length, a flag, the data, an
 // XOR), and a tape's sound file that goes onto a disk and back with nothing said lost is the
 // same file, blocks and all.
-#include "betadisk/tapes.hpp"
+#include "containers/tap.hpp"
 #include "fuzz/support.hpp"
-#include "tape/tape.hpp"
+#include "containers/tap.hpp"
 
 namespace {
 
@@ -66,8 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // A sound file with a header goes onto a disk and back: when the disk's file keeps all
         // of it and the tape's all of that, the blocks come back as they were.
         if (header && f.has_data && f.problems.empty()) {
-            const betadisk::ToDisk disk = betadisk::disk_file_of(f);
-            const betadisk::ToTape back = betadisk::tape_file_of(disk.file);
+            const tape::ToDisk disk = tape::disk_file_of(f);
+            const tape::ToTape back = tape::tape_file_of(disk.file);
             if (disk.losses.empty() && back.losses.empty() && f.type != tape::Type::numbers &&
                 f.type != tape::Type::characters) {
                 const fuzz::Bytes again = tape::tape_of(back.file);

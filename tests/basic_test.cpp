@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "basic/basic.hpp"
-#include "basic/tap.hpp"
-#include "tape/tape.hpp"
 
 #include <algorithm>
 #include <fstream>
@@ -318,22 +316,6 @@ TEST(Reader, ReadsWhatZmakebasReads) {
                         0, 0, 10, 0, 0, ':', 0xF9, 0xC0, '0', 0x0E, 0, 0, 0, 0, 0})) +
         line(20, bytes({0xFB, '-', '1', 0x0E, 0, 0, 1, 0, 0}));  // a minus is an operator
     EXPECT_EQ(r.program.lines, expected);
-}
-
-TEST(Tape, HoldsTheProgramAndItsFields) {
-    const basic::Program program = Plain{line(10, bytes({0xFB})), bytes({0x80}), 10};
-    const Bytes tape = basic::tap_of(program, "loader");
-    EXPECT_TRUE(tape::is_tap(tape));
-    const basic::FromTape back = basic::program_from_tap(tape);
-    EXPECT_EQ(back.error, "");
-    EXPECT_EQ(back.name, "loader");
-    EXPECT_EQ(back.program.lines, program.lines);
-    EXPECT_EQ(back.program.variables, program.variables);
-    EXPECT_EQ(back.program.autostart, 10);
-    EXPECT_NE(basic::program_from_tap(tape, "other").error, "");
-    Bytes broken = tape;
-    broken.back() ^= 1;
-    EXPECT_FALSE(tape::is_tap(broken));
 }
 
 }  // namespace

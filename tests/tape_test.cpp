@@ -2,7 +2,7 @@
 // evidence that a file is a tape at all.
 #include <gtest/gtest.h>
 
-#include "tape/tape.hpp"
+#include "containers/tap.hpp"
 #include "tests/support/disk_images.hpp"
 #include "tests/support/tape_blocks.hpp"
 
@@ -96,6 +96,26 @@ TEST(Tape, EvidenceOfATape) {
              {"a.tap", true}, {"A.TAP", true}, {"dir.tap/x", false}, {"tap", false}, {"a.tzx", false}}) {
         EXPECT_EQ(tape::named(name), named) << name;
     }
+}
+
+// A BASIC program as a tape holds it: its header's name, autostart and program length.
+TEST(Tape, HoldsAProgramAndItsFields) {
+    basic::Program program;
+    program.lines = Bytes{0, 10, 2, 0, 0xFB, 0x0D};
+    program.variables = Bytes{0x80};
+    program.autostart = 10;
+    const Bytes tape = tape::tap_of(program, "loader");
+    EXPECT_TRUE(tape::is_tap(tape));
+    const tape::FromTape back = tape::program_from_tap(tape);
+    EXPECT_EQ(back.error, "");
+    EXPECT_EQ(back.name, "loader");
+    EXPECT_EQ(back.program.lines, program.lines);
+    EXPECT_EQ(back.program.variables, program.variables);
+    EXPECT_EQ(back.program.autostart, 10);
+    EXPECT_NE(tape::program_from_tap(tape, "other").error, "");
+    Bytes broken = tape;
+    broken.back() ^= 1;
+    EXPECT_FALSE(tape::is_tap(broken));
 }
 
 }  // namespace

@@ -109,12 +109,16 @@ const Operations scl_operations{
 // A single file holds no catalogue to change.
 const Operations beta_file_operations{
     [](const Bytes&) { return std::vector<Entry>{}; },
-    [](const Bytes&, std::size_t) { return Data{{}, "not a disk image"}; },
+    [](const Bytes&, std::size_t) {
+        return Data{{}, "not a disk image"};
+    },
     [](const Bytes& file, bool) { return check_beta_file(file); },
     [](const Bytes&, const NewFile&, Bytes&) { return std::string("not a disk image"); },
     [](const Bytes&, std::size_t, const Entry&, Bytes&) { return std::string("not a disk image"); },
     [](const Bytes&, std::size_t, Bytes&) { return std::string("not a disk image"); },
-    [](const Bytes&, Bytes&) { return Repair{{}, "not a disk image"}; },
+    [](const Bytes&, Bytes&) {
+        return Repair{{}, "not a disk image"};
+    },
 };
 
 const Operations& operations(Kind kind) {
@@ -286,8 +290,8 @@ std::string add_file(Bytes& image, Kind kind, const NewFile& file) {
 
 std::string set_label(Bytes& image, std::string_view label) {
     Bytes changed;
-    if (std::string why = on_disk(image, changed,
-                                  [&](const Bytes& v, Bytes& out) { return trdos::trd_labelled(v, label, out); });
+    if (std::string why =
+            on_disk(image, changed, [&](const Bytes& v, Bytes& out) { return trdos::trd_labelled(v, label, out); });
         !why.empty()) {
         return why;
     }

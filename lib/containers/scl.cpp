@@ -6,7 +6,6 @@ namespace containers {
 
 using trdos::byte_at;
 using trdos::Data;
-using trdos::word_at;
 using trdos::Entry;
 using trdos::Files;
 using trdos::format;
@@ -14,13 +13,13 @@ using trdos::NewFile;
 using trdos::no_file;
 using trdos::read_entry;
 using trdos::sector_size;
+using trdos::word_at;
 using trdos::write_entry;
 
 namespace {
 
 constexpr std::size_t scl_signature_size = 8;
 constexpr std::size_t scl_entry_size = trdos::entry_size;
-
 
 std::uint32_t sum_of(const Bytes& b, std::size_t end) {
     std::uint32_t sum = 0;

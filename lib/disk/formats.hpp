@@ -11,9 +11,9 @@
 namespace disk {
 
 struct Format {
-    std::string_view name;                  // "TRD"
+    std::string_view name;                         // "TRD"
     std::span<const std::string_view> extensions;  // in lower case, without the dot
-    std::string (*evidence)(const Bytes&);  // why the bytes are not of this format; empty: they are
+    std::string (*evidence)(const Bytes&);         // why the bytes are not of this format; empty: they are
     Disk (*read)(const Bytes&);
     Bytes (*write)(const Disk&);
     // The bytes are the disk's sectors of 256 bytes numbered 1 to 16 in track order and

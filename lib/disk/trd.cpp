@@ -23,7 +23,8 @@ std::string trd_evidence(const Bytes& b) {
     if (b.size() < system_sectors * trd_sector_size) {
         return format("TRD: %zu bytes, shorter than the 2304 of its catalogue and disk information", b.size());
     }
-    if (b[info_offset + 0xE7] != 0x10) return format("TRD: identifier 0x%02X at byte 2279, not 0x10", b[info_offset + 0xE7]);
+    if (b[info_offset + 0xE7] != 0x10)
+        return format("TRD: identifier 0x%02X at byte 2279, not 0x10", b[info_offset + 0xE7]);
     return {};
 }
 

@@ -11,7 +11,6 @@ namespace {
 constexpr std::size_t info_offset = 8 * sector_size;  // the disk information, sector 8
 constexpr std::size_t system_sectors = 9;             // the catalogue and the disk information
 
-
 void write_disk_info(Bytes& image, const Trd& trd) {
     // An image trimmed inside its system sector gets the whole of it.
     if (image.size() < info_offset + sector_size) image.resize(info_offset + sector_size, 0);
@@ -569,8 +568,7 @@ Repair trd_repaired(const Bytes& image, Bytes& changed) {
     const std::size_t total = disk_sectors(fixed.disk_type);
     const std::vector<std::string> problems = trd_file_problems(trd, total, image.size(), false);
     if (!problems.empty()) {
-        result.refusal =
-            "its catalogue itself is inconsistent: " + problems.front() + " (betadisk check tells more)";
+        result.refusal = "its catalogue itself is inconsistent: " + problems.front() + " (betadisk check tells more)";
         return result;
     }
     const std::size_t end = used_end(trd);

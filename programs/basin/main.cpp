@@ -3,7 +3,7 @@
 #include <string>
 
 #include "basic/basic.hpp"
-#include "basic/tap.hpp"
+#include "containers/tap.hpp"
 #include "betafile/header.hpp"
 #include "cli/cli.hpp"
 #include "output/files.hpp"
@@ -152,7 +152,7 @@ int main(int argc, char** argv) {
     if (line.has("--raw")) {
         bytes = basic::trdos_data(read.program);
     } else if (line.has("--tap")) {
-        bytes = basic::tap_of(read.program, name);
+        bytes = tape::tap_of(read.program, name);
     } else {
         std::string error;
         bytes = b_file(read.program, name, error);

@@ -3,11 +3,11 @@
 #include <string>
 
 #include "basic/basic.hpp"
-#include "basic/tap.hpp"
+#include "containers/tap.hpp"
 #include "cli/cli.hpp"
 #include "output/files.hpp"
 #include "cli/options.hpp"
-#include "tape/tape.hpp"
+#include "containers/tap.hpp"
 #include "containers/container.hpp"
 
 #ifndef BETABRIDGE_VERSION
@@ -75,7 +75,7 @@ Found program_of(const cli::Parsed& line, const basic::Bytes& bytes, const std::
     }
     if (tape::named(input) || tape::is_tap(bytes)) {
         const std::string name = line.values.count("--name") != 0 ? line.values.at("--name") : "";
-        const basic::FromTape tape = basic::program_from_tap(bytes, name);
+        const tape::FromTape tape = tape::program_from_tap(bytes, name);
         return {tape.program, tape.error};
     }
     const containers::Recognition r = containers::recognise(bytes, input);

@@ -16,8 +16,8 @@
 #include "betafile/start_address.hpp"
 #include "basic/basic.hpp"
 #include "betadisk/json.hpp"
-#include "betadisk/tapes.hpp"
-#include "tape/tape.hpp"
+#include "containers/tap.hpp"
+#include "containers/tap.hpp"
 #include "cli/cli.hpp"
 #include "output/files.hpp"
 #include "platform/platform.hpp"
@@ -28,6 +28,12 @@
 
 namespace betadisk {
 using namespace containers;
+using tape::check_tape;
+using tape::disk_file_of;
+using tape::list_tape;
+using tape::tape_file_of;
+using tape::ToDisk;
+using tape::ToTape;
 using trdos::entry_label;
 using trdos::Moved;
 using trdos::pc_name_of;

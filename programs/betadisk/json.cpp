@@ -3,7 +3,7 @@
 
 #include "basic/basic.hpp"
 #include "json/json.hpp"
-#include "tape/tape.hpp"
+#include "containers/tap.hpp"
 
 namespace betadisk {
 namespace {
