@@ -8,8 +8,10 @@
 
 using namespace containers;
 using trdos::entry_label;
+using trdos::pc_name_of;
 using trdos::PcName;
 using trdos::PcNames;
+using trdos::sector_size;
 using trdos::shown;
 using trdos::shown_width;
 using trdos::wanted_entry;
@@ -38,7 +40,7 @@ std::vector<Seen> seen(const Bytes& image, Kind kind) {
 }
 
 bool same_kind(const Bytes& image, Kind kind) {
-    return recognise(image, kind == Kind::trd ? "x.trd" : "x.scl").kind == kind;
+    return recognise(image, kind == Kind::disk ? "x.trd" : "x.scl").kind == kind;
 }
 
 }  // namespace
@@ -49,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)check(input, kind);
     (void)check(input, kind, true);
     if (size >= betafile::header_size) (void)read_header(input);
-    if (kind != Kind::trd && kind != Kind::scl) return 0;
+    if (kind != Kind::disk && kind != Kind::scl) return 0;
 
     const std::vector<Entry> entries = entries_of(input, kind);
     for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -81,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         after.pop_back();
         std::vector<Seen> expected;
         for (const Seen& s : before) {
-            if (kind == Kind::trd || !s.entry.deleted()) expected.push_back(s);
+            if (kind == Kind::disk || !s.entry.deleted()) expected.push_back(s);
         }
         FUZZ_CHECK(after == expected);
         if (!there_before) {
@@ -96,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             FUZZ_CHECK(same_kind(removed, kind));
             std::vector<Seen> after = seen(removed, kind);
             // A TRD keeps the entry, marked deleted, unless it was the last file on the disk.
-            if (kind == Kind::trd && !after.empty() && after.size() == before.size()) {
+            if (kind == Kind::disk && !after.empty() && after.size() == before.size()) {
                 FUZZ_CHECK(after.front().entry.deleted());
                 after.erase(after.begin());
             }
@@ -107,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // MOVE keeps every live file, in its order, with its data, and leaves no deleted one; every
     // sector past the system ones that no file of the moved catalogue covers is as it was.
-    if (kind == Kind::trd) {
+    if (kind == Kind::disk) {
         Bytes moved = input;
         const Files live_before = live_files(input, kind);
         const trdos::Moved result = containers::move_files(moved, true);
@@ -135,7 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     // A label changes the eight bytes at 0xF5 of sector 8 alone: the label, blank-padded.
-    if (kind == Kind::trd) {
+    if (kind == Kind::disk) {
         Bytes labelled = input;
         if (set_label(labelled, "AB").empty()) {
             FUZZ_CHECK(labelled.size() == input.size());

@@ -50,15 +50,15 @@ TEST(Recognise, AllTheEvidenceDecides) {
         Kind kind;
         bool checksum_off;
     } cases[] = {
-        {"a TRD whose first file is SINCLAIR", sinclair_first, "s.img", Kind::trd, false},
+        {"a TRD whose first file is SINCLAIR", sinclair_first, "s.img", Kind::disk, false},
         {"a Beta-disk file with 0x10 at byte 2279", beta_with_identifier, "b.img", Kind::beta_file, false},
         {"a checksum off by one, its size agreeing", checksum_off, "c", Kind::beta_file, true},
         {"a checksum off by one and a byte short", cut_checksum_off, "c", Kind::unknown, false},
-        {"a TRD of an unknown disk type", unknown_type, "t", Kind::trd, false},
+        {"a TRD of an unknown disk type", unknown_type, "t", Kind::disk, false},
         {"an SCL whose count is off", scl_count_off, "s", Kind::scl, false},
         {"a TRD one byte longer", trd_odd, "t.trd", Kind::unknown, false},
         {"a TRD longer than the largest disk", trd_big, "t.trd", Kind::unknown, false},
-        {"a trimmed TRD", Bytes(sinclair_first.begin(), sinclair_first.begin() + 2304), "t", Kind::trd, false},
+        {"a trimmed TRD", Bytes(sinclair_first.begin(), sinclair_first.begin() + 2304), "t", Kind::disk, false},
         {"both SCL and Beta-disk file, named .scl", scl_and_beta_file(), "x.SCL", Kind::scl, false},
         {"both, named .$n", scl_and_beta_file(), "dir.trd/x.$n", Kind::beta_file, false},
         {"both, named .hob", scl_and_beta_file(), "x.hob", Kind::beta_file, false},
@@ -120,26 +120,26 @@ TEST(Check, FindsWhatRealDisksHold) {
         Kind kind;
         std::vector<std::string> lines;
     } cases[] = {
-        {"a BASIC file with code after its program", basic_with_code, Kind::trd, {}},
+        {"a BASIC file with code after its program", basic_with_code, Kind::disk, {}},
         {"a Beta-disk BASIC file with code after it", beta_basic_with_code, Kind::beta_file, {}},
-        {"a length of two whole sectors", whole_sectors, Kind::trd, {}},
-        {"513 bytes in 2 sectors", one_short, Kind::trd, {"file 1 (exact.C): a length of 513 needs 3 sectors, it has 2"}},
-        {"the same name twice", duplicates, Kind::trd, {"file 3 (boot.B): the same name and type as file 1"}},
-        {"names that differ in the 8th byte", eighth_byte, Kind::trd, {}},
-        {"an entry after the end marker", after_end, Kind::trd,
+        {"a length of two whole sectors", whole_sectors, Kind::disk, {}},
+        {"513 bytes in 2 sectors", one_short, Kind::disk, {"file 1 (exact.C): a length of 513 needs 3 sectors, it has 2"}},
+        {"the same name twice", duplicates, Kind::disk, {"file 3 (boot.B): the same name and type as file 1"}},
+        {"names that differ in the 8th byte", eighth_byte, Kind::disk, {}},
+        {"an entry after the end marker", after_end, Kind::disk,
          {"entry 4 (g\\x00\\x00\\x00\\x00\\x00\\x00\\x00.\\x00) stands after the catalogue's end at entry 2"}},
-        {"counts that disagree", counts, Kind::trd,
+        {"counts that disagree", counts, Kind::disk,
          {"the disk says 3 files, its catalogue holds 2", "the disk says 1 deleted files, its catalogue holds 0",
           "100 free sectors, but 2541 of 2560 are free after the files"}},
-        {"a first free sector off the disk", free_off_disk, Kind::trd,
+        {"a first free sector off the disk", free_off_disk, Kind::disk,
          {"first free sector at track 200 sector 2 is off the disk's 2560 sectors",
           "first free sector at track 200 sector 2, but the files end at track 1 sector 2"}},
-        {"a file in track 0", in_track_0, Kind::trd,
+        {"a file in track 0", in_track_0, Kind::disk,
          {"file 1 (hello.C): starts at track 0 sector 0, in track 0, the system track",
           "first free sector at track 1 sector 2, but the files end at track 1 sector 0", "free sectors"}},
-        {"a later file that starts inside an earlier one", later_starts_first, Kind::trd,
+        {"a later file that starts inside an earlier one", later_starts_first, Kind::disk,
          {"file 2 (boot.B): sectors 18 to 18 overlap file 1 (hello.C) at 18 to 19", "first free", "free sectors"}},
-        {"an earlier file that starts inside a later one", earlier_inside_later, Kind::trd,
+        {"an earlier file that starts inside a later one", earlier_inside_later, Kind::disk,
          {"file 2 (hello.C): sectors 17 to 18 overlap file 1 (boot.B) at 18 to 18"}},
         {"an SCL whose last byte counts", scl_last_byte, Kind::scl, {}},
         {"an SCL whose last byte changed", scl_sum_off, Kind::scl,
@@ -168,7 +168,7 @@ TEST(Repair, RewritesTheDiskInformationFromTheCatalogue) {
     Bytes expected = trd_with({hello, boot});
     expected[16] = 0x01;
     expected[info + 0xF4] = 1;
-    const trdos::Repair repaired = containers::repair(fixed, Kind::trd);
+    const trdos::Repair repaired = containers::repair(fixed, Kind::disk);
     EXPECT_EQ(repaired.refusal, "");
     EXPECT_EQ(repaired.changes, (std::vector<std::string>{"disk type 0x42, now 0x16", "number of files 5, now 2",
                                                           "deleted files 0, now 1",
@@ -176,20 +176,20 @@ TEST(Repair, RewritesTheDiskInformationFromTheCatalogue) {
                                                           "free sectors 7, now 2541"}));
     EXPECT_EQ(fixed, expected);
     Bytes again = fixed;
-    EXPECT_TRUE(containers::repair(again, Kind::trd).changes.empty());
+    EXPECT_TRUE(containers::repair(again, Kind::disk).changes.empty());
 
     // A trimmed image of an unknown type is taken for 80 tracks, two sides; one of 1280 sectors
     // for 40 tracks, two sides.
     Bytes trimmed(counts.begin(), counts.begin() + 20 * 256);
-    EXPECT_EQ(containers::repair(trimmed, Kind::trd).changes.front(), "disk type 0x42, now 0x16");
+    EXPECT_EQ(containers::repair(trimmed, Kind::disk).changes.front(), "disk type 0x42, now 0x16");
     Bytes half(counts.begin(), counts.begin() + 1280 * 256);
-    EXPECT_EQ(containers::repair(half, Kind::trd).changes.back(), "free sectors 7, now 1261");
+    EXPECT_EQ(containers::repair(half, Kind::disk).changes.back(), "free sectors 7, now 1261");
     EXPECT_EQ(half[info + 0xE3], 0x17);
 
     Bytes overlapping = trd_with({hello, boot});
     overlapping[16 + 14] = 1;
     const Bytes before = overlapping;
-    EXPECT_NE(containers::repair(overlapping, Kind::trd).refusal.find("overlap"), std::string::npos);
+    EXPECT_NE(containers::repair(overlapping, Kind::disk).refusal.find("overlap"), std::string::npos);
     EXPECT_EQ(overlapping, before);
 
     Bytes scl = scl_with({hello, boot});
@@ -213,28 +213,28 @@ TEST(Change, KeepsEveryOtherFile) {
     Bytes ghost = trd_with({hello});
     ghost[2 * 16] = 'x';
     const Bytes ghost_before = ghost;
-    EXPECT_NE(containers::add_file(ghost, Kind::trd, game).find("entry 3, after the catalogue's end, is not empty"),
+    EXPECT_NE(containers::add_file(ghost, Kind::disk, game).find("entry 3, after the catalogue's end, is not empty"),
               std::string::npos);
     EXPECT_EQ(ghost, ghost_before);
 
     Bytes image = trd_with({hello, boot});
     const Bytes before = image;
-    ASSERT_EQ(containers::add_file(image, Kind::trd, game), "");
-    EXPECT_EQ(containers::kept_files(before, image, Kind::trd, trdos::no_file, 1), "");
-    EXPECT_NE(containers::kept_files(before, image, Kind::trd, trdos::no_file, 0), "");
+    ASSERT_EQ(containers::add_file(image, Kind::disk, game), "");
+    EXPECT_EQ(containers::kept_files(before, image, Kind::disk, trdos::no_file, 1), "");
+    EXPECT_NE(containers::kept_files(before, image, Kind::disk, trdos::no_file, 0), "");
     Bytes damaged = image;
     damaged[256 * 16 + 5] ^= 1;  // a byte of hello.C
-    EXPECT_EQ(containers::kept_files(before, damaged, Kind::trd, trdos::no_file, 1),
+    EXPECT_EQ(containers::kept_files(before, damaged, Kind::disk, trdos::no_file, 1),
               "file 1 (hello.C) would not stay as it is");
     Bytes not_trd = image;
     not_trd[info + 0xE7] = 0;
-    EXPECT_EQ(containers::kept_files(before, not_trd, Kind::trd, trdos::no_file, 1),
+    EXPECT_EQ(containers::kept_files(before, not_trd, Kind::disk, trdos::no_file, 1),
               "it would no longer read as a TRD image");
 
     Bytes removed = image;
-    ASSERT_EQ(containers::remove_file(removed, Kind::trd, 0), "");
-    EXPECT_EQ(containers::kept_files(image, removed, Kind::trd, 0, 0), "");
-    EXPECT_NE(containers::kept_files(image, removed, Kind::trd, 1, 0), "");
+    ASSERT_EQ(containers::remove_file(removed, Kind::disk, 0), "");
+    EXPECT_EQ(containers::kept_files(image, removed, Kind::disk, 0, 0), "");
+    EXPECT_NE(containers::kept_files(image, removed, Kind::disk, 1, 0), "");
 
     Bytes scl = scl_with({hello, boot});
     const Bytes scl_before = scl;

@@ -129,7 +129,7 @@ TEST(Containers, RoundTrips) {
     EXPECT_EQ(entry.sectors, 2);
     // A disk image of the files comes back as the same files, through its file system.
     Bytes image = containers::new_disk("x");
-    for (const trdos::NewFile& f : files) ASSERT_EQ(containers::add_file(image, containers::Kind::trd, f), "");
+    for (const trdos::NewFile& f : files) ASSERT_EQ(containers::add_file(image, containers::Kind::disk, f), "");
     EXPECT_EQ(image, trd_with({hello, boot}, "x"));
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "containers/tap.hpp"
 #include "disk/trd.hpp"
 
 namespace containers {
@@ -121,8 +122,30 @@ const Operations beta_file_operations{
     },
 };
 
+// A tape holds no catalogue to change; its files are had through held_files.
+const Operations tape_operations{
+    beta_file_operations.entries,
+    beta_file_operations.data,
+    [](const Bytes& bytes, bool) { return tape::check_tape(bytes); },
+    beta_file_operations.added,
+    beta_file_operations.renamed,
+    beta_file_operations.removed,
+    beta_file_operations.repaired,
+};
+
 const Operations& operations(Kind kind) {
-    return kind == Kind::trd ? disk_operations : kind == Kind::scl ? scl_operations : beta_file_operations;
+    switch (kind) {
+    case Kind::disk:
+        return disk_operations;
+    case Kind::scl:
+        return scl_operations;
+    case Kind::tape:
+        return tape_operations;
+    case Kind::beta_file:
+    case Kind::unknown:
+        break;
+    }
+    return beta_file_operations;
 }
 
 // Why `after` does not hold `before`'s files with entry `index` changed to `renamed` (no_file:
@@ -141,7 +164,7 @@ std::string same_files(const Bytes& before, const Bytes& after, Kind kind, std::
         const Entry& got = new_entries[i];
         if (got.name != expected.name || got.type != expected.type || got.start != expected.start ||
             got.length != expected.length || got.sectors != expected.sectors ||
-            (kind == Kind::trd && got.linear_start() != expected.linear_start())) {
+            (kind == Kind::disk && got.linear_start() != expected.linear_start())) {
             return entry_label(i, old_entries[i]) + " would change";
         }
         if (file_data(before, kind, i).sectors != file_data(after, kind, i).sectors) {
@@ -156,7 +179,8 @@ std::string same_files(const Bytes& before, const Bytes& after, Kind kind, std::
 Kind kind_of_extension(std::string_view name) {
     const std::string extension = disk::extension_of(name);
     if (extension == "scl") return Kind::scl;
-    if (disk::format_of_extension(name) != nullptr) return Kind::trd;
+    if (extension == "tap") return Kind::tape;
+    if (disk::format_of_extension(name) != nullptr) return Kind::disk;
     if (extension == "hob" || extension == "hbt" || (extension.size() == 2 && extension[0] == '$')) {
         return Kind::beta_file;
     }
@@ -176,12 +200,14 @@ Recognition recognise(const Bytes& file, std::string_view name) {
     const std::size_t count = scl_fitting_count(file);
     if (checksum && size) fits.push_back({Kind::beta_file, 0, false});
     if (count != no_file) fits.push_back({Kind::scl, count == file[8] ? 1 : 3, false});
-    if (disk_format(file) != nullptr) fits.push_back({Kind::trd, 2, false});
+    if (disk_format(file) != nullptr) fits.push_back({Kind::disk, 2, false});
     if (checksum != size) fits.push_back({Kind::beta_file, 3, !checksum});
     if (fits.empty()) {
-        return {Kind::unknown, false,
-                "not a TRD or SCL image nor a Beta-disk file: " + scl_evidence(file) + "; " + disk_evidence(file) +
-                    "; Beta-disk file: " + beta_file_evidence(file)};
+        const std::string why = "not a TRD or SCL image nor a Beta-disk file: " + scl_evidence(file) + "; " +
+                                disk_evidence(file) + "; Beta-disk file: " + beta_file_evidence(file);
+        const bool named_tape = tape::named(name);
+        if (tape::is_tap(file) || (named_tape && tape::not_a_tape(file).empty())) return {Kind::tape, false, why};
+        return {Kind::unknown, false, named_tape ? "not a tape image: " + tape::not_a_tape(file) : why};
     }
     const Kind named = kind_of_extension(name);
     const auto by_name = std::find_if(fits.begin(), fits.end(), [&](const Reading& r) { return r.kind == named; });
@@ -189,7 +215,23 @@ Recognition recognise(const Bytes& file, std::string_view name) {
                                ? *by_name
                                : *std::min_element(fits.begin(), fits.end(),
                                                    [](const Reading& a, const Reading& b) { return a.rank < b.rank; });
-    return {chosen.kind, chosen.checksum_off, {}};
+    return {chosen.kind, chosen.checksum_off, {}, chosen.kind == Kind::disk ? disk_format(file) : nullptr};
+}
+
+std::string kind_name(const Recognition& r) {
+    switch (r.kind) {
+    case Kind::scl:
+        return "SCL image";
+    case Kind::disk:
+        return std::string(r.format != nullptr ? r.format->name : disk::formats().front().name) + " image";
+    case Kind::beta_file:
+        return "Beta-disk file";
+    case Kind::tape:
+        return "tape image";
+    case Kind::unknown:
+        break;
+    }
+    return "unknown";
 }
 
 std::vector<Entry> entries_of(const Bytes& image, Kind kind) { return operations(kind).entries(image); }
@@ -233,8 +275,9 @@ std::size_t find_file(const Bytes& image, Kind kind, const Entry& wanted) {
 }
 
 std::string kept_files(const Bytes& before, const Bytes& after, Kind kind, std::size_t removed, std::size_t added) {
-    if (recognise(after, kind == Kind::trd ? ".trd" : ".scl").kind != kind) {
-        return kind == Kind::trd ? "it would no longer read as a TRD image" : "it would no longer read as an SCL image";
+    if (recognise(after, kind == Kind::disk ? ".trd" : ".scl").kind != kind) {
+        return kind == Kind::disk ? "it would no longer read as a TRD image"
+                                  : "it would no longer read as an SCL image";
     }
     const std::vector<Entry> old_entries = entries_of(before, kind);
     const std::vector<Entry> new_entries = entries_of(after, kind);
@@ -245,7 +288,7 @@ std::string kept_files(const Bytes& before, const Bytes& after, Kind kind, std::
     }
     for (std::size_t i = 0; i < new_entries.size(); ++i) {
         // A TRD keeps a removed file's entry, marked deleted.
-        if (kind == Kind::trd && i == removed && new_entries[i].deleted()) continue;
+        if (kind == Kind::disk && i == removed && new_entries[i].deleted()) continue;
         new_kept.push_back(i);
     }
     if (new_kept.size() < added || new_kept.size() - added != old_kept.size()) {
@@ -295,7 +338,7 @@ std::string set_label(Bytes& image, std::string_view label) {
         !why.empty()) {
         return why;
     }
-    if (std::string why = same_files(image, changed, Kind::trd, no_file, nullptr); !why.empty()) {
+    if (std::string why = same_files(image, changed, Kind::disk, no_file, nullptr); !why.empty()) {
         return "the changed image would lose what it holds: " + why;
     }
     image = std::move(changed);
@@ -357,5 +400,110 @@ Repair repair(Bytes& image, Kind kind) {
 }
 
 trdos::Unfiled unfiled(const Bytes& image) { return trdos::unfiled(volume(image)); }
+
+namespace {
+
+// A tape's files as disk files: every one whole and with a name no other one has, since a
+// disk keeps one file of a name and type.
+Held held_on_tape(const Bytes& bytes, bool force) {
+    Held held;
+    // A damaged tape is refused; with --force its whole files go on, each problem said.
+    if (const std::vector<std::string> problems = tape::check_tape(bytes); !problems.empty()) {
+        if (!force) {
+            held.refusal = problems.front() + " (betadisk check tells more; --force takes its whole files)";
+            return held;
+        }
+        for (const std::string& problem : problems) held.warnings.push_back("warning: " + problem);
+    }
+    for (const tape::File& f : tape::files_of(tape::blocks_of(bytes))) {
+        if (!f.has_data) {
+            held.losses.push_back(format("block %zu, a header whose data block never came", f.first_block));
+            continue;
+        }
+        tape::ToDisk converted = tape::disk_file_of(f);
+        for (const std::string& loss : converted.losses) {
+            held.losses.push_back(format("file %zu (", held.files.size() + 1) +
+                                  trdos::shown(converted.file.entry.display_name()) + "): " + loss);
+        }
+        for (std::size_t j = 0; j < held.files.size(); ++j) {
+            if (held.files[j].entry.same_name(converted.file.entry)) {
+                held.refusal = format("files %zu and %zu would both be ", j + 1, held.files.size() + 1) +
+                               trdos::shown(converted.file.entry.display_name()) +
+                               " on a disk, which keeps one file of a name";
+                return held;
+            }
+        }
+        held.numbers.push_back(held.files.size() + 1);
+        held.files.push_back(std::move(converted.file));
+    }
+    return held;
+}
+
+}  // namespace
+
+Held held_files(const Bytes& bytes, Kind kind, bool force) {
+    if (kind == Kind::tape) return held_on_tape(bytes, force);
+    Held held;
+    Files files = live_files(bytes, kind);
+    if (!files.error.empty()) {
+        held.refusal = files.error;
+        return held;
+    }
+    const std::vector<Entry> entries = entries_of(bytes, kind);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (!entries[i].deleted()) held.numbers.push_back(i + 1);
+    }
+    held.files = std::move(files.files);
+    if (kind != Kind::disk) return held;
+    // What a disk holds besides its live files, which a container of files does not carry:
+    // its deleted files and the sectors no live file holds; its label is said.
+    const trdos::Unfiled left = unfiled(bytes);
+    if (left.deleted != 0) held.losses.push_back(format("its %zu deleted files", left.deleted));
+    if (!left.runs.empty()) {
+        std::string runs;
+        for (std::size_t i = 0; i < left.runs.size() && i < 4; ++i) runs += (i == 0 ? "" : ", ") + left.runs[i];
+        if (left.runs.size() > 4) runs += format(" and %zu runs more", left.runs.size() - 4);
+        held.losses.push_back(format("%zu sectors that no file holds, which hold data: ", left.sectors) + runs);
+    }
+    const std::string label = disk_information(bytes).label_text();
+    if (label.find_first_not_of(' ') != std::string::npos) {
+        held.warnings.push_back("warning: its label \"" + trdos::shown(label) +
+                                "\", which the output has no place for");
+    }
+    return held;
+}
+
+Built built_from(Kind kind, const Held& held) {
+    Built built;
+    if (kind == Kind::scl) {
+        built.bytes = build_scl(held.files);
+    } else if (kind == Kind::disk) {
+        built.bytes = new_disk("");
+        for (const NewFile& f : held.files) {
+            if (const std::string why = add_file(built.bytes, Kind::disk, f); !why.empty()) {
+                built.refusal = "cannot add " + trdos::shown(f.entry.display_name()) + ": " + why;
+                return built;
+            }
+        }
+    } else {
+        std::size_t filled = 0;
+        for (std::size_t i = 0; i < held.files.size(); ++i) {
+            const tape::ToTape t = tape::tape_file_of(held.files[i]);
+            for (const std::string& loss : t.losses) {
+                built.losses.push_back(entry_label(held.numbers[i] - 1, held.files[i].entry) + ": " + loss);
+            }
+            filled += t.filler;
+            const Bytes blocks = tape::tape_of(t.file);
+            built.bytes.insert(built.bytes.end(), blocks.begin(), blocks.end());
+        }
+        if (filled != 0) {
+            built.warnings.push_back(
+                format("warning: the last sectors of %zu files hold bytes after their data (stale filler, as a rule), "
+                       "which a tape does not keep",
+                       filled));
+        }
+    }
+    return built;
+}
 
 }  // namespace containers

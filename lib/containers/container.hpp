@@ -23,7 +23,7 @@ using trdos::NewFile;
 using trdos::no_file;
 using trdos::Repair;
 
-enum class Kind { scl, trd, beta_file, unknown };
+enum class Kind { scl, disk, beta_file, tape, unknown };
 
 // What the bytes of a file are, decided by all the evidence of each reading:
 // - SCL: the signature "SINCLAIR", and a count whose entries' sectors give exactly its size;
@@ -36,15 +36,20 @@ enum class Kind { scl, trd, beta_file, unknown };
 // without one, a header whose checksum and size both agree comes first, then an SCL, then a
 // TRD, then a header that has only one of the two. `why` says, for a file nothing fits, which
 // evidence each reading lacked.
+// A tape (TAP) is what nothing else reads and whose blocks walk to its end, or, named .tap,
+// whose first block is whole (a damaged tape, for list and check to say so).
 struct Recognition {
     Kind kind = Kind::unknown;
     bool checksum_off = false;
-    std::string why;
+    std::string why;                       // for a tape too: why no disk image or file reads it
+    const disk::Format* format = nullptr;  // a disk image's
 };
 [[nodiscard]] Recognition recognise(const Bytes& file, std::string_view name = {});
-// The reading that the extension of `name` names (.scl, .trd, .$X, .hob, .hbt, in any case,
-// folders aside), or unknown.
+// The reading that the extension of `name` names (.scl, .trd, .tap, .$X, .hob, .hbt, in any
+// case, folders aside), or unknown.
 [[nodiscard]] Kind kind_of_extension(std::string_view name);
+// "TRD image", "SCL image", "tape image", "Beta-disk file": what a message calls it.
+[[nodiscard]] std::string kind_name(const Recognition& r);
 
 // The catalogue of a disk image or an SCL, deleted entries included; a file's sectors.
 [[nodiscard]] std::vector<Entry> entries_of(const Bytes& image, Kind kind);
@@ -81,5 +86,30 @@ struct Recognition {
 // included, must keep its fields and its sectors, and `after` must be recognised as `kind`.
 [[nodiscard]] std::string kept_files(const Bytes& before, const Bytes& after, Kind kind, std::size_t removed,
                                      std::size_t added);
+
+// The files of a disk image, an SCL or a tape as disk files, in their order, deleted ones
+// left out, for another container to hold: `losses` what it would not carry (a disk's deleted
+// files and the data no file holds; what a tape's file cannot keep on a disk), `warnings`
+// what is said and no loss ("warning: ..."), `refusal` why its files cannot be had (a damaged
+// tape, unless `force` takes its whole files; two of a tape's files of one disk name).
+struct Held {
+    std::vector<NewFile> files;
+    std::vector<std::size_t> numbers;  // each file's number in its catalogue or on its tape, from 1
+    std::vector<std::string> losses;
+    std::vector<std::string> warnings;
+    std::string refusal;
+};
+[[nodiscard]] Held held_files(const Bytes& bytes, Kind kind, bool force);
+
+// A new disk image, SCL or tape of those files: `losses` what it cannot carry of them (for a
+// tape: other types, a loader's code after its program...), `warnings` what is said and no
+// loss, `refusal` why it cannot be made ("cannot add NAME: ...").
+struct Built {
+    Bytes bytes;
+    std::vector<std::string> losses;
+    std::vector<std::string> warnings;
+    std::string refusal;
+};
+[[nodiscard]] Built built_from(Kind kind, const Held& held);
 
 }  // namespace containers

@@ -139,7 +139,6 @@ Bytes tape_of(const File& file) {
     return tape;
 }
 
-
 FromTape program_from_tap(const Bytes& tape_bytes, std::string_view wanted_name) {
     FromTape found;
     const Blocks blocks = blocks_of(tape_bytes);
@@ -204,9 +203,8 @@ ToDisk disk_file_of(const File& file) {
             format("its bytes after the 65280th (%zu more)", file.data.size() - betafile::max_data_length));
     }
     if (file.type == Type::numbers || file.type == Type::characters) {
-        result.losses.push_back(file.type == Type::numbers
-                                    ? "that it is a number array (a disk keeps it as D)"
-                                    : "that it is a character array (a disk keeps it as D)");
+        result.losses.push_back(file.type == Type::numbers ? "that it is a number array (a disk keeps it as D)"
+                                                           : "that it is a character array (a disk keeps it as D)");
     }
     if (file.type == Type::program && file.param1 > 32768) {
         result.losses.push_back(format("its header's autostart field %u, which says none as 32768 does", file.param1));
@@ -223,9 +221,9 @@ ToDisk disk_file_of(const File& file) {
         return result;
     }
     const std::uint8_t type = file.type == Type::numbers || file.type == Type::characters ? 'D' : 'C';
-    const betafile::BETAHEADER header = betafile::build_header(std::string_view(name).substr(0, 8), type,
-                                                               file.type == Type::headerless ? 0 : file.param1,
-                                                               static_cast<std::uint16_t>(length));
+    const betafile::BETAHEADER header =
+        betafile::build_header(std::string_view(name).substr(0, 8), type,
+                               file.type == Type::headerless ? 0 : file.param1, static_cast<std::uint16_t>(length));
     const trdos::Bytes wrapped = betafile::wrap(header, data.data());
     disk.entry = containers::entry_of(header);
     disk.sectors.assign(wrapped.begin() + betafile::header_size, wrapped.end());

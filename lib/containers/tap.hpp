@@ -64,7 +64,6 @@ struct File {
 // The blocks of a file: its header (none for a headerless one) and its data, with its flag.
 [[nodiscard]] Bytes tape_of(const File& file);
 
-
 // A BASIC program on a tape: a header block of type 0 (a 10-byte name, the data length, the
 // autostart line, 32768 or more for none, and the program length) and a data block.
 // The first BASIC program on the tape, or the first of that name (trailing blanks aside);

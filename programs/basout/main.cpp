@@ -88,7 +88,7 @@ Found program_of(const cli::Parsed& line, const basic::Bytes& bytes, const std::
         if (!betafile::checksum_holds(header)) found.program.checksum = header.A;
         return found;
     }
-    if (r.kind == containers::Kind::trd || r.kind == containers::Kind::scl) {
+    if (r.kind == containers::Kind::disk || r.kind == containers::Kind::scl) {
         if (file.empty()) return {{}, "a disk image: name the file on it (basout IMAGE NAME.B)"};
         // NAME.T, or the file's number in the catalogue as betadisk list shows it (two files
         // may share a name).
@@ -125,7 +125,7 @@ int main(int argc, char** argv) {
     // An image takes the name of a file on it before the output.
     const containers::Kind kind =
         line.has("--raw") ? containers::Kind::unknown : containers::recognise(whole.bytes, input).kind;
-    const bool image = kind == containers::Kind::trd || kind == containers::Kind::scl;
+    const bool image = kind == containers::Kind::disk || kind == containers::Kind::scl;
     std::string file = image && line.operands.size() > 1 ? line.operands[1] : "";
     const std::size_t output_at = image ? 2 : 1;
     if (line.operands.size() > output_at + 1) return usage_error("too many arguments");

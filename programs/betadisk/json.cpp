@@ -34,7 +34,7 @@ Value entry_json(const trdos::Bytes& image, containers::Kind kind, std::size_t i
     entry.set("length", e.length);
     entry.set("sectors", e.sectors);
     entry.set("deleted", e.deleted());
-    if (kind == containers::Kind::trd) {
+    if (kind == containers::Kind::disk) {
         entry.set("track", e.first_track);
         entry.set("sector", e.first_sector);
     }
@@ -76,8 +76,11 @@ std::string file_json(const std::string& name, const trdos::Bytes& bytes, const 
             object.set("basic", basic_json(e, sectors));
         }
     } else {
-        const bool trd = r.kind == containers::Kind::trd;
-        object.set("kind", trd ? "trd" : "scl");
+        const bool trd = r.kind == containers::Kind::disk;
+        // A disk image's kind is its format's name in lower case.
+        std::string kind = trd && r.format != nullptr ? std::string(r.format->name) : trd ? "TRD" : "SCL";
+        for (char& c : kind) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        object.set("kind", kind);
         const std::vector<trdos::Entry> entries = containers::entries_of(bytes, r.kind);
         Value files = Value::array();
         std::size_t deleted = 0;

@@ -1,0 +1,248 @@
+// What betadisk's commands share: messages and the status they end with, reading a file and
+// what it is, writing an output, choosing files by the words of the command line, the image a
+// command changes, and what a conversion cannot carry.
+#include "betadisk/common.hpp"
+
+#include <algorithm>
+
+#include "output/files.hpp"
+
+namespace betadisk {
+
+void write_text(cli::Writer write, std::string_view text) { (void)cli::write_text(write, text, cli::native_line_end); }
+
+void say(std::string_view text) {
+    write_text(platform::write_stderr, std::string("betadisk: ") + std::string(text) + "\n");
+}
+
+// Writes to standard output; a failure (a full disk, a pipe whose reader has gone, a closed
+// descriptor) is said, and the command ends with status 1.
+bool out(std::string_view text) {
+    int error = platform::missing_standard_output();
+    if (error == 0) error = cli::write_text(platform::write_stdout, text, cli::native_line_end);
+    if (error != 0) say(std::string("standard output: cannot write: ") + platform::error_text(error));
+    return error == 0;
+}
+
+int usage_error(std::string_view text) {
+    say(text);
+    write_text(platform::write_stderr, "Try 'betadisk --help'.\n");
+    return exit_usage;
+}
+
+int refuse(std::string_view text) {
+    say(text);
+    return exit_problem;
+}
+
+// A name as typed, in a message: the bytes a terminal would act on are shown, not sent.
+std::string typed(std::string_view name) { return output::shown(std::string(name)); }
+
+std::string lower(std::string_view text) {
+    std::string folded(text);
+    for (char& c : folded) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return folded;
+}
+
+// Reads a file whole ("-": standard input), a FIFO or a device too, up to the size of the
+// largest image; `reuse`: a buffer whose room it may take. A failure is reported.
+Loaded load(const std::string& name, Bytes reuse) {
+    output::Whole whole = output::read_whole(name, largest_file, std::move(reuse));
+    if (whole.too_large) {
+        say(typed(name) + ": too large for a disk image or a Beta-disk file");
+    } else if (!whole.error.empty()) {
+        say(typed(name) + ": " + whole.error);
+    }
+    return {std::move(whole.bytes), whole.identity, whole.error.empty()};
+}
+
+Examined examine(const std::string& name) {
+    const auto facts = platform::examine(name.c_str());
+    if (!facts.ok()) {
+        say(typed(name) + ": cannot examine: " + platform::error_text(facts.error));
+        return {};
+    }
+    return {facts.value, true};
+}
+
+// Why a file of these facts cannot be replaced by a new one, or empty.
+std::string not_replaceable(const platform::FileFacts& facts) {
+    switch (facts.kind) {
+    case platform::FileKind::missing:
+        return "no such file";
+    case platform::FileKind::directory:
+        return "a folder, not a file";
+    case platform::FileKind::special:
+        return "a FIFO or a device, not a file: betadisk writes only files";
+    case platform::FileKind::dangling_link:
+        return "a symbolic link to nothing";
+    case platform::FileKind::regular:
+        break;
+    }
+    return {};
+}
+
+// Writes an output file of extract, new or convert: a new one, or with --force in the place
+// of a plain file that stands there; never one of `inputs`, with or without --force.
+bool write_output(const std::string& path, const Bytes& bytes, bool force,
+                  const std::vector<platform::FileIdentity>& inputs, bool devices) {
+    const std::string why = output::write_whole(path, bytes, {inputs, force, devices, "betadisk"});
+    if (!why.empty()) say((path == "-" ? std::string("standard output") : typed(path)) + ": " + why);
+    return why.empty();
+}
+
+std::string checksum_warning(const std::string& name, const Bytes& bytes) {
+    const betafile::BETAHEADER h = read_header(bytes);
+    return typed(name) + format(
+                             ": warning: its header's checksum 0x%04X does not hold (its bytes give 0x%04X); read "
+                             "as a Beta-disk file, as its sector count agrees with its size",
+                             h.A, betafile::checksum(h.CONT()));
+}
+
+bool ends_with(std::string_view text, std::string_view end) {
+    return text.size() >= end.size() && lower(text.substr(text.size() - end.size())) == end;
+}
+
+Input read_input(const std::string& name, Bytes reuse) {
+    Input input;
+    Loaded file = load(name, std::move(reuse));
+    if (!file.ok) return input;
+    input.recognition = recognise(file.bytes, name);
+    if (input.recognition.kind == Kind::unknown) {
+        say(typed(name) + ": " + input.recognition.why);
+        return input;
+    }
+    input.bytes = std::move(file.bytes);
+    input.identity = file.identity;
+    input.ok = true;
+    return input;
+}
+
+bool is_number(std::string_view word) {
+    return !word.empty() && word.size() <= 3 &&
+           std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+Chosen choose(const std::vector<Entry>& entries, const std::vector<std::string>& words, bool for_remove, bool cp866) {
+    Chosen chosen;
+    const auto add = [&](std::size_t i) {
+        if (std::find(chosen.indices.begin(), chosen.indices.end(), i) == chosen.indices.end())
+            chosen.indices.push_back(i);
+    };
+    for (const std::string& word : words) {
+        if (is_number(word)) {
+            const std::size_t n = static_cast<std::size_t>(std::stoul(word));
+            if (n == 0 || n > entries.size()) {
+                chosen.error = format("no file number %zu: the catalogue holds %zu", n, entries.size());
+                return chosen;
+            }
+            if (for_remove && entries[n - 1].deleted()) {
+                chosen.error = format("file %zu is deleted already", n);
+                return chosen;
+            }
+            add(n - 1);
+            continue;
+        }
+        const bool pattern = word.find_first_of("*?") != std::string::npos;
+        const Entry wanted = wanted_entry(word);
+        std::vector<std::size_t> matches;
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            if (entries[i].deleted()) continue;
+            const std::string raw = entries[i].display_name();
+            const std::string seen = shown(raw, cp866);
+            const bool match = pattern ? wildcard_match(word, raw) || wildcard_match(word, seen)
+                                       : entries[i].same_name(wanted) || seen == word;
+            if (match) matches.push_back(i);
+        }
+        if (matches.empty() && !pattern && word.find('.') == std::string::npos) {
+            // A name without its type letter: the files of that name, to choose from.
+            std::string named;
+            for (const Entry& e : entries) {
+                std::string stem(e.name.begin(), e.name.end());
+                while (!stem.empty() && stem.back() == ' ') stem.pop_back();
+                if (!e.deleted() && stem == word) named += (named.empty() ? "" : ", ") + shown(e.display_name(), cp866);
+            }
+            if (!named.empty()) {
+                chosen.error =
+                    "no file " + typed(word) + ": a file is NAME.T with its type letter, and this disk has " + named;
+                return chosen;
+            }
+        }
+        if (matches.empty()) {
+            chosen.error = (pattern ? "no file matches " : "no file ") + typed(word);
+            for (const Entry& e : entries) {
+                if (!e.deleted() && lower(shown(e.display_name(), cp866)) == lower(word)) {
+                    chosen.error += " (" + shown(e.display_name(), cp866) + " differs only in case)";
+                    break;
+                }
+            }
+            return chosen;
+        }
+        if (for_remove && !pattern && matches.size() > 1) {
+            std::string numbers;
+            for (const std::size_t i : matches) numbers += (numbers.empty() ? "" : ", ") + std::to_string(i + 1);
+            chosen.error = format("%zu files are named ", matches.size()) + typed(word) + " (numbers " + numbers +
+                           "): name the one to remove by its number";
+            return chosen;
+        }
+        for (const std::size_t i : matches) add(i);
+    }
+    return chosen;
+}
+
+void load_image(const std::string& name, Image& image) {
+    image.name = name;
+    const Examined examined = examine(name);
+    if (!examined.ok) return;
+    if (examined.facts.kind != platform::FileKind::regular) {
+        say(typed(name) + ": " + not_replaceable(examined.facts));
+        return;
+    }
+    const auto locked = platform::open_locked(name.c_str(), image.lock);
+    if (!locked.ok()) {
+        say(typed(name) + ": cannot open: " + platform::error_text(locked.error));
+        return;
+    }
+    output::Whole whole = output::read_open(locked.value, largest_file);
+    (void)platform::close(locked.value);
+    // What stands there now: a run before this one may have put a new file in its place.
+    const Examined now = examine(name);
+    if (!now.ok) return;
+    if (!whole.error.empty()) {
+        say(typed(name) + ": " + (whole.too_large ? "too large for a disk image" : whole.error));
+        return;
+    }
+    const Recognition r = recognise(whole.bytes, name);
+    if (r.kind == Kind::beta_file) {
+        say(typed(name) + ": a Beta-disk file, not a disk image");
+        return;
+    }
+    if (r.kind == Kind::unknown || r.kind == Kind::tape) {
+        say(typed(name) + ": " + r.why);
+        return;
+    }
+    image.kind = r.kind;
+    image.facts = now.facts;
+    image.bytes = std::move(whole.bytes);
+    image.ok = true;
+}
+
+// The changed image in the place of the old one, while the lock is still held.
+bool commit(const Image& image) {
+    const std::string why = output::replace_whole(image.name, image.bytes, image.facts);
+    if (!why.empty()) say(typed(image.name) + ": " + why);
+    return why.empty();
+}
+
+// What a conversion cannot carry, one line a file: refused (each said) unless --force, which
+// goes ahead and says each as lost. True when the run may go on.
+bool losses_allowed(const std::string& name, const std::vector<std::string>& losses, bool force) {
+    if (losses.empty()) return true;
+    if (!force) say(typed(name) + ": cannot carry all of it (--force converts all the same, and lists each loss):");
+    for (const std::string& loss : losses) say(typed(name) + (force ? ": lost: " : ":   ") + loss);
+    return force;
+}
+
+}  // namespace betadisk

@@ -1,0 +1,150 @@
+// What betadisk's commands share, and the commands themselves, one file a group: listing and
+// checking, extracting, changing an image, converting. Each reads whole files into memory (an
+// image is at most a few MiB) and asks the containers for what it needs.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/cli.hpp"
+#include "containers/container.hpp"
+#include "containers/tap.hpp"
+#include "platform/platform.hpp"
+#include "trdos/pc_names.hpp"
+
+namespace betadisk {
+
+using namespace containers;
+using tape::check_tape;
+using tape::disk_file_of;
+using tape::list_tape;
+using tape::tape_file_of;
+using tape::ToDisk;
+using tape::ToTape;
+using trdos::entry_label;
+using trdos::format;
+using trdos::Moved;
+using trdos::pc_name_of;
+using trdos::PcName;
+using trdos::PcNames;
+using trdos::shown;
+using trdos::shown_width;
+using trdos::Trd;
+using trdos::Unfiled;
+using trdos::wanted_entry;
+using trdos::wildcard_match;
+
+inline constexpr int exit_problem = 1;
+inline constexpr int exit_usage = 2;
+// An SCL of 255 files of 255 sectors each, and some room: nothing larger is an image.
+inline constexpr std::size_t largest_file = 17u << 20;
+
+// The command line after the command: the words, and the options among them.
+struct Words {
+    std::vector<std::string> positional;
+    bool data = false, force = false, replace = false, cp866 = false, json = false;
+    std::string directory, name, type, start, autostart, program_length, tracks = "80", sides = "2", output;
+    bool has_output = false;
+    bool has_name = false, has_type = false, has_start = false, has_autostart = false, has_program_length = false;
+    std::string error;
+};
+
+// The commands, each over the words after its name; the status it ends with.
+int list(const Words& w);
+int check_files(const Words& w);
+int extract(const Words& w);
+int make_new(const Words& w);
+int add(const Words& w);
+int remove(const Words& w);
+int rename(const Words& w);
+int relabel(const Words& w);
+int move(const Words& w);
+int repair_image(const Words& w);
+int convert(const Words& w);
+
+// Messages: "betadisk: TEXT" on standard error; `out` writes to standard output, and a failure
+// there (a full disk, a pipe whose reader has gone, a closed descriptor) is said, and the
+// command ends with status 1. usage_error ends with status 2, refuse with 1.
+void write_text(cli::Writer write, std::string_view text);
+void say(std::string_view text);
+[[nodiscard]] bool out(std::string_view text);
+int usage_error(std::string_view text);
+int refuse(std::string_view text);
+// A name as typed, in a message: the bytes a terminal would act on are shown, not sent.
+[[nodiscard]] std::string typed(std::string_view name);
+[[nodiscard]] std::string lower(std::string_view text);
+[[nodiscard]] bool ends_with(std::string_view text, std::string_view end);
+
+struct Loaded {
+    Bytes bytes;
+    platform::FileIdentity identity;
+    bool ok = false;
+};
+// Reads a file whole ("-": standard input), a FIFO or a device too, up to the size of the
+// largest image; `reuse`: a buffer whose room it may take. A failure is reported.
+[[nodiscard]] Loaded load(const std::string& name, Bytes reuse = {});
+
+// What stands at `name`, or why it cannot be told (reported).
+struct Examined {
+    platform::FileFacts facts;
+    bool ok = false;
+};
+[[nodiscard]] Examined examine(const std::string& name);
+// Why a file of these facts cannot be replaced by a new one, or empty.
+[[nodiscard]] std::string not_replaceable(const platform::FileFacts& facts);
+
+// Writes an output file of extract, new or convert: a new one, or with --force in the place
+// of a plain file that stands there; never one of `inputs`, with or without --force.
+[[nodiscard]] bool write_output(const std::string& path, const Bytes& bytes, bool force,
+                                const std::vector<platform::FileIdentity>& inputs, bool devices = false);
+
+[[nodiscard]] std::string checksum_warning(const std::string& name, const Bytes& bytes);
+
+// A file that was read, with what it was recognised as.
+struct Input {
+    Bytes bytes;
+    platform::FileIdentity identity;
+    Recognition recognition;
+    bool ok = false;
+};
+[[nodiscard]] Input read_input(const std::string& name, Bytes reuse = {});
+
+// The catalogue entries that the words name: NAME.T, a number as list shows it, or a pattern.
+// For remove, a name that two live files share is refused: the number tells which.
+struct Chosen {
+    std::vector<std::size_t> indices;
+    std::string error;
+};
+[[nodiscard]] bool is_number(std::string_view word);
+[[nodiscard]] Chosen choose(const std::vector<Entry>& entries, const std::vector<std::string>& words, bool for_remove,
+                            bool cp866);
+
+// The image to change: a plain file (checked before it is opened, as a FIFO would keep the
+// open waiting), read and recognised as TRD or SCL. It is held locked from the read until the
+// changed image has been renamed over it, so that two runs at once change it one after the
+// other and neither loses the other's change.
+class Image {
+public:
+    Image() = default;
+    Image(const Image&) = delete;
+    Image& operator=(const Image&) = delete;
+    ~Image() { platform::unlock(lock); }
+
+    std::string name;
+    Bytes bytes;
+    Kind kind = Kind::unknown;
+    platform::FileFacts facts;
+    platform::Lock lock;
+    bool ok = false;
+};
+
+void load_image(const std::string& name, Image& image);
+// The changed image in the place of the old one, while the lock is still held.
+[[nodiscard]] bool commit(const Image& image);
+
+// What a conversion cannot carry, one line a file: refused (each said) unless --force, which
+// goes ahead and says each as lost. True when the run may go on.
+[[nodiscard]] bool losses_allowed(const std::string& name, const std::vector<std::string>& losses, bool force);
+
+}  // namespace betadisk

@@ -1,0 +1,38 @@
+// convert: between disk images, SCL and tapes, as the output's extension says. The input's
+// files are had as disk files and the output is built of them; what the output cannot carry
+// is refused and named, and --force goes ahead naming each loss.
+#include "betadisk/common.hpp"
+
+namespace betadisk {
+
+int convert(const Words& w) {
+    if (w.positional.size() != 2) return usage_error("convert needs an input and an output");
+    const std::string& input = w.positional[0];
+    const std::string& output = w.positional[1];
+    const Input in = read_input(input);
+    if (!in.ok) return exit_problem;
+    const Kind kind = in.recognition.kind;
+    if (kind == Kind::beta_file) return refuse(typed(input) + ": a Beta-disk file, not a disk image");
+    // The output's extension says what it is to be, and must be another kind than the input's.
+    const Kind wanted = kind_of_extension(output);
+    if (wanted == Kind::unknown || wanted == Kind::beta_file) {
+        return usage_error(typed(output) + ": name the output .trd, .scl or .tap");
+    }
+    if (wanted == kind && kind == Kind::tape) return refuse(typed(output) + ": names a tape image, as its input is");
+    if (wanted == kind) {
+        return refuse(typed(output) + ": names a " + kind_name(in.recognition) +
+                      ", as its input is: convert writes an SCL image from a TRD and a TRD image from an SCL");
+    }
+    const Held held = held_files(in.bytes, kind, w.force);
+    if (!held.refusal.empty()) return refuse(typed(input) + ": " + held.refusal);
+    for (const std::string& warning : held.warnings) say(typed(input) + ": " + warning);
+    const Built built = built_from(wanted, held);
+    if (!built.refusal.empty()) return refuse(typed(output) + ": " + built.refusal);
+    std::vector<std::string> losses = held.losses;
+    losses.insert(losses.end(), built.losses.begin(), built.losses.end());
+    if (!losses_allowed(input, losses, w.force)) return exit_problem;
+    for (const std::string& warning : built.warnings) say(typed(input) + ": " + warning);
+    return write_output(output, built.bytes, w.force, {in.identity}) ? 0 : exit_problem;
+}
+
+}  // namespace betadisk

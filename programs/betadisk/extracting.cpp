@@ -1,0 +1,173 @@
+// extract: files out of an image or a tape, as Beta-disk files or as their data, under names
+// every system takes.
+#include "betadisk/common.hpp"
+
+#include <algorithm>
+
+#include "basic/basic.hpp"
+
+namespace betadisk {
+namespace {
+
+std::string in_directory(const std::string& directory, const std::string& name) {
+    if (directory.empty()) return name;
+    const char last = directory.back();
+    return last == '/' || last == '\\' ? directory + name : directory + "/" + name;
+}
+
+// The PC name a file of an extract run is written as: its name in the PC form, with ~2, ~3...
+// where an earlier file of the run has that name; each change from the catalogue's bytes is
+// said, so that the user can find the file.
+std::string run_name(PcNames& names, const PcName& pc, const std::string& image_name, const std::string& label) {
+    const std::string taken = names.take(pc);
+    if (taken != pc.whole()) {
+        say(typed(image_name) + ": " + label + " written as " + typed(taken) +
+            ": an earlier file of this run has its name");
+    } else if (pc.changed) {
+        say(typed(image_name) + ": " + label + " written as " + typed(taken) +
+            ": bytes a PC name cannot hold as they are go as %XX (see betadisk(1))");
+    }
+    return taken;
+}
+
+// The one file of extract -o: standard output for "-", else the file named (in -C's folder).
+bool write_named_output(const Words& w, const Bytes& bytes, const Input& from) {
+    return write_output(w.output == "-" ? w.output : in_directory(w.directory, w.output), bytes, w.force,
+                        {from.identity}, true);
+}
+
+int extract_beta_file(const Words& w, const std::string& image_name, const Input& file) {
+    if (!w.data) return refuse(typed(image_name) + ": a Beta-disk file already; --data unwraps it");
+    if (w.positional.size() > 1) return usage_error("a Beta-disk file holds one file: no names after it");
+    if (file.recognition.checksum_off) say(checksum_warning(image_name, file.bytes));
+    const Entry h = entry_of(read_header(file.bytes));
+    // A B file's data is its program and its variables: the length in its start field.
+    const std::size_t length = h.type == 'B' ? h.start : h.length;
+    if (file.bytes.size() < betafile::header_size + length) {
+        return refuse(typed(image_name) +
+                      format(": truncated: %zu bytes, 17 + a length of %zu expected", file.bytes.size(), length));
+    }
+    const auto data_start = file.bytes.begin() + betafile::header_size;
+    const Bytes data(data_start, data_start + static_cast<long>(length));
+    if (w.has_output) return write_named_output(w, data, file) ? 0 : exit_problem;
+    PcNames names;
+    const std::string pc = run_name(names, pc_name_of(h.name, h.type, true, w.cp866), image_name, "its file");
+    return write_output(in_directory(w.directory, pc), data, w.force, {file.identity}) ? 0 : exit_problem;
+}
+
+// A tape's files as Beta-disk files (or their data with --data): all of them, or those whose
+// numbers (as list shows them) are given.
+int extract_tape(const Words& w, const std::string& image_name, const Input& file) {
+    const tape::Blocks blocks = tape::blocks_of(file.bytes);
+    const std::vector<tape::File> files = tape::files_of(blocks);
+    std::vector<std::size_t> chosen;
+    for (std::size_t n = 1; n < w.positional.size(); ++n) {
+        const std::string& word = w.positional[n];
+        if (word.empty() || word.size() > 3 || word.find_first_not_of("0123456789") != std::string::npos ||
+            std::stoul(word) < 1 || std::stoul(word) > files.size()) {
+            return refuse(typed(image_name) + ": " + typed(word) +
+                          format(": the files of a tape are chosen by number, 1 to %zu", files.size()));
+        }
+        chosen.push_back(std::stoul(word) - 1);
+    }
+    if (w.positional.size() == 1) {
+        for (std::size_t i = 0; i < files.size(); ++i) chosen.push_back(i);
+    }
+    if (w.has_output && chosen.size() != 1)
+        return usage_error(format("-o takes one file, and %zu are chosen", chosen.size()));
+    int status = 0;
+    if (!blocks.damage.empty()) {
+        say(typed(image_name) + ": " + blocks.damage + ": the files before it are whole");
+        status = exit_problem;
+    }
+    PcNames names;
+    for (const std::size_t i : chosen) {
+        const std::string label = format("file %zu", i + 1);
+        if (!files[i].has_data) {
+            // A header whose data never came: there is no file to write, whole or in part.
+            say(typed(image_name) + ": " + label +
+                format(": block %zu is a header with no data block after it", files[i].first_block));
+            status = exit_problem;
+            continue;
+        }
+        const ToDisk converted = disk_file_of(files[i]);
+        const NewFile& disk = converted.file;
+        for (const std::string& problem : files[i].problems) say(typed(image_name) + ": warning: " + problem);
+        if (!w.data) {
+            for (const std::string& loss : converted.losses) {
+                say(typed(image_name) + ": warning: " + label + ": its Beta-disk file does not keep " + loss);
+            }
+        }
+        const std::string pc =
+            w.has_output
+                ? std::string()
+                : run_name(names, pc_name_of(disk.entry.name, disk.entry.type, w.data, w.cp866), image_name, label);
+        const Bytes bytes = w.data ? files[i].data : beta_file(disk.entry, disk.sectors);
+        const bool written = w.has_output
+                                 ? write_named_output(w, bytes, file)
+                                 : write_output(in_directory(w.directory, pc), bytes, w.force, {file.identity});
+        if (!written) status = exit_problem;
+    }
+    return status;
+}
+
+}  // namespace
+
+int extract(const Words& w) {
+    if (w.positional.empty()) return usage_error("extract needs an image");
+    const std::string& image_name = w.positional[0];
+    const Input file = read_input(image_name);
+    if (!file.ok) return exit_problem;
+    const Kind kind = file.recognition.kind;
+    if (!w.directory.empty()) {
+        if (const int error = platform::make_directories(w.directory.c_str()); error != 0) {
+            return refuse(typed(w.directory) + ": cannot create the folder: " + platform::error_text(error));
+        }
+    }
+    if (kind == Kind::beta_file) return extract_beta_file(w, image_name, file);
+    if (kind == Kind::tape) return extract_tape(w, image_name, file);
+    const std::vector<Entry> entries = entries_of(file.bytes, kind);
+    Chosen chosen;
+    if (w.positional.size() == 1) {
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            if (!entries[i].deleted()) chosen.indices.push_back(i);
+        }
+    } else {
+        chosen = choose(entries, {w.positional.begin() + 1, w.positional.end()}, false, w.cp866);
+        if (!chosen.error.empty()) return refuse(typed(image_name) + ": " + chosen.error);
+    }
+    if (w.has_output && chosen.indices.size() != 1) {
+        return usage_error(format("-o takes one file, and %zu are chosen", chosen.indices.size()));
+    }
+    int status = 0;
+    PcNames names;
+    for (const std::size_t i : chosen.indices) {
+        const Entry& e = entries[i];
+        const std::string label = entry_label(i, e, w.cp866);
+        const Data data = file_data(file.bytes, kind, i);
+        if (!data.error.empty()) {
+            say(typed(image_name) + ": " + label + ": " + data.error);
+            status = exit_problem;
+            continue;
+        }
+        const std::string pc = w.has_output
+                                   ? std::string()
+                                   : run_name(names, pc_name_of(e.name, e.type, w.data, w.cp866), image_name, label);
+        Bytes bytes;
+        if (w.data) {
+            // A B file's data is its program and its variables: the length in its start field.
+            const std::size_t length = std::min<std::size_t>(e.type == 'B' ? e.start : e.length, data.sectors.size());
+            bytes.assign(data.sectors.begin(), data.sectors.begin() + static_cast<long>(length));
+        } else {
+            bytes = beta_file(e, data.sectors);
+        }
+        if (w.has_output) {
+            if (!write_named_output(w, bytes, file)) status = exit_problem;
+        } else if (!write_output(in_directory(w.directory, pc), bytes, w.force, {file.identity})) {
+            status = exit_problem;
+        }
+    }
+    return status;
+}
+
+}  // namespace betadisk

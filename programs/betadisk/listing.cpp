@@ -1,0 +1,158 @@
+// list and check: the catalogue of an image or a tape, a Beta-disk file's header, and every
+// problem found; as a table or as JSON.
+#include "betadisk/common.hpp"
+
+#include <algorithm>
+
+#include "basic/basic.hpp"
+#include "betadisk/json.hpp"
+
+namespace betadisk {
+namespace {
+
+// `text` padded with blanks to `width` characters.
+std::string padded(std::string text, std::size_t width) {
+    const std::size_t have = shown_width(text);
+    if (have < width) text.append(width - have, ' ');
+    return text;
+}
+
+// A BASIC file's fields: the program and variables lengths, and the line it starts at (the
+// 0x80 0xAA marker after its data).
+std::string basic_fields(const Entry& e, const Bytes& sectors) {
+    const basic::Fields f = basic::fields_of(e.start, e.length, sectors);
+    const std::string text = format("BASIC: program %zu bytes, variables %zu bytes, ", f.program, f.variables);
+    return text + (f.autostart >= 0 ? format("autostart line %d", f.autostart) : std::string("no autostart"));
+}
+
+std::string list_beta_file(const std::string& name, const Input& file, bool cp866) {
+    const betafile::BETAHEADER header = read_header(file.bytes);
+    const betafile::BETAINFO& h = header.INFO;
+    const std::uint16_t computed = betafile::checksum(header.CONT());
+    const unsigned needed = betafile::sector_count(h.SIZE);
+    const std::size_t size = betafile::file_size(h.SECT);
+    std::string text = typed(name) + ": Beta-disk file\n";
+    text += "  name      " + shown(std::string(h.FNAME.begin(), h.FNAME.end()), cp866) + "\n";
+    text += "  type      " + shown(std::string(1, static_cast<char>(h.EXT)), cp866) + "\n";
+    if (h.EXT == 'B') {
+        const Bytes sectors(file.bytes.begin() + static_cast<long>(std::min(file.bytes.size(), betafile::header_size)),
+                            file.bytes.end());
+        text += "  " + basic_fields(entry_of(header), sectors) + "\n";
+    } else {
+        text += format("  start     %u\n  length    %u\n", h.STADR, h.SIZE);
+    }
+    text += format("  byte 13   %u (%s)\n", h.NULL_, h.NULL_ == 0 ? "agrees" : "should be 0");
+    text += format("  sectors   %u (%s %u)\n", h.SECT,
+                   h.SECT >= needed ? "agrees with the length: needs" : "disagrees: the length needs", needed);
+    text += header.A == computed
+                ? format("  checksum  0x%04X (agrees)\n", header.A)
+                : format("  checksum  0x%04X (disagrees: its bytes give 0x%04X)\n", header.A, computed);
+    text +=
+        format("  size      %zu bytes (%s %zu)\n", file.bytes.size(),
+               file.bytes.size() == size ? "agrees: 17 + 256 x sectors =" : "disagrees: 17 + 256 x sectors =", size);
+    return text;
+}
+
+int list_one(const std::string& name, const Input& file, bool cp866) {
+    const Kind kind = file.recognition.kind;
+    if (kind == Kind::tape) {
+        // A tape that is cut or damaged further on is listed as far as it goes, and said so.
+        const std::string damage = tape::blocks_of(file.bytes).damage;
+        if (!out(list_tape(typed(name), file.bytes, cp866))) return exit_problem;
+        if (damage.empty()) return 0;
+        return refuse(typed(name) + ": " + damage + " (betadisk check tells more)");
+    }
+    if (kind == Kind::beta_file) {
+        if (file.recognition.checksum_off) say(checksum_warning(name, file.bytes));
+        return out(list_beta_file(name, file, cp866)) ? 0 : exit_problem;
+    }
+    const bool trd = kind == Kind::disk;
+    std::string text = typed(name) + ": " + kind_name(file.recognition);
+    const Trd info = trd ? disk_information(file.bytes) : Trd{};
+    if (trd) text += ", label \"" + shown(info.label_text(), cp866) + "\"";
+    text += "\n";
+    text += trd ? "    #  name      type  start  length  sectors  track  sector\n"
+                : "    #  name      type  start  length  sectors\n";
+    const std::vector<Entry> entries = entries_of(file.bytes, kind);
+    std::size_t deleted = 0;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const Entry& e = entries[i];
+        deleted += e.deleted();
+        std::string shown_name = e.deleted() ? "?" + shown(std::string(e.name.begin() + 1, e.name.end()), cp866)
+                                             : shown(std::string(e.name.begin(), e.name.end()), cp866);
+        text += format("  %3zu  ", i + 1) + padded(shown_name, 8) + "  " +
+                padded(shown(std::string(1, static_cast<char>(e.type)), cp866), 4) +
+                format("  %5u  %6u  %7u", e.start, e.length, e.sectors);
+        if (trd) text += format("  %5u  %6u", e.first_track, e.first_sector);
+        if (e.deleted()) text += "  deleted";
+        text += "\n";
+    }
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].type != 'B' || entries[i].deleted()) continue;
+        text += format("  %3zu  ", i + 1) + padded(shown(entries[i].display_name(), cp866), 10) + "  " +
+                basic_fields(entries[i], file_data(file.bytes, kind, i).sectors) + "\n";
+    }
+    if (trd) {
+        text += typed(name) +
+                format(": %zu files, %zu deleted, %u free sectors\n", entries.size(), deleted, info.free_sectors);
+    } else {
+        std::size_t sectors = 0;
+        for (const Entry& e : entries) sectors += e.sectors;
+        text += typed(name) + format(": %zu files, %zu sectors\n", entries.size(), sectors);
+    }
+    return out(text) ? 0 : exit_problem;
+}
+
+// Runs `show` over each file that can be read and is recognised; status 1 when any file
+// could not be, or `show` found a problem.
+template <class Show>
+int for_each_file(const std::vector<std::string>& names, Show show) {
+    int status = 0;
+    Bytes buffer;  // one room for every file in turn
+    for (const std::string& name : names) {
+        Input file = read_input(name, std::move(buffer));
+        if (!file.ok || show(name, file) != 0) status = exit_problem;
+        buffer = std::move(file.bytes);
+    }
+    return status;
+}
+
+// --json: an array of one object a file, every field of the table and the problems found.
+int list_json(const Words& w, bool for_check) {
+    std::string text = "[";
+    bool problems = false;
+    const int status = for_each_file(w.positional, [&](const std::string& name, const Input& file) {
+        if (text.size() > 1) text += ",\n";
+        const std::vector<std::string> found =
+            check(file.bytes, file.recognition.kind, w.cp866);
+        text += file.recognition.kind == Kind::tape ? tape_json(name, file.bytes, w.cp866, found)
+                          : file_json(name, file.bytes, file.recognition, w.cp866, found);
+        problems = problems || !found.empty();
+        return 0;
+    });
+    if (!out(text + "]\n")) return exit_problem;
+    return status != 0 || (for_check && problems) ? exit_problem : 0;
+}
+
+}  // namespace
+
+int list(const Words& w) {
+    if (w.json) return list_json(w, false);
+    return for_each_file(w.positional,
+                         [&](const std::string& name, const Input& file) { return list_one(name, file, w.cp866); });
+}
+
+int check_files(const Words& w) {
+    if (w.json) return list_json(w, true);
+    return for_each_file(w.positional, [&](const std::string& name, const Input& file) {
+        const Kind kind = file.recognition.kind;
+        const std::vector<std::string> problems = check(file.bytes, kind, w.cp866);
+        std::string text;
+        for (const std::string& p : problems) text += typed(name) + ": " + p + "\n";
+        if (problems.empty()) text = typed(name) + ": sound (" + kind_name(file.recognition) + ")\n";
+        if (!out(text)) return exit_problem;
+        return problems.empty() ? 0 : exit_problem;
+    });
+}
+
+}  // namespace betadisk
