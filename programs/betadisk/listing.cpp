@@ -78,8 +78,9 @@ int list_one(const std::string& name, const Input& file, bool cp866) {
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const Entry& e = entries[i];
         deleted += e.deleted();
-        std::string shown_name = e.deleted() ? "?" + shown(std::string(e.name.begin() + 1, e.name.end()), cp866)
-                                             : shown(std::string(e.name.begin(), e.name.end()), cp866);
+        // A deleted file's first byte shows as '?', as TR-DOS lists it.
+        std::string shown_name(e.deleted() ? "?" : "");
+        shown_name += shown(std::string(e.name.begin() + (e.deleted() ? 1 : 0), e.name.end()), cp866);
         text += format("  %3zu  ", i + 1) + padded(shown_name, 8) + "  " +
                 padded(shown(std::string(1, static_cast<char>(e.type)), cp866), 4) +
                 format("  %5u  %6u  %7u", e.start, e.length, e.sectors);
@@ -123,10 +124,9 @@ int list_json(const Words& w, bool for_check) {
     bool problems = false;
     const int status = for_each_file(w.positional, [&](const std::string& name, const Input& file) {
         if (text.size() > 1) text += ",\n";
-        const std::vector<std::string> found =
-            check(file.bytes, file.recognition.kind, w.cp866);
+        const std::vector<std::string> found = check(file.bytes, file.recognition.kind, w.cp866);
         text += file.recognition.kind == Kind::tape ? tape_json(name, file.bytes, w.cp866, found)
-                          : file_json(name, file.bytes, file.recognition, w.cp866, found);
+                                                    : file_json(name, file.bytes, file.recognition, w.cp866, found);
         problems = problems || !found.empty();
         return 0;
     });
