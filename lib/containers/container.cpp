@@ -1,6 +1,8 @@
 #include "containers/container.hpp"
 
 #include <algorithm>
+#include <array>
+#include <span>
 
 #include "containers/tap.hpp"
 #include "disk/trd.hpp"
@@ -26,6 +28,12 @@ std::string disk_evidence(const Bytes& image) {
     std::string why;
     for (const disk::Format& f : disk::formats()) why += (why.empty() ? "" : "; ") + f.evidence(image);
     return why;
+}
+
+// "a TRD image", "an SCL image": the article as the first letter's name sounds.
+std::string with_article(const std::string& name) {
+    const bool vowel = !name.empty() && std::string_view("AEFHILMNORSXaeio").find(name[0]) != std::string_view::npos;
+    return (vowel ? "an " : "a ") + name;
 }
 
 // A disk image's format: the one its bytes fit, else the first (a damaged image is read as
@@ -67,8 +75,26 @@ auto on_disk(const Bytes& image, Bytes& changed, Change change) {
     return result;
 }
 
-// What each kind of file can do.
-struct Operations {
+// A reading of a file's bytes as a kind: its rank decides when the extension does not.
+struct Reading {
+    Kind kind;
+    int rank;
+    bool checksum_off;
+};
+
+// Everything one kind of file is and can do: one row each, and nothing else here tells the
+// kinds apart.
+struct Row {
+    Kind kind;
+    std::string_view name;                         // "SCL image", for messages
+    std::span<const std::string_view> extensions;  // a disk image's are its formats'
+    bool fallback;  // read only when no other row reads the bytes (a tape, which holds no signature)
+    // The readings of the bytes as this kind that fit, and why the bytes are not of this kind.
+    void (*readings)(const Bytes&, std::string_view name, std::vector<Reading>&);
+    std::string (*evidence)(const Bytes&, std::string_view name);
+    // A catalogue whose entries have places on a disk, and which keeps a removed file's entry
+    // marked deleted.
+    bool places;
     std::vector<Entry> (*entries)(const Bytes&);
     Data (*data)(const Bytes&, std::size_t);
     std::vector<std::string> (*check)(const Bytes&, bool cp866);
@@ -76,9 +102,39 @@ struct Operations {
     std::string (*renamed)(const Bytes&, std::size_t, const Entry&, Bytes& changed);
     std::string (*removed)(const Bytes&, std::size_t, Bytes& changed);
     Repair (*repaired)(const Bytes&, Bytes& changed);
+    Bytes (*empty)();
+    Held (*held)(const Bytes&, bool force);
+    Built (*built)(const Held&);
 };
 
-const Operations disk_operations{
+std::string not_a_disk(const Bytes&, std::size_t, const Entry&, Bytes&) { return "not a disk image"; }
+std::string not_a_disk_to_add(const Bytes&, const NewFile&, Bytes&) { return "not a disk image"; }
+std::string not_a_disk_to_remove(const Bytes&, std::size_t, Bytes&) { return "not a disk image"; }
+Repair not_a_disk_to_repair(const Bytes&, Bytes&) { return {{}, "not a disk image"}; }
+Data no_file_data(const Bytes&, std::size_t) { return {{}, "not a disk image"}; }
+std::vector<Entry> no_entries(const Bytes&) { return {}; }
+Built built_by_none(const Held&) { return {{}, {}, {}, "not a disk image"}; }
+
+Held held_on_disk(const Bytes& bytes, bool force);
+Held held_on_tape(const Bytes& bytes, bool force);
+Held held_in_catalogue(const Bytes& bytes, Kind kind);
+Built built_on_disk(const Held& held);
+Built built_on_tape(const Held& held);
+
+constexpr std::array<std::string_view, 1> scl_extensions{"scl"};
+constexpr std::array<std::string_view, 1> tap_extensions{"tap"};
+constexpr std::array<std::string_view, 2> beta_file_extensions{"hob", "hbt"};  // and .$X
+
+const Row disk_row{
+    Kind::disk,
+    "disk image",
+    {},
+    false,
+    [](const Bytes& image, std::string_view, std::vector<Reading>& fits) {
+        if (disk_format(image) != nullptr) fits.push_back({Kind::disk, 2, false});
+    },
+    [](const Bytes& image, std::string_view) { return disk_evidence(image); },
+    true,
     [](const Bytes& image) { return trdos::read_trd(volume(image)).entries; },
     [](const Bytes& image, std::size_t index) { return trdos::trd_file_data(volume(image), index); },
     [](const Bytes& image, bool cp866) { return trdos::check_trd(volume(image), cp866); },
@@ -95,9 +151,23 @@ const Operations disk_operations{
     [](const Bytes& image, Bytes& changed) {
         return on_disk(image, changed, [&](const Bytes& v, Bytes& out) { return trdos::trd_repaired(v, out); });
     },
+    [] { return new_disk(""); },
+    held_on_disk,
+    built_on_disk,
 };
 
-const Operations scl_operations{
+const Row scl_row{
+    Kind::scl,
+    "SCL image",
+    scl_extensions,
+    false,
+    [](const Bytes& image, std::string_view, std::vector<Reading>& fits) {
+        // The count in byte 8 first; another count that gives the size only after a disk.
+        const std::size_t count = scl_fitting_count(image);
+        if (count != no_file) fits.push_back({Kind::scl, count == image[8] ? 1 : 3, false});
+    },
+    [](const Bytes& image, std::string_view) { return scl_evidence(image); },
+    false,
     [](const Bytes& image) { return read_scl(image).entries; },
     scl_file_data,
     check_scl,
@@ -105,47 +175,80 @@ const Operations scl_operations{
     scl_renamed,
     scl_removed,
     scl_repaired,
+    new_scl,
+    [](const Bytes& bytes, bool) { return held_in_catalogue(bytes, Kind::scl); },
+    [](const Held& held) {
+        return Built{build_scl(held.files), {}, {}, {}};
+    },
 };
 
 // A single file holds no catalogue to change.
-const Operations beta_file_operations{
-    [](const Bytes&) { return std::vector<Entry>{}; },
-    [](const Bytes&, std::size_t) {
-        return Data{{}, "not a disk image"};
+const Row beta_file_row{
+    Kind::beta_file,
+    "Beta-disk file",
+    beta_file_extensions,
+    false,
+    [](const Bytes& file, std::string_view, std::vector<Reading>& fits) {
+        // A header whose checksum and size agree comes first of all; one that has only one of
+        // the two comes last.
+        const bool checksum = beta_checksum_holds(file);
+        const bool size = beta_size_agrees(file);
+        if (checksum && size) fits.push_back({Kind::beta_file, 0, false});
+        if (checksum != size) fits.push_back({Kind::beta_file, 4, !checksum});
     },
+    [](const Bytes& file, std::string_view) { return "Beta-disk file: " + beta_file_evidence(file); },
+    false,
+    no_entries,
+    no_file_data,
     [](const Bytes& file, bool) { return check_beta_file(file); },
-    [](const Bytes&, const NewFile&, Bytes&) { return std::string("not a disk image"); },
-    [](const Bytes&, std::size_t, const Entry&, Bytes&) { return std::string("not a disk image"); },
-    [](const Bytes&, std::size_t, Bytes&) { return std::string("not a disk image"); },
-    [](const Bytes&, Bytes&) {
-        return Repair{{}, "not a disk image"};
+    not_a_disk_to_add,
+    not_a_disk,
+    not_a_disk_to_remove,
+    not_a_disk_to_repair,
+    [] { return Bytes{}; },
+    [](const Bytes& file, bool) {
+        Held held;
+        const Entry entry = entry_of(read_header(file));
+        held.files.push_back(
+            {entry, Bytes(file.begin() + static_cast<long>(std::min(file.size(), betafile::header_size)), file.end())});
+        held.numbers.push_back(1);
+        return held;
     },
+    built_by_none,
 };
 
 // A tape holds no catalogue to change; its files are had through held_files.
-const Operations tape_operations{
-    beta_file_operations.entries,
-    beta_file_operations.data,
+const Row tape_row{
+    Kind::tape,
+    "tape image",
+    tap_extensions,
+    true,
+    [](const Bytes& bytes, std::string_view name, std::vector<Reading>& fits) {
+        if (tape::is_tap(bytes) || (tape::named(name) && tape::not_a_tape(bytes).empty()))
+            fits.push_back({Kind::tape, 5, false});
+    },
+    [](const Bytes& bytes, std::string_view) { return "not a tape image: " + tape::not_a_tape(bytes); },
+    false,
+    no_entries,
+    no_file_data,
     [](const Bytes& bytes, bool) { return tape::check_tape(bytes); },
-    beta_file_operations.added,
-    beta_file_operations.renamed,
-    beta_file_operations.removed,
-    beta_file_operations.repaired,
+    not_a_disk_to_add,
+    not_a_disk,
+    not_a_disk_to_remove,
+    not_a_disk_to_repair,
+    [] { return Bytes{}; },
+    held_on_tape,
+    built_on_tape,
 };
 
-const Operations& operations(Kind kind) {
-    switch (kind) {
-    case Kind::disk:
-        return disk_operations;
-    case Kind::scl:
-        return scl_operations;
-    case Kind::tape:
-        return tape_operations;
-    case Kind::beta_file:
-    case Kind::unknown:
-        break;
+// In the order of the evidence a message gives for a file that nothing reads.
+const std::array<const Row*, 4> rows{&scl_row, &disk_row, &beta_file_row, &tape_row};
+
+const Row& row_of(Kind kind) {
+    for (const Row* row : rows) {
+        if (row->kind == kind) return *row;
     }
-    return beta_file_operations;
+    return beta_file_row;
 }
 
 // Why `after` does not hold `before`'s files with entry `index` changed to `renamed` (no_file:
@@ -164,7 +267,7 @@ std::string same_files(const Bytes& before, const Bytes& after, Kind kind, std::
         const Entry& got = new_entries[i];
         if (got.name != expected.name || got.type != expected.type || got.start != expected.start ||
             got.length != expected.length || got.sectors != expected.sectors ||
-            (kind == Kind::disk && got.linear_start() != expected.linear_start())) {
+            (row_of(kind).places && got.linear_start() != expected.linear_start())) {
             return entry_label(i, old_entries[i]) + " would change";
         }
         if (file_data(before, kind, i).sectors != file_data(after, kind, i).sectors) {
@@ -178,69 +281,65 @@ std::string same_files(const Bytes& before, const Bytes& after, Kind kind, std::
 
 Kind kind_of_extension(std::string_view name) {
     const std::string extension = disk::extension_of(name);
-    if (extension == "scl") return Kind::scl;
-    if (extension == "tap") return Kind::tape;
     if (disk::format_of_extension(name) != nullptr) return Kind::disk;
-    if (extension == "hob" || extension == "hbt" || (extension.size() == 2 && extension[0] == '$')) {
-        return Kind::beta_file;
+    if (extension.size() == 2 && extension[0] == '$') return Kind::beta_file;  // .$B, .$C...
+    for (const Row* row : rows) {
+        if (std::find(row->extensions.begin(), row->extensions.end(), extension) != row->extensions.end())
+            return row->kind;
     }
     return Kind::unknown;
 }
 
 Recognition recognise(const Bytes& file, std::string_view name) {
-    // Each reading that fits, with its rank when the extension does not decide.
-    struct Reading {
-        Kind kind;
-        int rank;
-        bool checksum_off;
-    };
+    // Each reading that fits, with its rank when the extension does not decide; a row that
+    // reads only what no other row reads is asked last.
     std::vector<Reading> fits;
-    const bool checksum = beta_checksum_holds(file);
-    const bool size = beta_size_agrees(file);
-    const std::size_t count = scl_fitting_count(file);
-    if (checksum && size) fits.push_back({Kind::beta_file, 0, false});
-    if (count != no_file) fits.push_back({Kind::scl, count == file[8] ? 1 : 3, false});
-    if (disk_format(file) != nullptr) fits.push_back({Kind::disk, 2, false});
-    if (checksum != size) fits.push_back({Kind::beta_file, 3, !checksum});
-    if (fits.empty()) {
-        const std::string why = "not a TRD or SCL image nor a Beta-disk file: " + scl_evidence(file) + "; " +
-                                disk_evidence(file) + "; Beta-disk file: " + beta_file_evidence(file);
-        const bool named_tape = tape::named(name);
-        if (tape::is_tap(file) || (named_tape && tape::not_a_tape(file).empty())) return {Kind::tape, false, why};
-        return {Kind::unknown, false, named_tape ? "not a tape image: " + tape::not_a_tape(file) : why};
+    for (const bool fallback : {false, true}) {
+        if (fallback && !fits.empty()) break;
+        for (const Row* row : rows) {
+            if (row->fallback == fallback) row->readings(file, name, fits);
+        }
     }
+    // Nothing reads it: why not, by each row's evidence (a file named .tap, by its own).
+    const auto why_not = [&] {
+        std::string why = "not a ";
+        for (const disk::Format& f : disk::formats()) why += std::string(f.name) + " or ";
+        why += "SCL image nor a Beta-disk file";
+        const char* separator = ": ";
+        for (const Row* row : rows) {
+            if (row->fallback) continue;
+            why += separator + row->evidence(file, name);
+            separator = "; ";
+        }
+        return why;
+    };
+    if (fits.empty()) return {Kind::unknown, false, tape::named(name) ? tape_row.evidence(file, name) : why_not()};
     const Kind named = kind_of_extension(name);
     const auto by_name = std::find_if(fits.begin(), fits.end(), [&](const Reading& r) { return r.kind == named; });
     const Reading chosen = by_name != fits.end()
                                ? *by_name
                                : *std::min_element(fits.begin(), fits.end(),
                                                    [](const Reading& a, const Reading& b) { return a.rank < b.rank; });
-    return {chosen.kind, chosen.checksum_off, {}, chosen.kind == Kind::disk ? disk_format(file) : nullptr};
+    const bool by_fallback = row_of(chosen.kind).fallback;
+    return {chosen.kind, chosen.checksum_off, by_fallback ? why_not() : std::string(),
+            chosen.kind == Kind::disk ? disk_format(file) : nullptr};
 }
 
 std::string kind_name(const Recognition& r) {
-    switch (r.kind) {
-    case Kind::scl:
-        return "SCL image";
-    case Kind::disk:
+    if (r.kind == Kind::unknown) return "unknown";
+    if (r.kind == Kind::disk) {
         return std::string(r.format != nullptr ? r.format->name : disk::formats().front().name) + " image";
-    case Kind::beta_file:
-        return "Beta-disk file";
-    case Kind::tape:
-        return "tape image";
-    case Kind::unknown:
-        break;
     }
-    return "unknown";
+    return std::string(row_of(r.kind).name);
 }
 
-std::vector<Entry> entries_of(const Bytes& image, Kind kind) { return operations(kind).entries(image); }
+std::vector<Entry> entries_of(const Bytes& image, Kind kind) { return row_of(kind).entries(image); }
 
-Data file_data(const Bytes& image, Kind kind, std::size_t index) { return operations(kind).data(image, index); }
+Data file_data(const Bytes& image, Kind kind, std::size_t index) { return row_of(kind).data(image, index); }
 
 trdos::Trd disk_information(const Bytes& image) { return trdos::read_trd(volume(image)); }
 
-std::vector<std::string> check(const Bytes& file, Kind kind, bool cp866) { return operations(kind).check(file, cp866); }
+std::vector<std::string> check(const Bytes& file, Kind kind, bool cp866) { return row_of(kind).check(file, cp866); }
 
 Bytes new_disk(std::string_view label, unsigned tracks, unsigned sides) {
     disk::Disk d;
@@ -249,7 +348,7 @@ Bytes new_disk(std::string_view label, unsigned tracks, unsigned sides) {
     return disk::formats().front().write(d);
 }
 
-Bytes new_container(Kind kind) { return kind == Kind::scl ? new_scl() : Bytes{}; }
+Bytes new_container(Kind kind) { return row_of(kind).empty(); }
 
 Files live_files(const Bytes& image, Kind kind) {
     Files result;
@@ -275,10 +374,12 @@ std::size_t find_file(const Bytes& image, Kind kind, const Entry& wanted) {
 }
 
 std::string kept_files(const Bytes& before, const Bytes& after, Kind kind, std::size_t removed, std::size_t added) {
-    if (recognise(after, kind == Kind::disk ? ".trd" : ".scl").kind != kind) {
-        return kind == Kind::disk ? "it would no longer read as a TRD image"
-                                  : "it would no longer read as an SCL image";
-    }
+    // Read as what it was: a name of its kind's extension decides for it.
+    const Recognition was{kind, false, {}, kind == Kind::disk ? &format_of(before) : nullptr};
+    const std::span<const std::string_view> extensions =
+        was.format != nullptr ? was.format->extensions : row_of(kind).extensions;
+    const std::string named = "." + std::string(extensions.empty() ? std::string_view() : extensions.front());
+    if (recognise(after, named).kind != kind) return "it would no longer read as " + with_article(kind_name(was));
     const std::vector<Entry> old_entries = entries_of(before, kind);
     const std::vector<Entry> new_entries = entries_of(after, kind);
     std::vector<std::size_t> old_kept;
@@ -287,8 +388,8 @@ std::string kept_files(const Bytes& before, const Bytes& after, Kind kind, std::
         if (i != removed) old_kept.push_back(i);
     }
     for (std::size_t i = 0; i < new_entries.size(); ++i) {
-        // A TRD keeps a removed file's entry, marked deleted.
-        if (kind == Kind::disk && i == removed && new_entries[i].deleted()) continue;
+        // A disk keeps a removed file's entry, marked deleted.
+        if (row_of(kind).places && i == removed && new_entries[i].deleted()) continue;
         new_kept.push_back(i);
     }
     if (new_kept.size() < added || new_kept.size() - added != old_kept.size()) {
@@ -317,7 +418,7 @@ std::string add_file(Bytes& image, Kind kind, const NewFile& file) {
                       file.entry.name[0]);
     }
     Bytes changed;
-    const std::string refusal = operations(kind).added(image, file, changed);
+    const std::string refusal = row_of(kind).added(image, file, changed);
     if (!refusal.empty()) return refusal;
     if (std::string why = kept_files(image, changed, kind, no_file, 1); !why.empty()) {
         return "the changed image would lose what it holds: " + why;
@@ -358,7 +459,7 @@ std::string rename_file(Bytes& image, Kind kind, std::size_t index, const Entry&
         }
     }
     Bytes changed;
-    if (std::string why = operations(kind).renamed(image, index, renamed, changed); !why.empty()) return why;
+    if (std::string why = row_of(kind).renamed(image, index, renamed, changed); !why.empty()) return why;
     if (std::string why = same_files(image, changed, kind, index, &renamed); !why.empty()) {
         return "the changed image would lose what it holds: " + why;
     }
@@ -368,7 +469,7 @@ std::string rename_file(Bytes& image, Kind kind, std::size_t index, const Entry&
 
 std::string remove_file(Bytes& image, Kind kind, std::size_t index) {
     Bytes changed;
-    if (std::string why = operations(kind).removed(image, index, changed); !why.empty()) return why;
+    if (std::string why = row_of(kind).removed(image, index, changed); !why.empty()) return why;
     if (std::string why = kept_files(image, changed, kind, index, 0); !why.empty()) {
         return "the changed image would lose what it holds: " + why;
     }
@@ -388,7 +489,7 @@ trdos::Moved move_files(Bytes& image, bool force) {
 
 Repair repair(Bytes& image, Kind kind) {
     Bytes changed;
-    Repair result = operations(kind).repaired(image, changed);
+    Repair result = row_of(kind).repaired(image, changed);
     if (!result.refusal.empty()) return result;
     if (std::string why = kept_files(image, changed, kind, no_file, 0); !why.empty()) {
         result.changes.clear();
@@ -441,8 +542,10 @@ Held held_on_tape(const Bytes& bytes, bool force) {
 
 }  // namespace
 
-Held held_files(const Bytes& bytes, Kind kind, bool force) {
-    if (kind == Kind::tape) return held_on_tape(bytes, force);
+namespace {
+
+// The live files of a catalogue, each with its number in it.
+Held held_in_catalogue(const Bytes& bytes, Kind kind) {
     Held held;
     Files files = live_files(bytes, kind);
     if (!files.error.empty()) {
@@ -454,9 +557,14 @@ Held held_files(const Bytes& bytes, Kind kind, bool force) {
         if (!entries[i].deleted()) held.numbers.push_back(i + 1);
     }
     held.files = std::move(files.files);
-    if (kind != Kind::disk) return held;
-    // What a disk holds besides its live files, which a container of files does not carry:
-    // its deleted files and the sectors no live file holds; its label is said.
+    return held;
+}
+
+// A disk's live files, and what it holds besides them, which a container of files does not
+// carry: its deleted files and the sectors no live file holds; its label is said.
+Held held_on_disk(const Bytes& bytes, bool) {
+    Held held = held_in_catalogue(bytes, Kind::disk);
+    if (!held.refusal.empty()) return held;
     const trdos::Unfiled left = unfiled(bytes);
     if (left.deleted != 0) held.losses.push_back(format("its %zu deleted files", left.deleted));
     if (!left.runs.empty()) {
@@ -473,37 +581,45 @@ Held held_files(const Bytes& bytes, Kind kind, bool force) {
     return held;
 }
 
-Built built_from(Kind kind, const Held& held) {
+// A new disk of the files, one after another.
+Built built_on_disk(const Held& held) {
     Built built;
-    if (kind == Kind::scl) {
-        built.bytes = build_scl(held.files);
-    } else if (kind == Kind::disk) {
-        built.bytes = new_disk("");
-        for (const NewFile& f : held.files) {
-            if (const std::string why = add_file(built.bytes, Kind::disk, f); !why.empty()) {
-                built.refusal = "cannot add " + trdos::shown(f.entry.display_name()) + ": " + why;
-                return built;
-            }
-        }
-    } else {
-        std::size_t filled = 0;
-        for (std::size_t i = 0; i < held.files.size(); ++i) {
-            const tape::ToTape t = tape::tape_file_of(held.files[i]);
-            for (const std::string& loss : t.losses) {
-                built.losses.push_back(entry_label(held.numbers[i] - 1, held.files[i].entry) + ": " + loss);
-            }
-            filled += t.filler;
-            const Bytes blocks = tape::tape_of(t.file);
-            built.bytes.insert(built.bytes.end(), blocks.begin(), blocks.end());
-        }
-        if (filled != 0) {
-            built.warnings.push_back(
-                format("warning: the last sectors of %zu files hold bytes after their data (stale filler, as a rule), "
-                       "which a tape does not keep",
-                       filled));
+    built.bytes = new_disk("");
+    for (const NewFile& f : held.files) {
+        if (const std::string why = add_file(built.bytes, Kind::disk, f); !why.empty()) {
+            built.refusal = "cannot add " + trdos::shown(f.entry.display_name()) + ": " + why;
+            return built;
         }
     }
     return built;
 }
+
+// A tape of the files, each as a tape holds it.
+Built built_on_tape(const Held& held) {
+    Built built;
+    std::size_t filled = 0;
+    for (std::size_t i = 0; i < held.files.size(); ++i) {
+        const tape::ToTape t = tape::tape_file_of(held.files[i]);
+        for (const std::string& loss : t.losses) {
+            built.losses.push_back(entry_label(held.numbers[i] - 1, held.files[i].entry) + ": " + loss);
+        }
+        filled += t.filler;
+        const Bytes blocks = tape::tape_of(t.file);
+        built.bytes.insert(built.bytes.end(), blocks.begin(), blocks.end());
+    }
+    if (filled != 0) {
+        built.warnings.push_back(
+            format("warning: the last sectors of %zu files hold bytes after their data (stale filler, as a rule), "
+                   "which a tape does not keep",
+                   filled));
+    }
+    return built;
+}
+
+}  // namespace
+
+Held held_files(const Bytes& bytes, Kind kind, bool force) { return row_of(kind).held(bytes, force); }
+
+Built built_from(Kind kind, const Held& held) { return row_of(kind).built(held); }
 
 }  // namespace containers
