@@ -197,4 +197,43 @@ std::string write_whole(const std::string& name, const std::vector<std::uint8_t>
     return {};
 }
 
+std::string not_replaceable(const platform::FileFacts& facts, const std::string& program) {
+    switch (facts.kind) {
+    case platform::FileKind::missing:
+        return "no such file";
+    case platform::FileKind::directory:
+        return "a folder, not a file";
+    case platform::FileKind::special:
+        return "a FIFO or a device, not a file: " + program + " writes only files";
+    case platform::FileKind::dangling_link:
+        return "a symbolic link to nothing";
+    case platform::FileKind::regular:
+        break;
+    }
+    return {};
+}
+
+std::string Changing::open(const std::string& name, std::size_t limit, const std::string& program,
+                           const std::string& too_large) {
+    name_ = name;
+    const auto before = platform::examine(name.c_str());
+    if (!before.ok()) return std::string("cannot examine: ") + platform::error_text(before.error);
+    if (before.value.kind != platform::FileKind::regular) return not_replaceable(before.value, program);
+    const auto locked = platform::open_locked(name.c_str(), lock_);
+    if (!locked.ok()) return std::string("cannot open: ") + platform::error_text(locked.error);
+    Whole whole = read_open(locked.value, limit);
+    (void)platform::close(locked.value);
+    // What stands there now: a run before this one may have put a new file in its place.
+    const auto now = platform::examine(name.c_str());
+    if (!now.ok()) return std::string("cannot examine: ") + platform::error_text(now.error);
+    if (!whole.error.empty()) return whole.too_large ? too_large : whole.error;
+    facts_ = now.value;
+    bytes = std::move(whole.bytes);
+    return {};
+}
+
+std::string Changing::replace(const std::vector<std::uint8_t>& changed) const {
+    return replace_whole(name_, changed, facts_);
+}
+
 }  // namespace output

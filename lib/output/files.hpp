@@ -54,6 +54,39 @@ struct OutputRules {
 [[nodiscard]] std::string replace_whole(const std::string& name, const std::vector<std::uint8_t>& bytes,
                                         const platform::FileFacts& facts);
 
+// A file to change in place: read whole under a lock that is held until it is replaced, or
+// until this goes, so that two runs at once change it one after the other and neither loses
+// the other's change. Only a plain file is opened (checked before the open, as a FIFO would
+// keep it waiting); what stands at the name is examined again after the read, since a run
+// before this one may have put a new file in its place.
+class Changing {
+public:
+    Changing() = default;
+    Changing(const Changing&) = delete;
+    Changing& operator=(const Changing&) = delete;
+    ~Changing() { platform::unlock(lock_); }
+
+    // Reads `name`, at most `limit` bytes; empty, or why not: "cannot examine: ...", what
+    // stands there when it is no plain file (`program` writes only files), "cannot open: ...",
+    // "cannot read: ...", or `too_large`.
+    [[nodiscard]] std::string open(const std::string& name, std::size_t limit, const std::string& program,
+                                   const std::string& too_large);
+    // The changed bytes in the file's place, as replace_whole puts them, while the lock holds.
+    [[nodiscard]] std::string replace(const std::vector<std::uint8_t>& changed) const;
+
+    std::vector<std::uint8_t> bytes;
+
+private:
+    std::string name_;
+    platform::FileFacts facts_;
+    platform::Lock lock_;
+};
+
+// Why a file of these facts cannot be replaced by a new one, or empty: "no such file", "a
+// folder, not a file", "a FIFO or a device, not a file: PROGRAM writes only files", "a
+// symbolic link to nothing".
+[[nodiscard]] std::string not_replaceable(const platform::FileFacts& facts, const std::string& program);
+
 // A file name as typed, for a message: UTF-8 characters as they are (a Windows path keeps its
 // single backslashes), and only the bytes a terminal would act on (control bytes, C1 controls,
 // bytes that are no UTF-8) as \xNN, so that no name can move the cursor or change the colours.

@@ -58,32 +58,6 @@ Loaded load(const std::string& name, Bytes reuse) {
     return {std::move(whole.bytes), whole.identity, whole.error.empty()};
 }
 
-Examined examine(const std::string& name) {
-    const auto facts = platform::examine(name.c_str());
-    if (!facts.ok()) {
-        say(typed(name) + ": cannot examine: " + platform::error_text(facts.error));
-        return {};
-    }
-    return {facts.value, true};
-}
-
-// Why a file of these facts cannot be replaced by a new one, or empty.
-std::string not_replaceable(const platform::FileFacts& facts) {
-    switch (facts.kind) {
-    case platform::FileKind::missing:
-        return "no such file";
-    case platform::FileKind::directory:
-        return "a folder, not a file";
-    case platform::FileKind::special:
-        return "a FIFO or a device, not a file: betadisk writes only files";
-    case platform::FileKind::dangling_link:
-        return "a symbolic link to nothing";
-    case platform::FileKind::regular:
-        break;
-    }
-    return {};
-}
-
 // Writes an output file of extract, new or convert: a new one, or with --force in the place
 // of a plain file that stands there; never one of `inputs`, with or without --force.
 bool write_output(const std::string& path, const Bytes& bytes, bool force,
@@ -194,27 +168,12 @@ Chosen choose(const std::vector<Entry>& entries, const std::vector<std::string>&
 
 void load_image(const std::string& name, Image& image) {
     image.name = name;
-    const Examined examined = examine(name);
-    if (!examined.ok) return;
-    if (examined.facts.kind != platform::FileKind::regular) {
-        say(typed(name) + ": " + not_replaceable(examined.facts));
+    if (const std::string why = image.file.open(name, largest_file, "betadisk", "too large for a disk image");
+        !why.empty()) {
+        say(typed(name) + ": " + why);
         return;
     }
-    const auto locked = platform::open_locked(name.c_str(), image.lock);
-    if (!locked.ok()) {
-        say(typed(name) + ": cannot open: " + platform::error_text(locked.error));
-        return;
-    }
-    output::Whole whole = output::read_open(locked.value, largest_file);
-    (void)platform::close(locked.value);
-    // What stands there now: a run before this one may have put a new file in its place.
-    const Examined now = examine(name);
-    if (!now.ok) return;
-    if (!whole.error.empty()) {
-        say(typed(name) + ": " + (whole.too_large ? "too large for a disk image" : whole.error));
-        return;
-    }
-    const Recognition r = recognise(whole.bytes, name);
+    const Recognition r = recognise(image.file.bytes, name);
     if (r.kind == Kind::beta_file) {
         say(typed(name) + ": a Beta-disk file, not a disk image");
         return;
@@ -224,14 +183,12 @@ void load_image(const std::string& name, Image& image) {
         return;
     }
     image.kind = r.kind;
-    image.facts = now.facts;
-    image.bytes = std::move(whole.bytes);
+    image.bytes = std::move(image.file.bytes);
     image.ok = true;
 }
 
-// The changed image in the place of the old one, while the lock is still held.
 bool commit(const Image& image) {
-    const std::string why = output::replace_whole(image.name, image.bytes, image.facts);
+    const std::string why = image.file.replace(image.bytes);
     if (!why.empty()) say(typed(image.name) + ": " + why);
     return why.empty();
 }

@@ -10,6 +10,7 @@
 #include "cli/cli.hpp"
 #include "containers/container.hpp"
 #include "containers/tap.hpp"
+#include "output/files.hpp"
 #include "platform/platform.hpp"
 #include "trdos/pc_names.hpp"
 
@@ -85,15 +86,6 @@ struct Loaded {
 // largest image; `reuse`: a buffer whose room it may take. A failure is reported.
 [[nodiscard]] Loaded load(const std::string& name, Bytes reuse = {});
 
-// What stands at `name`, or why it cannot be told (reported).
-struct Examined {
-    platform::FileFacts facts;
-    bool ok = false;
-};
-[[nodiscard]] Examined examine(const std::string& name);
-// Why a file of these facts cannot be replaced by a new one, or empty.
-[[nodiscard]] std::string not_replaceable(const platform::FileFacts& facts);
-
 // Writes an output file of extract, new or convert: a new one, or with --force in the place
 // of a plain file that stands there; never one of `inputs`, with or without --force.
 [[nodiscard]] bool write_output(const std::string& path, const Bytes& bytes, bool force,
@@ -120,22 +112,14 @@ struct Chosen {
 [[nodiscard]] Chosen choose(const std::vector<Entry>& entries, const std::vector<std::string>& words, bool for_remove,
                             bool cp866);
 
-// The image to change: a plain file (checked before it is opened, as a FIFO would keep the
-// open waiting), read and recognised as TRD or SCL. It is held locked from the read until the
-// changed image has been renamed over it, so that two runs at once change it one after the
-// other and neither loses the other's change.
+// The image to change: recognised as a disk image or an SCL, held locked (by `file`) from
+// its read until the changed image has been renamed over it.
 class Image {
 public:
-    Image() = default;
-    Image(const Image&) = delete;
-    Image& operator=(const Image&) = delete;
-    ~Image() { platform::unlock(lock); }
-
     std::string name;
     Bytes bytes;
     Kind kind = Kind::unknown;
-    platform::FileFacts facts;
-    platform::Lock lock;
+    output::Changing file;
     bool ok = false;
 };
 
