@@ -332,9 +332,10 @@ TEST(Betadisk, CheckReportsEveryProblem) {
     write_file(dir / "text", bytes_of("neither an image nor a Beta-disk file"));
     const Outcome unknown = betadisk(dir, {"check", "text"});
     EXPECT_EQ(unknown.status, 1);
-    EXPECT_EQ(unknown.err, nl("betadisk: text: not a TRD or SCL image nor a Beta-disk file: SCL: no SINCLAIR signature; "
-                              "TRD: 37 bytes are not whole sectors; Beta-disk file: checksum 0x2065, its header's bytes "
-                              "give 0xA205, and 37 bytes are not 17 + 256 x 103 = 26385\n"));
+    EXPECT_EQ(unknown.err, nl("betadisk: text: not a TRD, FDI, UDI, TD0 or SCL image nor a Beta-disk file: SCL: no "
+                              "SINCLAIR signature; TRD: 37 bytes are not whole sectors; FDI: no FDI signature; UDI: no "
+                              "UDI! signature; TD0: no TD or td signature; Beta-disk file: checksum 0x2065, its "
+                              "header's bytes give 0xA205, and 37 bytes are not 17 + 256 x 103 = 26385\n"));
 }
 
 TEST(Betadisk, ListShowsTheCatalogue) {

@@ -42,7 +42,7 @@ TEST(Recognise, AllTheEvidenceDecides) {
     Bytes trd_odd = trd_with({hello});
     trd_odd.push_back(0);
     Bytes trd_big = trd_with({hello});
-    trd_big.resize(655360 + 256, 0);
+    trd_big.resize(704512 + 256, 0);
     const struct {
         const char* label;
         Bytes file;
@@ -57,7 +57,7 @@ TEST(Recognise, AllTheEvidenceDecides) {
         {"a TRD of an unknown disk type", unknown_type, "t", Kind::disk, false},
         {"an SCL whose count is off", scl_count_off, "s", Kind::scl, false},
         {"a TRD one byte longer", trd_odd, "t.trd", Kind::unknown, false},
-        {"a TRD longer than the largest disk", trd_big, "t.trd", Kind::unknown, false},
+        {"a TRD longer than an 86-cylinder disk", trd_big, "t.trd", Kind::unknown, false},
         {"a trimmed TRD", Bytes(sinclair_first.begin(), sinclair_first.begin() + 2304), "t", Kind::disk, false},
         {"both SCL and Beta-disk file, named .scl", scl_and_beta_file(), "x.SCL", Kind::scl, false},
         {"both, named .$n", scl_and_beta_file(), "dir.trd/x.$n", Kind::beta_file, false},
@@ -73,9 +73,10 @@ TEST(Recognise, AllTheEvidenceDecides) {
         EXPECT_EQ(r.why.empty(), c.kind != Kind::unknown) << c.label << ": " << r.why;
     }
     EXPECT_EQ(containers::recognise(trd_odd, "t.trd").why,
-              "not a TRD or SCL image nor a Beta-disk file: SCL: no SINCLAIR signature; TRD: 655361 bytes are not whole "
-              "sectors; Beta-disk file: checksum 0x0001, its header's bytes give 0x69CF, and 655361 bytes are not 17 + "
-              "256 x 0 = 17");
+              "not a TRD, FDI, UDI, TD0 or SCL image nor a Beta-disk file: SCL: no SINCLAIR signature; TRD: 655361 "
+              "bytes are not whole sectors; FDI: no FDI signature; UDI: no UDI! signature; TD0: no TD or td signature; "
+              "Beta-disk file: checksum 0x0001, its header's bytes give 0x69CF, and 655361 bytes are not 17 + 256 x 0 "
+              "= 17");
 }
 
 // Each row: a file, and the lines check must give for it (each a part of one line, in order

@@ -75,7 +75,7 @@ TEST(SectorDisk, TheTableNamesEachFormat) {
         {trd_with({}), ""},
         {Bytes(257, 0), "TRD: 257 bytes are not whole sectors"},
         {Bytes(256 * 8, 0), "TRD: 2048 bytes, shorter than the 2304 of its catalogue and disk information"},
-        {Bytes(256 * 2561, 0), "TRD: 655616 bytes, more than the 655360 of the largest disk"},
+        {Bytes(256 * 2753, 0), "TRD: 704768 bytes, more than the 704512 of an 86-cylinder disk"},
         {no_identifier, "TRD: identifier 0x00 at byte 2279, not 0x10"},
     };
     for (const auto& c : cases) EXPECT_EQ(disk::trd_evidence(c.bytes), c.evidence);

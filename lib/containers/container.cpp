@@ -9,6 +9,11 @@
 
 namespace containers {
 
+std::string with_article(const std::string& name) {
+    const bool vowel = !name.empty() && std::string_view("AEFHILMNORSXaeio").find(name[0]) != std::string_view::npos;
+    return (vowel ? "an " : "a ") + name;
+}
+
 using trdos::entry_label;
 using trdos::format;
 using trdos::sector_size;
@@ -30,10 +35,10 @@ std::string disk_evidence(const Bytes& image) {
     return why;
 }
 
-// "a TRD image", "an SCL image": the article as the first letter's name sounds.
-std::string with_article(const std::string& name) {
-    const bool vowel = !name.empty() && std::string_view("AEFHILMNORSXaeio").find(name[0]) != std::string_view::npos;
-    return (vowel ? "an " : "a ") + name;
+// Why a disk image of this format is not changed here.
+std::string read_only(const disk::Format& f) {
+    return with_article(std::string(f.name) + " image") +
+           " is read only here (betadisk convert makes a TRD, FDI or UDI image of it)";
 }
 
 // A disk image's format: the one its bytes fit, else the first (a damaged image is read as
@@ -63,16 +68,87 @@ private:
 };
 Volume volume(const Bytes& image) { return Volume(image); }
 
-// A change of a disk's TR-DOS sectors, written back into the image in its own format.
+// Runs `change` over a disk's TR-DOS sectors (it sets the changed ones, or leaves them empty
+// when it refuses) and writes them back into the image in its own format. Empty, or why they
+// cannot be written: the format is read only here, or a changed sector lies where the disk
+// holds no TR-DOS sector of its number (a protected track).
 template <class Change>
-auto on_disk(const Bytes& image, Bytes& changed, Change change) {
+std::string on_disk(const Bytes& image, Bytes& changed, Change change) {
     const disk::Format& f = format_of(image);
     disk::Disk d = f.read(image);
     Bytes changed_volume;
-    auto result = change(trdos::volume_of(d), changed_volume);
+    change(f.in_place ? image : trdos::volume_of(d), changed_volume);
+    if (changed_volume.empty()) return {};
+    if (f.write == nullptr) return read_only(f);
+    if (f.in_place) {
+        changed = std::move(changed_volume);
+        return {};
+    }
     trdos::put_volume(d, changed_volume);
+    if (trdos::volume_of(d) != changed_volume) {
+        return "the change would write sectors that this disk does not hold as TR-DOS sectors "
+               "(betadisk check names its odd tracks)";
+    }
     changed = f.write(d);
-    return result;
+    return {};
+}
+
+// A disk's sector change, whose own refusal comes first.
+template <class Change>
+std::string changed_disk(const Bytes& image, Bytes& changed, Change change) {
+    std::string refusal;
+    std::string why = on_disk(image, changed, [&](const Bytes& v, Bytes& out) { refusal = change(v, out); });
+    return refusal.empty() ? why : refusal;
+}
+
+// Why a file cannot be had from a disk image: it has no TR-DOS file system, or the file's
+// sectors reach into a track that is not a standard one. Empty when it can.
+std::string unreadable(const Bytes& image, std::size_t index) {
+    const disk::Format& f = format_of(image);
+    if (f.in_place) return {};
+    const disk::Disk d = f.read(image);
+    const trdos::Trd trd = trdos::read_trd(trdos::volume_of(d));
+    if (index >= trd.entries.size()) return {};
+    const Entry& e = trd.entries[index];
+    for (const trdos::OddTrack& odd : trdos::odd_tracks(d)) {
+        if (e.sectors > 0 && e.linear_start() < 16 * (odd.track + 1) && 16 * odd.track < e.linear_start() + e.sectors) {
+            return format(
+                "its sectors reach into track %zu, which is not a standard TR-DOS track "
+                "(betadisk check tells more)",
+                odd.track);
+        }
+    }
+    return {};
+}
+
+// What check finds on a disk image: no file system, or its own problems; each odd track; each
+// file that reaches into one.
+std::vector<std::string> disk_problems(const Bytes& image, bool cp866) {
+    const disk::Format& f = format_of(image);
+    if (f.in_place) return trdos::check_trd(image, cp866);
+    const disk::Disk d = f.read(image);
+    std::vector<std::string> problems;
+    const std::string none = trdos::file_system_evidence(d);
+    const Bytes v = trdos::volume_of(d);
+    if (!none.empty()) {
+        problems.push_back(none);
+    } else {
+        problems = trdos::check_trd(v, cp866);
+    }
+    const std::vector<trdos::OddTrack> odd = trdos::odd_tracks(d);
+    for (const trdos::OddTrack& o : odd) problems.push_back("odd " + o.what);
+    if (!none.empty()) return problems;
+    const std::vector<Entry> entries = trdos::read_trd(v).entries;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const Entry& e = entries[i];
+        for (const trdos::OddTrack& o : odd) {
+            if (e.sectors > 0 && e.linear_start() < 16 * (o.track + 1) && 16 * o.track < e.linear_start() + e.sectors) {
+                problems.push_back(entry_label(i, e, cp866) +
+                                   format(": its sectors reach into odd track %zu", o.track));
+            }
+        }
+    }
+    return problems;
 }
 
 // A reading of a file's bytes as a kind: its rank decides when the extension does not.
@@ -104,7 +180,7 @@ struct Row {
     Repair (*repaired)(const Bytes&, Bytes& changed);
     Bytes (*empty)();
     Held (*held)(const Bytes&, bool force);
-    Built (*built)(const Held&);
+    Built (*built)(const Held&, const disk::Format* format);
 };
 
 std::string not_a_disk(const Bytes&, std::size_t, const Entry&, Bytes&) { return "not a disk image"; }
@@ -113,13 +189,13 @@ std::string not_a_disk_to_remove(const Bytes&, std::size_t, Bytes&) { return "no
 Repair not_a_disk_to_repair(const Bytes&, Bytes&) { return {{}, "not a disk image"}; }
 Data no_file_data(const Bytes&, std::size_t) { return {{}, "not a disk image"}; }
 std::vector<Entry> no_entries(const Bytes&) { return {}; }
-Built built_by_none(const Held&) { return {{}, {}, {}, "not a disk image"}; }
+Built built_by_none(const Held&, const disk::Format*) { return {{}, {}, {}, "not a disk image"}; }
 
 Held held_on_disk(const Bytes& bytes, bool force);
 Held held_on_tape(const Bytes& bytes, bool force);
 Held held_in_catalogue(const Bytes& bytes, Kind kind);
-Built built_on_disk(const Held& held);
-Built built_on_tape(const Held& held);
+Built built_on_disk(const Held& held, const disk::Format* format);
+Built built_on_tape(const Held& held, const disk::Format*);
 
 constexpr std::array<std::string_view, 1> scl_extensions{"scl"};
 constexpr std::array<std::string_view, 1> tap_extensions{"tap"};
@@ -136,20 +212,33 @@ const Row disk_row{
     [](const Bytes& image, std::string_view) { return disk_evidence(image); },
     true,
     [](const Bytes& image) { return trdos::read_trd(volume(image)).entries; },
-    [](const Bytes& image, std::size_t index) { return trdos::trd_file_data(volume(image), index); },
-    [](const Bytes& image, bool cp866) { return trdos::check_trd(volume(image), cp866); },
+    [](const Bytes& image, std::size_t index) {
+        Data data = trdos::trd_file_data(volume(image), index);
+        if (const std::string why = data.error.empty() ? unreadable(image, index) : std::string(); !why.empty()) {
+            return Data{{}, why};
+        }
+        return data;
+    },
+    disk_problems,
     [](const Bytes& image, const NewFile& file, Bytes& changed) {
-        return on_disk(image, changed, [&](const Bytes& v, Bytes& out) { return trdos::trd_added(v, file, out); });
+        return changed_disk(image, changed, [&](const Bytes& v, Bytes& out) { return trdos::trd_added(v, file, out); });
     },
     [](const Bytes& image, std::size_t index, const Entry& renamed, Bytes& changed) {
-        return on_disk(image, changed,
-                       [&](const Bytes& v, Bytes& out) { return trdos::trd_renamed(v, index, renamed, out); });
+        return changed_disk(image, changed,
+                            [&](const Bytes& v, Bytes& out) { return trdos::trd_renamed(v, index, renamed, out); });
     },
     [](const Bytes& image, std::size_t index, Bytes& changed) {
-        return on_disk(image, changed, [&](const Bytes& v, Bytes& out) { return trdos::trd_removed(v, index, out); });
+        return changed_disk(image, changed,
+                            [&](const Bytes& v, Bytes& out) { return trdos::trd_removed(v, index, out); });
     },
     [](const Bytes& image, Bytes& changed) {
-        return on_disk(image, changed, [&](const Bytes& v, Bytes& out) { return trdos::trd_repaired(v, out); });
+        Repair result;
+        const std::string why = on_disk(image, changed, [&](const Bytes& v, Bytes& out) {
+            result = trdos::trd_repaired(v, out);
+            if (!result.refusal.empty()) out.clear();
+        });
+        if (result.refusal.empty() && !why.empty()) result = {{}, why};
+        return result;
     },
     [] { return new_disk(""); },
     held_on_disk,
@@ -177,7 +266,7 @@ const Row scl_row{
     scl_repaired,
     new_scl,
     [](const Bytes& bytes, bool) { return held_in_catalogue(bytes, Kind::scl); },
-    [](const Held& held) {
+    [](const Held& held, const disk::Format*) {
         return Built{build_scl(held.files), {}, {}, {}};
     },
 };
@@ -303,8 +392,9 @@ Recognition recognise(const Bytes& file, std::string_view name) {
     // Nothing reads it: why not, by each row's evidence (a file named .tap, by its own).
     const auto why_not = [&] {
         std::string why = "not a ";
-        for (const disk::Format& f : disk::formats()) why += std::string(f.name) + " or ";
-        why += "SCL image nor a Beta-disk file";
+        for (const disk::Format& f : disk::formats()) why += std::string(f.name) + ", ";
+        why.erase(why.size() - 2);
+        why += " or SCL image nor a Beta-disk file";
         const char* separator = ": ";
         for (const Row* row : rows) {
             if (row->fallback) continue;
@@ -313,7 +403,8 @@ Recognition recognise(const Bytes& file, std::string_view name) {
         }
         return why;
     };
-    if (fits.empty()) return {Kind::unknown, false, tape::named(name) ? tape_row.evidence(file, name) : why_not()};
+    if (fits.empty())
+        return {Kind::unknown, false, tape::named(name) ? tape_row.evidence(file, name) : why_not(), nullptr, {}};
     const Kind named = kind_of_extension(name);
     const auto by_name = std::find_if(fits.begin(), fits.end(), [&](const Reading& r) { return r.kind == named; });
     const Reading chosen = by_name != fits.end()
@@ -321,8 +412,18 @@ Recognition recognise(const Bytes& file, std::string_view name) {
                                : *std::min_element(fits.begin(), fits.end(),
                                                    [](const Reading& a, const Reading& b) { return a.rank < b.rank; });
     const bool by_fallback = row_of(chosen.kind).fallback;
-    return {chosen.kind, chosen.checksum_off, by_fallback ? why_not() : std::string(),
-            chosen.kind == Kind::disk ? disk_format(file) : nullptr};
+    Recognition r{chosen.kind,
+                  chosen.checksum_off,
+                  by_fallback ? why_not() : std::string(),
+                  chosen.kind == Kind::disk ? disk_format(file) : nullptr,
+                  {}};
+    if (r.format != nullptr && !r.format->in_place)
+        r.no_file_system = trdos::file_system_evidence(r.format->read(file));
+    return r;
+}
+
+std::string unchangeable(const Recognition& r) {
+    return r.format != nullptr && r.format->write == nullptr ? read_only(*r.format) : std::string();
 }
 
 std::string kind_name(const Recognition& r) {
@@ -375,7 +476,7 @@ std::size_t find_file(const Bytes& image, Kind kind, const Entry& wanted) {
 
 std::string kept_files(const Bytes& before, const Bytes& after, Kind kind, std::size_t removed, std::size_t added) {
     // Read as what it was: a name of its kind's extension decides for it.
-    const Recognition was{kind, false, {}, kind == Kind::disk ? &format_of(before) : nullptr};
+    const Recognition was{kind, false, {}, kind == Kind::disk ? &format_of(before) : nullptr, {}};
     const std::span<const std::string_view> extensions =
         was.format != nullptr ? was.format->extensions : row_of(kind).extensions;
     const std::string named = "." + std::string(extensions.empty() ? std::string_view() : extensions.front());
@@ -434,8 +535,8 @@ std::string add_file(Bytes& image, Kind kind, const NewFile& file) {
 
 std::string set_label(Bytes& image, std::string_view label) {
     Bytes changed;
-    if (std::string why =
-            on_disk(image, changed, [&](const Bytes& v, Bytes& out) { return trdos::trd_labelled(v, label, out); });
+    if (std::string why = changed_disk(image, changed,
+                                       [&](const Bytes& v, Bytes& out) { return trdos::trd_labelled(v, label, out); });
         !why.empty()) {
         return why;
     }
@@ -479,10 +580,13 @@ std::string remove_file(Bytes& image, Kind kind, std::size_t index) {
 
 trdos::Moved move_files(Bytes& image, bool force) {
     Bytes changed;
-    trdos::Moved moved = on_disk(image, changed, [&](const Bytes& v, Bytes& out) {
+    trdos::Moved moved;
+    const std::string why = on_disk(image, changed, [&](const Bytes& v, Bytes& out) {
         out = v;
-        return trdos::move_files(out, force);
+        moved = trdos::move_files(out, force);
+        if (!moved.refusal.empty() || moved.nothing) out.clear();
     });
+    if (moved.refusal.empty() && !why.empty()) moved.refusal = why;
     if (moved.refusal.empty() && !moved.nothing) image = std::move(changed);
     return moved;
 }
@@ -582,7 +686,7 @@ Held held_on_disk(const Bytes& bytes, bool) {
 }
 
 // A new disk of the files, one after another.
-Built built_on_disk(const Held& held) {
+Built built_on_disk(const Held& held, const disk::Format* format) {
     Built built;
     built.bytes = new_disk("");
     for (const NewFile& f : held.files) {
@@ -591,11 +695,15 @@ Built built_on_disk(const Held& held) {
             return built;
         }
     }
+    if (format != nullptr && !format->in_place) {
+        if (format->write == nullptr) return {{}, {}, {}, read_only(*format)};
+        built.bytes = format->write(disk::formats().front().read(built.bytes));
+    }
     return built;
 }
 
 // A tape of the files, each as a tape holds it.
-Built built_on_tape(const Held& held) {
+Built built_on_tape(const Held& held, const disk::Format*) {
     Built built;
     std::size_t filled = 0;
     for (std::size_t i = 0; i < held.files.size(); ++i) {
@@ -618,8 +726,32 @@ Built built_on_tape(const Held& held) {
 
 }  // namespace
 
+Built converted_disk(const Bytes& image, const disk::Format& to) {
+    const disk::Format& from = format_of(image);
+    if (to.write == nullptr) return {{}, {}, {}, read_only(to)};
+    const disk::Disk d = from.read(image);
+    Built built;
+    if (!to.in_place) {
+        built.bytes = to.write(d);
+        return built;
+    }
+    // A TRD keeps TR-DOS's sectors alone: a disk of another system has none, and a track
+    // that is not a standard one is dropped, named as a loss.
+    if (const std::string none = trdos::file_system_evidence(d); !none.empty()) {
+        return {{},
+                {},
+                {},
+                "it holds " + none + ", and " + with_article(std::string(to.name) + " image") + " holds a TR-DOS disk"};
+    }
+    for (const trdos::OddTrack& odd : trdos::odd_tracks(d)) {
+        if (odd.holds_data) built.losses.push_back(odd.what);
+    }
+    built.bytes = to.write(to.read(trdos::volume_of(d)));
+    return built;
+}
+
 Held held_files(const Bytes& bytes, Kind kind, bool force) { return row_of(kind).held(bytes, force); }
 
-Built built_from(Kind kind, const Held& held) { return row_of(kind).built(held); }
+Built built_from(Kind kind, const Held& held, const disk::Format* format) { return row_of(kind).built(held, format); }
 
 }  // namespace containers

@@ -27,8 +27,8 @@ enum class Kind { scl, disk, beta_file, tape, unknown };
 
 // What the bytes of a file are, decided by all the evidence of each reading:
 // - SCL: the signature "SINCLAIR", and a count whose entries' sectors give exactly its size;
-// - a disk image: the evidence of its format's row (TRD: whole sectors, at most the 655360
-//   bytes of the largest disk, at least its 9 system sectors, the TR-DOS identifier 0x10 in
+// - a disk image: the evidence of its format's row (TRD: whole sectors, at most the 704512
+//   bytes of an 86-cylinder disk, at least its 9 system sectors, the TR-DOS identifier 0x10 in
 //   sector 8);
 // - Beta-disk file: a header whose checksum holds, or whose sector count gives exactly its
 //   size with room for its length (`checksum_off`: read by its size alone).
@@ -43,6 +43,9 @@ struct Recognition {
     bool checksum_off = false;
     std::string why;                       // for a tape too: why no disk image or file reads it
     const disk::Format* format = nullptr;  // a disk image's
+    // A disk image that holds no TR-DOS file system: "no TR-DOS file system: its track 0
+    // holds ...". Its sectors convert to another image format; it has no files.
+    std::string no_file_system;
 };
 [[nodiscard]] Recognition recognise(const Bytes& file, std::string_view name = {});
 // The reading that the extension of `name` names (.scl, .trd, .tap, .$X, .hob, .hbt, in any
@@ -50,6 +53,11 @@ struct Recognition {
 [[nodiscard]] Kind kind_of_extension(std::string_view name);
 // "TRD image", "SCL image", "tape image", "Beta-disk file": what a message calls it.
 [[nodiscard]] std::string kind_name(const Recognition& r);
+// Why a file of this recognition is not changed in place here ("a TD0 image is read only
+// here ..."), or empty.
+[[nodiscard]] std::string unchangeable(const Recognition& r);
+// "a TRD image", "an SCL image", "an FDI image": the article as the first letter's name sounds.
+[[nodiscard]] std::string with_article(const std::string& name);
 
 // The catalogue of a disk image or an SCL, deleted entries included; a file's sectors.
 [[nodiscard]] std::vector<Entry> entries_of(const Bytes& image, Kind kind);
@@ -110,6 +118,12 @@ struct Built {
     std::vector<std::string> warnings;
     std::string refusal;
 };
-[[nodiscard]] Built built_from(Kind kind, const Held& held);
+// A disk image is made in `format` (null: the first of the table, TRD).
+[[nodiscard]] Built built_from(Kind kind, const Held& held, const disk::Format* format = nullptr);
+
+// A disk image's sectors in another image format: all of them, marks and all, where the
+// format carries them; a TRD takes the TR-DOS sectors alone, and `losses` names each track
+// that holds other data (a protected track), which it drops.
+[[nodiscard]] Built converted_disk(const Bytes& image, const disk::Format& to);
 
 }  // namespace containers

@@ -2,15 +2,24 @@
 
 #include <array>
 
+#include "disk/fdi.hpp"
+#include "disk/td0.hpp"
 #include "disk/trd.hpp"
+#include "disk/udi.hpp"
 
 namespace disk {
 namespace {
 
 constexpr std::array<std::string_view, 1> trd_extensions{"trd"};
+constexpr std::array<std::string_view, 1> fdi_extensions{"fdi"};
+constexpr std::array<std::string_view, 1> udi_extensions{"udi"};
+constexpr std::array<std::string_view, 1> td0_extensions{"td0"};
 
-const std::array<Format, 1> table{{
+const std::array<Format, 4> table{{
     {"TRD", trd_extensions, trd_evidence, read_trd, write_trd, true},
+    {"FDI", fdi_extensions, fdi_evidence, read_fdi, write_fdi, false},
+    {"UDI", udi_extensions, udi_evidence, read_udi, write_udi, false},
+    {"TD0", td0_extensions, td0_evidence, read_td0, nullptr, false},
 }};
 
 }  // namespace

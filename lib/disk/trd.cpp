@@ -19,7 +19,9 @@ std::string format(const char* pattern, auto... values) {
 
 std::string trd_evidence(const Bytes& b) {
     if (b.size() % trd_sector_size != 0) return format("TRD: %zu bytes are not whole sectors", b.size());
-    if (b.size() > trd_largest) return format("TRD: %zu bytes, more than the 655360 of the largest disk", b.size());
+    if (b.size() > trd_largest) {
+        return format("TRD: %zu bytes, more than the 704512 of an 86-cylinder disk", b.size());
+    }
     if (b.size() < system_sectors * trd_sector_size) {
         return format("TRD: %zu bytes, shorter than the 2304 of its catalogue and disk information", b.size());
     }

@@ -11,11 +11,12 @@ namespace disk {
 
 inline constexpr std::size_t trd_sector_size = 256;
 inline constexpr std::size_t trd_track_sectors = 16;
-inline constexpr std::size_t trd_largest = 160 * trd_track_sectors * trd_sector_size;  // 80 tracks, two sides
+// 86 cylinders, two sides: the longest disk emulators write (TR-DOS formats 80).
+inline constexpr std::size_t trd_largest = 172 * trd_track_sectors * trd_sector_size;
 
 // Why the bytes are no TRD, "TRD: ..."; empty when they are one: whole sectors, at most the
-// 655360 bytes of the largest disk, at least the 9 system sectors, and the TR-DOS identifier
-// 0x10 in sector 8.
+// 704512 bytes of an 86-cylinder disk, at least the 9 system sectors, and the TR-DOS
+// identifier 0x10 in sector 8.
 [[nodiscard]] std::string trd_evidence(const Bytes& bytes);
 
 // The disk of a TRD: two heads unless the disk type in sector 8 says one side.

@@ -1,6 +1,7 @@
 #include "trdos/filesystem.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "disk/trd.hpp"
@@ -36,6 +37,15 @@ std::size_t used_end(const Trd& trd) {
     return end;
 }
 
+// A sector TR-DOS reads by its number: 1 to 16, of 256 bytes, with its data. Where a track
+// holds two of one number, the first one found is taken.
+bool tr_dos_sector(const disk::Sector& s) { return s.id >= 1 && s.id <= 16 && s.size_code == 1 && !s.data_missing; }
+
+// A sector as TR-DOS formats it on that cylinder, marks and all.
+bool standard_sector(const disk::Sector& s, unsigned cylinder) {
+    return tr_dos_sector(s) && !s.bad_crc && !s.deleted_mark && s.cylinder == cylinder;
+}
+
 // The live files in catalogue order, each with its sectors.
 Files trd_live_files(const Bytes& image) {
     Files result;
@@ -54,21 +64,88 @@ Files trd_live_files(const Bytes& image) {
 
 }  // namespace
 
+std::string track_contents(const disk::Track& track, unsigned cylinder) {
+    const std::vector<disk::Sector>& sectors = track.sectors;
+    if (sectors.empty()) return "no sectors";
+    const bool one_size = std::all_of(sectors.begin(), sectors.end(),
+                                      [&](const disk::Sector& s) { return s.size_code == sectors[0].size_code; });
+    const bool plain = std::all_of(sectors.begin(), sectors.end(), [&](const disk::Sector& s) {
+        return !s.data_missing && !s.bad_crc && !s.deleted_mark && s.cylinder == cylinder;
+    });
+    std::vector<unsigned> ids;
+    for (const disk::Sector& s : sectors) ids.push_back(s.id);
+    std::sort(ids.begin(), ids.end());
+    const bool run =
+        std::adjacent_find(ids.begin(), ids.end(), [](unsigned a, unsigned b) { return b != a + 1; }) == ids.end();
+    std::string text = format("%zu sector%s", sectors.size(), sectors.size() == 1 ? "" : "s");
+    if (one_size) text += format(" of %zu bytes", sectors[0].size());
+    if (one_size && plain && run) {
+        return text +
+               (ids.size() == 1 ? format(" (ID %u)", ids[0]) : format(" (IDs %u to %u)", ids.front(), ids.back()));
+    }
+    // Each sector in the order found, with what sets it apart.
+    text += ":";
+    for (const disk::Sector& s : sectors) {
+        std::string marks;
+        if (!one_size) marks += format(", %zu bytes", s.size());
+        if (s.data_missing) marks += ", no data";
+        if (s.bad_crc) marks += ", a bad CRC";
+        if (s.deleted_mark) marks += ", deleted data";
+        if (s.cylinder != cylinder) marks += format(", cylinder %u in its ID", s.cylinder);
+        text += format(" %u", s.id) + (marks.empty() ? "" : " (" + marks.substr(2) + ")");
+    }
+    return text;
+}
+
+std::vector<OddTrack> odd_tracks(const disk::Disk& d) {
+    std::vector<OddTrack> odd;
+    const unsigned heads = d.heads == 0 ? 1 : d.heads;
+    for (std::size_t t = 0; t < d.tracks.size(); ++t) {
+        const unsigned cylinder = static_cast<unsigned>(t / heads);
+        const std::vector<disk::Sector>& sectors = d.tracks[t].sectors;
+        std::array<bool, 17> seen{};
+        bool standard = sectors.size() == 16;
+        for (const disk::Sector& s : sectors) {
+            standard = standard && standard_sector(s, cylinder) && !seen[s.id];
+            if (s.id <= 16) seen[s.id] = true;
+        }
+        if (standard) continue;
+        OddTrack o;
+        o.track = t;
+        o.what = format("track %zu (cylinder %u side %zu): ", t, cylinder, t % heads) +
+                 track_contents(d.tracks[t], cylinder);
+        o.holds_data =
+            std::any_of(sectors.begin(), sectors.end(), [](const disk::Sector& s) { return !s.data_missing; });
+        odd.push_back(std::move(o));
+    }
+    return odd;
+}
+
+std::string file_system_evidence(const disk::Disk& d) {
+    if (const disk::Sector* info = d.find(0, 9);
+        info != nullptr && tr_dos_sector(*info) && info->data.size() > 0xE7 && info->data[0xE7] == 0x10) {
+        return {};
+    }
+    return "no TR-DOS file system: its track 0 holds " +
+           (d.tracks.empty() ? std::string("nothing") : track_contents(d.tracks[0], 0));
+}
+
 Bytes volume_of(const disk::Disk& d) {
     constexpr std::size_t per_track = disk::trd_track_sectors;
     std::size_t end = 0;
     for (std::size_t t = 0; t < d.tracks.size(); ++t) {
         for (const disk::Sector& s : d.tracks[t].sectors) {
-            if (s.id >= 1 && s.id <= per_track) end = std::max(end, t * per_track + s.id);
+            if (tr_dos_sector(s)) end = std::max(end, t * per_track + s.id);
         }
     }
     Bytes volume(end * sector_size, 0);
     for (std::size_t t = 0; t < d.tracks.size(); ++t) {
-        for (unsigned id = 1; id <= per_track; ++id) {
-            const disk::Sector* s = d.find(t, id);
-            if (s == nullptr) continue;
-            const std::size_t at = (t * per_track + id - 1) * sector_size;
-            std::copy_n(s->data.begin(), std::min(s->data.size(), sector_size), volume.begin() + static_cast<long>(at));
+        std::array<bool, 17> taken{};
+        for (const disk::Sector& s : d.tracks[t].sectors) {
+            if (!tr_dos_sector(s) || taken[s.id]) continue;
+            taken[s.id] = true;
+            const std::size_t at = (t * per_track + s.id - 1) * sector_size;
+            std::copy_n(s.data.begin(), std::min(s.data.size(), sector_size), volume.begin() + static_cast<long>(at));
         }
     }
     return volume;
@@ -81,29 +158,27 @@ void put_volume(disk::Disk& d, const Bytes& volume) {
     const std::size_t tracks = (sectors + per_track - 1) / per_track;
     if (d.tracks.size() < tracks) d.tracks.resize(tracks);
     d.cylinders = std::max<unsigned>(d.cylinders, static_cast<unsigned>((d.tracks.size() + d.heads - 1) / d.heads));
-    for (std::size_t t = 0; t < d.tracks.size(); ++t) {
+    for (std::size_t linear = 0; linear < sectors; ++linear) {
+        const std::size_t t = linear / per_track;
+        const unsigned id = static_cast<unsigned>(linear % per_track + 1);
         std::vector<disk::Sector>& found = d.tracks[t].sectors;
-        for (unsigned id = 1; id <= per_track; ++id) {
-            const std::size_t linear = t * per_track + id - 1;
-            auto s = std::find_if(found.begin(), found.end(), [&](const disk::Sector& x) { return x.id == id; });
-            if (linear >= sectors) {
-                if (s != found.end()) found.erase(s);
-                continue;
-            }
-            if (s == found.end()) {
-                disk::Sector made;
-                made.cylinder = static_cast<std::uint8_t>(t / d.heads);
-                made.head = static_cast<std::uint8_t>(t % d.heads);
-                made.id = static_cast<std::uint8_t>(id);
-                made.size_code = 1;
-                found.push_back(std::move(made));
-                s = found.end() - 1;
-            }
-            const std::size_t at = linear * sector_size;
-            s->data.assign(volume.begin() + static_cast<long>(at),
-                           volume.begin() + static_cast<long>(std::min(volume.size(), at + sector_size)));
-            s->data.resize(sector_size, 0);
+        auto s = std::find_if(found.begin(), found.end(),
+                              [&](const disk::Sector& x) { return x.id == id && tr_dos_sector(x); });
+        if (s == found.end()) {
+            // A sector of that number that TR-DOS cannot write (another size, no data) stays.
+            if (std::any_of(found.begin(), found.end(), [&](const disk::Sector& x) { return x.id == id; })) continue;
+            disk::Sector made;
+            made.cylinder = static_cast<std::uint8_t>(t / d.heads);
+            made.head = static_cast<std::uint8_t>(t % d.heads);
+            made.id = static_cast<std::uint8_t>(id);
+            made.size_code = 1;
+            found.push_back(std::move(made));
+            s = found.end() - 1;
         }
+        const std::size_t at = linear * sector_size;
+        s->data.assign(volume.begin() + static_cast<long>(at),
+                       volume.begin() + static_cast<long>(std::min(volume.size(), at + sector_size)));
+        s->data.resize(sector_size, 0);
     }
 }
 

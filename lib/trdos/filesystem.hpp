@@ -15,9 +15,32 @@
 namespace trdos {
 
 // The sectors of a disk in TR-DOS's numbering, sector n at byte 256 n, as far as the disk has
-// them (a sector that is not there reads as zeros); and the disk with those sectors written back.
+// them (a sector that is not there reads as zeros); and the disk with those sectors written
+// back, each into the TR-DOS sector of its number, made where the track has none of that
+// number (a sector of that number that TR-DOS cannot write is left as it is: volume_of tells
+// whether all of them went in).
+// Only a sector of 256 bytes numbered 1 to 16 with its data is taken; check tells of the rest.
 [[nodiscard]] Bytes volume_of(const disk::Disk& disk);
 void put_volume(disk::Disk& disk, const Bytes& volume);
+
+// A track that is not what TR-DOS formats: 16 sectors of 256 bytes numbered 1 to 16, each
+// once, each with its data, its CRC holding, no deleted-data mark, and the track's cylinder in
+// its ID. Protected disks have them: other sizes, missing or extra sectors, bad CRCs, deleted
+// marks, a wrong cylinder. `what` says what the track holds, sector by sector where they
+// differ; `holds_data`: some sector has data (an unformatted track has none), which a TRD,
+// that keeps standard tracks alone, cannot carry.
+struct OddTrack {
+    std::size_t track = 0;  // TR-DOS's: cylinder × sides + side
+    std::string what;       // "track 119 (cylinder 59 side 1): 5 sectors of 1024 bytes: ..."
+    bool holds_data = false;
+};
+[[nodiscard]] std::vector<OddTrack> odd_tracks(const disk::Disk& disk);
+// What a track holds: "9 sectors of 512 bytes (IDs 1 to 9)", "1 sector of 1024 bytes (ID 9)",
+// "no sectors", or each sector with its ID, size and marks.
+[[nodiscard]] std::string track_contents(const disk::Track& track, unsigned cylinder);
+// Why the disk holds no TR-DOS file system ("no TR-DOS file system: its track 0 holds ..."),
+// or empty: its sector 9 of track 0 is a standard sector with the TR-DOS identifier 0x10.
+[[nodiscard]] std::string file_system_evidence(const disk::Disk& disk);
 
 // The disk information (sector 8), with the catalogue before it.
 struct Trd {

@@ -182,6 +182,14 @@ void load_image(const std::string& name, Image& image) {
         say(typed(name) + ": " + r.why);
         return;
     }
+    if (!r.no_file_system.empty()) {
+        say(typed(name) + ": " + kind_name(r) + " with " + r.no_file_system);
+        return;
+    }
+    if (const std::string why = unchangeable(r); !why.empty()) {
+        say(typed(name) + ": " + why);
+        return;
+    }
     image.kind = r.kind;
     image.bytes = std::move(image.file.bytes);
     image.ok = true;

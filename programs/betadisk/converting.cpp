@@ -16,17 +16,29 @@ int convert(const Words& w) {
     // The output's extension says what it is to be, and must be another kind than the input's.
     const Kind wanted = kind_of_extension(output);
     if (wanted == Kind::unknown || wanted == Kind::beta_file) {
-        return usage_error(typed(output) + ": name the output .trd, .scl or .tap");
+        return usage_error(typed(output) + ": name the output .trd, .fdi, .udi, .scl or .tap");
     }
     if (wanted == kind && kind == Kind::tape) return refuse(typed(output) + ": names a tape image, as its input is");
-    if (wanted == kind) {
-        return refuse(typed(output) + ": names a " + kind_name(in.recognition) +
+    const disk::Format* to = disk::format_of_extension(output);
+    if (wanted == kind && to == in.recognition.format) {
+        return refuse(typed(output) + ": names " + with_article(kind_name(in.recognition)) +
                       ", as its input is: convert writes an SCL image from a TRD and a TRD image from an SCL");
+    }
+    if (wanted == Kind::disk && kind == Kind::disk) {
+        // From one disk image format to another: sector by sector.
+        const Built built = converted_disk(in.bytes, *to);
+        if (!built.refusal.empty()) return refuse(typed(input) + ": " + built.refusal);
+        if (!losses_allowed(input, built.losses, w.force)) return exit_problem;
+        return write_output(output, built.bytes, w.force, {in.identity}) ? 0 : exit_problem;
+    }
+    if (!in.recognition.no_file_system.empty()) {
+        return refuse(typed(input) + ": " + kind_name(in.recognition) + " with " + in.recognition.no_file_system +
+                      ": only its sectors convert, to another disk image");
     }
     const Held held = held_files(in.bytes, kind, w.force);
     if (!held.refusal.empty()) return refuse(typed(input) + ": " + held.refusal);
     for (const std::string& warning : held.warnings) say(typed(input) + ": " + warning);
-    const Built built = built_from(wanted, held);
+    const Built built = built_from(wanted, held, to);
     if (!built.refusal.empty()) return refuse(typed(output) + ": " + built.refusal);
     std::vector<std::string> losses = held.losses;
     losses.insert(losses.end(), built.losses.begin(), built.losses.end());

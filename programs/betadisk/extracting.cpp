@@ -119,6 +119,10 @@ int extract(const Words& w) {
     const Input file = read_input(image_name);
     if (!file.ok) return exit_problem;
     const Kind kind = file.recognition.kind;
+    if (!file.recognition.no_file_system.empty()) {
+        return refuse(typed(image_name) + ": " + kind_name(file.recognition) + " with " +
+                      file.recognition.no_file_system);
+    }
     if (!w.directory.empty()) {
         if (const int error = platform::make_directories(w.directory.c_str()); error != 0) {
             return refuse(typed(w.directory) + ": cannot create the folder: " + platform::error_text(error));

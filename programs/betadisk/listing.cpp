@@ -66,6 +66,12 @@ int list_one(const std::string& name, const Input& file, bool cp866) {
         if (file.recognition.checksum_off) say(checksum_warning(name, file.bytes));
         return out(list_beta_file(name, file, cp866)) ? 0 : exit_problem;
     }
+    if (!file.recognition.no_file_system.empty()) {
+        // A disk of another system: what it holds, and no catalogue to list.
+        if (!out(typed(name) + ": " + kind_name(file.recognition) + " with " + file.recognition.no_file_system + "\n"))
+            return exit_problem;
+        return exit_problem;
+    }
     const bool trd = kind == Kind::disk;
     std::string text = typed(name) + ": " + kind_name(file.recognition);
     const Trd info = trd ? disk_information(file.bytes) : Trd{};

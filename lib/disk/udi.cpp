@@ -1,0 +1,237 @@
+// UDI: "UDI!", the file's size less 4, a version (0), the last cylinder and the last side, a
+// zero, the length of an extended header; then each track (c0s0, c0s1, c1s0...) as the bytes
+// read off the surface, MFM (type 0) or FM (type 1): a type byte, the track's length, its
+// bytes (gaps, syncs, marks, ID fields, data fields, CRCs) and a bitmap, one bit a byte from
+// the lowest, of the bytes written with a missing clock (the sync marks); at the end a CRC-32.
+// The sectors are found in the track's bytes as a controller finds them: an ID address mark
+// (MFM: three marked A1 and FE; FM: a marked FE), C H R N and a CRC that holds, then the next
+// data address mark (FB, or F8 for deleted data) before another ID, 128 << N bytes and a CRC.
+#include "disk/udi.hpp"
+
+#include <cstdio>
+#include <cstring>
+
+namespace disk {
+namespace {
+
+constexpr std::size_t header_size = 16;
+constexpr std::size_t standard_track = 6250;  // the bytes of a double-density track at 300 rpm
+
+std::string format(const char* pattern, auto... values) {
+    char text[256];
+    std::snprintf(text, sizeof text, pattern, values...);
+    return text;
+}
+
+std::uint32_t dword(const Bytes& b, std::size_t at) {
+    return static_cast<std::uint32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16) |
+           static_cast<std::uint32_t>(b[at + 3]) << 24;
+}
+void put_dword(Bytes& b, std::size_t at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) b[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+// The CRC-32 of UDI files: the reflected polynomial 0xEDB88320, but the register shifted as a
+// signed number, so that each shift keeps its top bit, and the register inverted around each
+// byte, as the format's reference code does.
+std::uint32_t udi_crc(const Bytes& b, std::size_t end) {
+    std::uint32_t reg = 0xFFFFFFFF;
+    for (std::size_t i = 0; i < end; ++i) {
+        reg ^= 0xFFFFFFFF ^ b[i];
+        for (int k = 0; k < 8; ++k) {
+            const bool low = (reg & 1) != 0;
+            reg = (reg >> 1) | (reg & 0x80000000);
+            if (low) reg ^= 0xEDB88320;
+        }
+        reg ^= 0xFFFFFFFF;
+    }
+    return reg;
+}
+
+// The floppy controller's CRC-16: CCITT, preset 0xFFFF, over the sync bytes, the mark and the
+// field.
+std::uint16_t crc16(const std::uint8_t* bytes, std::size_t count, std::uint16_t crc = 0xFFFF) {
+    for (std::size_t i = 0; i < count; ++i) {
+        crc = static_cast<std::uint16_t>(crc ^ bytes[i] << 8);
+        for (int k = 0; k < 8; ++k) {
+            crc = static_cast<std::uint16_t>((crc & 0x8000) != 0 ? (crc << 1) ^ 0x1021 : crc << 1);
+        }
+    }
+    return crc;
+}
+
+struct RawTrack {
+    std::uint8_t type = 0;
+    const std::uint8_t* bytes = nullptr;
+    const std::uint8_t* marks = nullptr;
+    std::size_t length = 0;
+
+    [[nodiscard]] bool marked(std::size_t i) const { return (marks[i >> 3] >> (i & 7) & 1) != 0; }
+    // Where the address mark `mark` (or `other`) that stands at i lies: MFM, three marked A1
+    // and the mark, which lies 3 on; FM, the marked mark itself. `none` when none stands there.
+    static constexpr std::size_t none = static_cast<std::size_t>(-1);
+    [[nodiscard]] std::size_t mark_at(std::size_t i, std::uint8_t mark, std::uint8_t other) const {
+        if (type == 0) {
+            if (i + 3 >= length) return none;
+            for (std::size_t k = 0; k < 3; ++k) {
+                if (bytes[i + k] != 0xA1 || !marked(i + k)) return none;
+            }
+            return bytes[i + 3] == mark || bytes[i + 3] == other ? i + 3 : none;
+        }
+        return i < length && marked(i) && (bytes[i] == mark || bytes[i] == other) ? i : none;
+    }
+    // The bytes the CRC covers before a field whose mark is at `m`.
+    [[nodiscard]] std::size_t crc_start(std::size_t m) const { return type == 0 ? m - 3 : m; }
+};
+
+std::vector<Sector> sectors_of(const RawTrack& t) {
+    std::vector<Sector> found;
+    for (std::size_t i = 0; i < t.length; ++i) {
+        const std::size_t m = t.mark_at(i, 0xFE, 0xFE);
+        if (m == RawTrack::none) continue;
+        if (m + 7 > t.length) break;
+        const std::uint16_t id_crc = static_cast<std::uint16_t>(t.bytes[m + 5] << 8 | t.bytes[m + 6]);
+        if (crc16(t.bytes + t.crc_start(m), m + 5 - t.crc_start(m)) != id_crc) continue;  // no ID a controller takes
+        Sector s;
+        s.cylinder = t.bytes[m + 1];
+        s.head = t.bytes[m + 2];
+        s.id = t.bytes[m + 3];
+        s.size_code = static_cast<std::uint8_t>(t.bytes[m + 4] & 7);
+        // The data field: the next data mark before another ID mark.
+        s.data_missing = true;
+        for (std::size_t j = m + 7; j < t.length; ++j) {
+            if (t.mark_at(j, 0xFE, 0xFE) != RawTrack::none) break;
+            const std::size_t d = t.mark_at(j, 0xFB, 0xF8);
+            if (d == RawTrack::none) continue;
+            if (d + 1 + s.size() + 2 > t.length) break;
+            s.data_missing = false;
+            s.deleted_mark = t.bytes[d] == 0xF8;
+            s.data.assign(t.bytes + d + 1, t.bytes + d + 1 + s.size());
+            const std::uint16_t data_crc =
+                static_cast<std::uint16_t>(t.bytes[d + 1 + s.size()] << 8 | t.bytes[d + 2 + s.size()]);
+            s.bad_crc = crc16(t.bytes + t.crc_start(d), d + 1 + s.size() - t.crc_start(d)) != data_crc;
+            break;
+        }
+        found.push_back(std::move(s));
+        i = m + 6;
+    }
+    return found;
+}
+
+// Walks the tracks; each is given to `take`. Empty, or why the bytes are no UDI read here.
+template <class Take>
+std::string walk(const Bytes& b, Take take) {
+    if (b.size() < header_size + 4 || std::memcmp(b.data(), "UDI!", 4) != 0) return "UDI: no UDI! signature";
+    if (dword(b, 4) != b.size() - 4) {
+        return format("UDI: its size field says %u bytes and a CRC, it has %zu", static_cast<unsigned>(dword(b, 4)),
+                      b.size());
+    }
+    if (b[8] != 0) return format("UDI: version %u, not 0", b[8]);
+    if (b[10] > 1) return format("UDI: last side %u, not 0 or 1", b[10]);
+    const std::uint32_t stored = dword(b, b.size() - 4);
+    const std::uint32_t sum = udi_crc(b, b.size() - 4);
+    if (stored != sum) {
+        return format("UDI: its CRC-32 0x%08X does not hold (its bytes give 0x%08X)", static_cast<unsigned>(stored),
+                      static_cast<unsigned>(sum));
+    }
+    const std::size_t tracks = (std::size_t{b[9]} + 1) * (std::size_t{b[10]} + 1);
+    const std::size_t end = b.size() - 4;
+    std::size_t at = header_size + dword(b, 12);
+    for (std::size_t track = 0; track < tracks; ++track) {
+        if (at + 3 > end) return format("UDI: track %zu runs past its end", track);
+        RawTrack t;
+        t.type = b[at];
+        if (t.type > 1) return format("UDI: track %zu is of type 0x%02X, which is read here no more than MFM or FM", track, t.type);
+        t.length = static_cast<std::size_t>(b[at + 1] | b[at + 2] << 8);
+        const std::size_t map = (t.length + 7) / 8;
+        if (at + 3 + t.length + map > end) return format("UDI: track %zu runs past its end", track);
+        t.bytes = b.data() + at + 3;
+        t.marks = t.bytes + t.length;
+        take(track, t);
+        at += 3 + t.length + map;
+    }
+    return {};
+}
+
+// The bytes of a track as a TR-DOS drive formats it, and their marks.
+struct Writer {
+    Bytes bytes;
+    std::vector<bool> marks;
+
+    void put(std::uint8_t value, std::size_t count = 1, bool mark = false) {
+        bytes.insert(bytes.end(), count, value);
+        marks.insert(marks.end(), count, mark);
+    }
+    void put(const Bytes& field) {
+        bytes.insert(bytes.end(), field.begin(), field.end());
+        marks.insert(marks.end(), field.size(), false);
+    }
+    // A sync, a mark, the field and its CRC (spoilt where the sector's CRC did not hold).
+    void field(std::uint8_t mark, const Bytes& body, bool spoil) {
+        put(0x00, 12);
+        put(0xA1, 3, true);
+        put(mark);
+        put(body);
+        std::uint16_t crc = crc16(bytes.data() + bytes.size() - body.size() - 4, body.size() + 4);
+        if (spoil) crc = static_cast<std::uint16_t>(crc ^ 0xFFFF);
+        put(static_cast<std::uint8_t>(crc >> 8));
+        put(static_cast<std::uint8_t>(crc & 0xFF));
+    }
+};
+
+}  // namespace
+
+std::string udi_evidence(const Bytes& bytes) {
+    return walk(bytes, [](std::size_t, const RawTrack&) {});
+}
+
+Disk read_udi(const Bytes& bytes) {
+    Disk disk;
+    if (!udi_evidence(bytes).empty()) return disk;
+    disk.cylinders = bytes[9] + 1u;
+    disk.heads = bytes[10] + 1u;
+    disk.tracks.resize(std::size_t{disk.cylinders} * disk.heads);
+    (void)walk(bytes, [&](std::size_t track, const RawTrack& t) { disk.tracks[track].sectors = sectors_of(t); });
+    return disk;
+}
+
+Bytes write_udi(const Disk& disk) {
+    const unsigned heads = disk.heads == 0 ? 1 : disk.heads;
+    Bytes b(header_size, 0);
+    std::memcpy(b.data(), "UDI!", 4);
+    b[9] = static_cast<std::uint8_t>(disk.cylinders == 0 ? 0 : disk.cylinders - 1);
+    b[10] = static_cast<std::uint8_t>(heads - 1);
+    for (std::size_t t = 0; t < std::size_t{disk.cylinders} * heads; ++t) {
+        Writer w;
+        w.put(0x4E, 10);
+        if (t < disk.tracks.size()) {
+            for (const Sector& s : disk.tracks[t].sectors) {
+                w.field(0xFE, {s.cylinder, s.head, s.id, s.size_code}, false);
+                w.put(0x4E, 22);
+                if (!s.data_missing) {
+                    Bytes data = s.data;
+                    data.resize(s.size(), 0);
+                    w.field(s.deleted_mark ? 0xF8 : 0xFB, data, s.bad_crc);
+                }
+                w.put(0x4E, 70);
+            }
+        }
+        if (w.bytes.size() < standard_track) w.put(0x4E, standard_track - w.bytes.size());
+        const std::size_t length = w.bytes.size();
+        b.push_back(0x00);  // MFM
+        b.push_back(static_cast<std::uint8_t>(length & 0xFF));
+        b.push_back(static_cast<std::uint8_t>(length >> 8));
+        b.insert(b.end(), w.bytes.begin(), w.bytes.end());
+        Bytes map((length + 7) / 8, 0);
+        for (std::size_t i = 0; i < length; ++i) {
+            if (w.marks[i]) map[i >> 3] = static_cast<std::uint8_t>(map[i >> 3] | 1u << (i & 7));
+        }
+        b.insert(b.end(), map.begin(), map.end());
+    }
+    put_dword(b, 4, static_cast<std::uint32_t>(b.size()));
+    b.resize(b.size() + 4, 0);
+    put_dword(b, b.size() - 4, udi_crc(b, b.size() - 4));
+    return b;
+}
+
+}  // namespace disk
