@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <tuple>
 
 #include "containers/container.hpp"
+#include "disk/fdi.hpp"
 #include "disk/formats.hpp"
+#include "disk/td0.hpp"
 #include "disk/trd.hpp"
+#include "disk/udi.hpp"
 #include "tests/support/disk_images.hpp"
 
 namespace {
@@ -31,7 +35,7 @@ TEST(SectorDisk, TrdReadsAndWritesBackByteForByte) {
         {"a whole disk, two sides", trd_with({hello, boot}, "two"), 2, 160},
         {"one side: cylinder = track", one_sided, 1, 160},
         {"cut inside track 3", Bytes(whole.begin(), whole.begin() + 256 * (3 * 16 + 5)), 2, 4},
-        {"the system sectors alone", Bytes(whole.begin(), whole.begin() + 256 * 9), 2, 1},
+        {"the system sectors alone", Bytes(whole.begin(), whole.begin() + 256 * 9), 2, 2},
     };
     for (const auto& c : cases) {
         const disk::Disk d = disk::read_trd(c.image);
@@ -81,6 +85,138 @@ TEST(SectorDisk, TheTableNamesEachFormat) {
     for (const auto& c : cases) EXPECT_EQ(disk::trd_evidence(c.bytes), c.evidence);
 }
 
+// A small protected disk: one cylinder, two sides; a standard sector beside a 1024-byte one
+// with a bad CRC and a wrong cylinder, a deleted one, and an ID with no data.
+disk::Disk protected_disk() {
+    disk::Disk d;
+    d.cylinders = 1;
+    d.heads = 2;
+    d.tracks.resize(2);
+    disk::Sector plain{0, 0, 1, 1, pattern(256, 3), false, false, false};
+    disk::Sector big{5, 0, 200, 3, pattern(1024, 4), false, true, false};
+    disk::Sector deleted{0, 1, 2, 1, pattern(256, 5), false, false, true};
+    disk::Sector no_data{0, 1, 3, 2, {}, true, false, false};
+    d.tracks[0].sectors = {plain, big};
+    d.tracks[1].sectors = {deleted, no_data};
+    return d;
+}
+
+void expect_same_sectors(const disk::Disk& a, const disk::Disk& b, const char* what) {
+    ASSERT_EQ(a.tracks.size(), b.tracks.size()) << what;
+    EXPECT_EQ(a.heads, b.heads) << what;
+    for (std::size_t t = 0; t < a.tracks.size(); ++t) {
+        ASSERT_EQ(a.tracks[t].sectors.size(), b.tracks[t].sectors.size()) << what << " track " << t;
+        for (std::size_t i = 0; i < a.tracks[t].sectors.size(); ++i) {
+            const disk::Sector& x = a.tracks[t].sectors[i];
+            const disk::Sector& y = b.tracks[t].sectors[i];
+            EXPECT_EQ(std::tie(x.cylinder, x.head, x.id, x.size_code, x.data, x.data_missing, x.bad_crc, x.deleted_mark),
+                      std::tie(y.cylinder, y.head, y.id, y.size_code, y.data, y.data_missing, y.bad_crc, y.deleted_mark))
+                << what << " track " << t << " sector " << i;
+        }
+    }
+}
+
+TEST(SectorDisk, FdiAndUdiCarryEverySectorAndMark) {
+    const disk::Disk d = protected_disk();
+    const Bytes fdi = disk::write_fdi(d);
+    ASSERT_EQ(disk::fdi_evidence(fdi), "");
+    expect_same_sectors(disk::read_fdi(fdi), d, "FDI");
+    // The FDI's own bytes: the header, then each sector's descriptor and its flags.
+    EXPECT_EQ(Bytes(fdi.begin(), fdi.begin() + 4), (Bytes{'F', 'D', 'I', 0}));
+    EXPECT_EQ(fdi[14 + 7 + 4], 0x02);       // the standard sector: the CRC bit of its size
+    EXPECT_EQ(fdi[14 + 14 + 4], 0x00);      // the 1024-byte one: no CRC bit, a CRC error
+    EXPECT_EQ(fdi[14 + 21 + 7 + 4], 0x82);  // deleted, its CRC good
+    EXPECT_EQ(fdi[14 + 21 + 14 + 4], 0x40);  // no data
+    const Bytes udi = disk::write_udi(d);
+    ASSERT_EQ(disk::udi_evidence(udi), "");
+    expect_same_sectors(disk::read_udi(udi), d, "UDI");
+    expect_same_sectors(disk::read_fdi(disk::write_fdi(disk::read_udi(udi))), d, "UDI to FDI");
+    // A track of 6250 bytes at least, its first sync marked from byte 22: bits 6 and 7 of map
+    // byte 2 and bit 0 of byte 3.
+    const std::size_t length = udi[17] | udi[18] << 8;
+    EXPECT_EQ(length, 6250u);
+    EXPECT_EQ(udi[16 + 3 + length + 2], 0xC0);
+    EXPECT_EQ(udi[16 + 3 + length + 3] & 1, 1);
+    Bytes spoilt = udi;
+    spoilt[100] ^= 1;
+    EXPECT_NE(disk::udi_evidence(spoilt).find("UDI: its CRC-32"), std::string::npos);
+    // What is no FDI or UDI read here.
+    Bytes past = fdi;
+    past.resize(past.size() - 1);
+    Bytes three_heads = fdi;
+    three_heads[6] = 3;
+    const struct {
+        Bytes bytes;
+        std::string (*evidence)(const Bytes&);
+        const char* starts;
+    } cases[] = {
+        {Bytes(20, 0), disk::fdi_evidence, "FDI: no FDI signature"},
+        {past, disk::fdi_evidence, "FDI: the data of sector"},
+        {three_heads, disk::fdi_evidence, "FDI: 3 heads"},
+        {fdi, disk::udi_evidence, "UDI: no UDI! signature"},
+        {Bytes(udi.begin(), udi.end() - 1), disk::udi_evidence, "UDI: its size field"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.evidence(c.bytes).rfind(c.starts, 0), 0u) << c.evidence(c.bytes);
+}
+
+// The CRC-16 of Teledisk (0xA097, from 0) of the bytes.
+std::uint16_t td0_crc(const Bytes& b, std::size_t count) {
+    std::uint16_t crc = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        crc = static_cast<std::uint16_t>(crc ^ b[i] << 8);
+        for (int k = 0; k < 8; ++k) crc = static_cast<std::uint16_t>(crc & 0x8000 ? (crc << 1) ^ 0xA097 : crc << 1);
+    }
+    return crc;
+}
+
+TEST(SectorDisk, Td0ReadsItsThreeEncodings) {
+    // One track of three 256-byte sectors: as they are, a repeated pair, runs; and an ID with
+    // no data.
+    const Bytes raw = pattern(256, 6);
+    Bytes expected_pair;
+    for (int i = 0; i < 128; ++i) expected_pair.insert(expected_pair.end(), {0xAB, 0xCD});
+    Bytes runs = {0x00, 4, 'a', 'b', 'c', 'd', 0x01, 126, 0xE5, 0xE6};  // 4 bytes, then 126 x 2
+    Bytes expected_runs = {'a', 'b', 'c', 'd'};
+    for (int i = 0; i < 126; ++i) expected_runs.insert(expected_runs.end(), {0xE5, 0xE6});
+    Bytes td0 = {'T', 'D', 0, 0, 0x15, 0, 3, 0, 0, 1};
+    const std::uint16_t header = td0_crc(td0, 10);
+    td0.push_back(static_cast<std::uint8_t>(header & 0xFF));
+    td0.push_back(static_cast<std::uint8_t>(header >> 8));
+    Bytes track = {4, 0, 0};
+    track.push_back(static_cast<std::uint8_t>(td0_crc(track, 3) & 0xFF));
+    td0.insert(td0.end(), track.begin(), track.end());
+    const auto sector = [&](std::uint8_t id, std::uint8_t flags, const Bytes& data, std::uint8_t method,
+                            const Bytes& payload) {
+        td0.insert(td0.end(), {0, 0, id, 1, flags, static_cast<std::uint8_t>(td0_crc(data, data.size()) & 0xFF)});
+        if (payload.empty() && data.empty()) return;
+        const std::size_t length = payload.size() + 1;
+        td0.insert(td0.end(), {static_cast<std::uint8_t>(length & 0xFF), static_cast<std::uint8_t>(length >> 8), method});
+        td0.insert(td0.end(), payload.begin(), payload.end());
+    };
+    sector(1, 0, raw, 0, raw);
+    sector(2, 0x04, expected_pair, 1, {128, 0, 0xAB, 0xCD});
+    sector(3, 0x02, expected_runs, 2, runs);
+    sector(4, 0x20, {}, 0, {});
+    td0.push_back(0xFF);
+    ASSERT_EQ(disk::td0_evidence(td0), "");
+    const disk::Disk d = disk::read_td0(td0);
+    ASSERT_EQ(d.tracks.size(), 1u);
+    ASSERT_EQ(d.tracks[0].sectors.size(), 4u);
+    EXPECT_EQ(d.tracks[0].sectors[0].data, raw);
+    EXPECT_EQ(d.tracks[0].sectors[1].data, expected_pair);
+    EXPECT_TRUE(d.tracks[0].sectors[1].deleted_mark);
+    EXPECT_EQ(d.tracks[0].sectors[2].data, expected_runs);
+    EXPECT_TRUE(d.tracks[0].sectors[2].bad_crc);
+    EXPECT_TRUE(d.tracks[0].sectors[3].data_missing);
+    // A sector whose data do not give their CRC byte, and a header whose CRC fails.
+    Bytes wrong = td0;
+    wrong[12 + 4 + 6 + 3 + 10] ^= 1;
+    EXPECT_NE(disk::td0_evidence(wrong).find("fail their CRC"), std::string::npos);
+    Bytes header_off = td0;
+    header_off[4] ^= 1;
+    EXPECT_EQ(disk::td0_evidence(header_off).rfind("TD0: its header's CRC", 0), 0u);
+}
+
 // The file system reads a disk by sector numbers, in whatever order a track's sectors were
 // found, and writes its changes back into those sectors.
 TEST(FileSystem, OverADiskMadeInMemory) {
@@ -108,6 +244,34 @@ TEST(FileSystem, OverADiskMadeInMemory) {
     // The sector the file starts in, found by its number on track 1 where it lies second.
     EXPECT_EQ(d.tracks[1].sectors[2].id, 2);
     EXPECT_TRUE(std::equal(hello.data.begin(), hello.data.begin() + 256, d.find(1, 1)->data.begin()));
+}
+
+// Each track that is not what TR-DOS formats is named with what it holds; a disk whose track 0
+// holds no TR-DOS system sector holds no file system.
+TEST(FileSystem, NamesOddTracksAndAForeignDisk) {
+    const std::vector<trdos::OddTrack> odd = trdos::odd_tracks(protected_disk());
+    ASSERT_EQ(odd.size(), 2u);
+    EXPECT_EQ(odd[0].what, "track 0 (cylinder 0 side 0): 2 sectors: 1 (256 bytes) 200 (1024 bytes, a bad CRC, cylinder 5 in its ID)");
+    EXPECT_EQ(odd[1].what, "track 1 (cylinder 0 side 1): 2 sectors: 2 (256 bytes, deleted data) 3 (512 bytes, no data)");
+    EXPECT_TRUE(odd[0].holds_data);
+    disk::Disk blank = protected_disk();
+    blank.tracks[1].sectors.clear();
+    EXPECT_EQ(trdos::odd_tracks(blank)[1].what, "track 1 (cylinder 0 side 1): no sectors");
+    EXPECT_FALSE(trdos::odd_tracks(blank)[1].holds_data);
+    EXPECT_EQ(trdos::file_system_evidence(protected_disk()),
+              "no TR-DOS file system: its track 0 holds 2 sectors: 1 (256 bytes) 200 (1024 bytes, a bad CRC, cylinder 5 in "
+              "its ID)");
+    // A TR-DOS disk: no odd track, and its file system is there; sectors of other sizes or
+    // without data are no TR-DOS sectors.
+    const disk::Disk tr_dos = disk::read_trd(trd_with({hello}));
+    EXPECT_TRUE(trdos::odd_tracks(tr_dos).empty());
+    EXPECT_EQ(trdos::file_system_evidence(tr_dos), "");
+    // Taken: sector 1 of track 0 and the deleted sector 2 of track 1 (TR-DOS reads it all the
+    // same); not the 1024-byte sector, nor the one without data.
+    Bytes volume(18 * 256, 0);
+    std::copy_n(pattern(256, 3).begin(), 256, volume.begin());
+    std::copy_n(pattern(256, 5).begin(), 256, volume.begin() + 17 * 256);
+    EXPECT_EQ(trdos::volume_of(protected_disk()), volume);
 }
 
 TEST(Containers, RoundTrips) {

@@ -698,6 +698,8 @@ Built built_on_disk(const Held& held, const disk::Format* format) {
     if (format != nullptr && !format->in_place) {
         if (format->write == nullptr) return {{}, {}, {}, read_only(*format)};
         built.bytes = format->write(disk::formats().front().read(built.bytes));
+        if (built.bytes.empty())
+            built.refusal = "its tracks hold more than " + with_article(std::string(format->name) + " image") + " can";
     }
     return built;
 }
@@ -733,6 +735,8 @@ Built converted_disk(const Bytes& image, const disk::Format& to) {
     Built built;
     if (!to.in_place) {
         built.bytes = to.write(d);
+        if (built.bytes.empty())
+            built.refusal = "its tracks hold more than " + with_article(std::string(to.name) + " image") + " can";
         return built;
     }
     // A TRD keeps TR-DOS's sectors alone: a disk of another system has none, and a track

@@ -17,11 +17,11 @@ struct Sector {
     std::uint8_t cylinder = 0;
     std::uint8_t head = 0;
     std::uint8_t id = 0;
-    std::uint8_t size_code = 1;
-    Bytes data;                 // empty when the data field is missing
-    bool data_missing = false;  // an ID field with no data field after it
-    bool bad_crc = false;       // the data field's CRC does not hold
-    bool deleted_mark = false;  // written with a deleted-data address mark
+    std::uint8_t size_code = 1;  // as the ID field holds it: the size takes its low 3 bits
+    Bytes data;                  // empty when the data field is missing
+    bool data_missing = false;   // an ID field with no data field after it
+    bool bad_crc = false;        // the data field's CRC does not hold
+    bool deleted_mark = false;   // written with a deleted-data address mark
 
     [[nodiscard]] std::size_t size() const { return std::size_t{128} << (size_code & 7); }
 };

@@ -7,6 +7,7 @@
 // sought, never assumed: the areas need not be adjacent.
 #include "disk/fdi.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -66,10 +67,12 @@ std::string walk(const Bytes& b, Take take) {
             s.id = b[at + 2];
             s.size_code = b[at + 3];
             const std::uint8_t flags = b[at + 4];
-            if (s.size_code > 6) return format("FDI: sector %u of track %zu has size code %u", s.id, track, s.size_code);
             s.deleted_mark = (flags & flag_deleted) != 0;
             s.data_missing = (flags & flag_no_data) != 0;
             if (!s.data_missing) {
+                if (s.size_code > 7) {
+                    return format("FDI: sector %u of track %zu has size code %u", s.id, track, s.size_code);
+                }
                 const std::size_t from = track_data + word(b, at + 5);
                 if (from + s.size() > b.size()) {
                     return format("FDI: the data of sector %u of track %zu run past its end", s.id, track);
@@ -100,12 +103,13 @@ Disk read_fdi(const Bytes& bytes) {
 }
 
 Bytes write_fdi(const Disk& disk) {
+    if (disk.cylinders == 0) return {};
     const unsigned heads = disk.heads == 0 ? 1 : disk.heads;
     const std::size_t tracks = std::size_t{disk.cylinders} * heads;
     std::size_t headers = 0;
     for (std::size_t t = 0; t < tracks; ++t) {
-        headers += track_header_size +
-                   sector_descriptor_size * (t < disk.tracks.size() ? disk.tracks[t].sectors.size() : 0);
+        headers +=
+            track_header_size + sector_descriptor_size * (t < disk.tracks.size() ? disk.tracks[t].sectors.size() : 0);
     }
     const std::size_t text = header_size + headers;
     const std::size_t data = text + 1;  // an empty text: its NUL alone
@@ -134,9 +138,11 @@ Bytes write_fdi(const Disk& disk) {
             if (s.data_missing) {
                 flags |= flag_no_data;
             } else if (!s.bad_crc) {
-                flags |= static_cast<std::uint8_t>((1u << s.size_code) & crc_bits);
+                // The bit of its size; past 4096 bytes, the bit of the largest.
+                flags |= static_cast<std::uint8_t>(1u << std::min<unsigned>(s.size_code, 5));
             }
             b[at + 4] = flags;
+            if (offset > 0xFFFF) return {};  // a sector's offset in its track has 16 bits
             put_word(b, at + 5, offset);
             at += sector_descriptor_size;
             if (!s.data_missing) {

@@ -14,7 +14,7 @@ namespace disk {
 [[nodiscard]] Disk read_fdi(const Bytes& bytes);
 // An FDI of the disk: an empty text, the data of each track after its headers in their order,
 // flags of the sector's own size bit (none for a CRC error), 0x80 for a deleted-data mark and
-// 0x40 for an ID with no data.
+// 0x40 for an ID with no data. Empty when a track's data do not fit the 16-bit offsets.
 [[nodiscard]] Bytes write_fdi(const Disk& disk);
 
 }  // namespace disk

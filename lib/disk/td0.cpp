@@ -242,7 +242,7 @@ std::string walk(const Bytes& b, Take take) {
     for (std::size_t track = 0;; ++track) {
         if (at + 1 > size) return "TD0: its tracks end without the end marker";
         const std::size_t count = p[at];
-        if (count == 0xFF) return {};
+        if (count == 0xFF) return track == 0 ? "TD0: no tracks" : std::string();
         if (at + 4 > size) return "TD0: a track header runs past its end";
         const unsigned cylinder = p[at + 1];
         const unsigned head = p[at + 2] & 1u;

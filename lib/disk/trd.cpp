@@ -37,7 +37,8 @@ Disk read_trd(const Bytes& bytes) {
     const std::size_t track_bytes = trd_track_sectors * trd_sector_size;
     const std::size_t tracks = (bytes.size() + track_bytes - 1) / track_bytes;
     disk.cylinders = static_cast<unsigned>((tracks + disk.heads - 1) / disk.heads);
-    disk.tracks.resize(tracks);
+    // A last cylinder the image ends inside has its other side as a track of no sectors.
+    disk.tracks.resize(std::size_t{disk.cylinders} * disk.heads);
     for (std::size_t at = 0; at < bytes.size(); at += trd_sector_size) {
         const std::size_t linear = at / trd_sector_size;
         const std::size_t track = linear / trd_track_sectors;

@@ -24,8 +24,8 @@ std::string format(const char* pattern, auto... values) {
 }
 
 std::uint32_t dword(const Bytes& b, std::size_t at) {
-    return static_cast<std::uint32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16) |
-           static_cast<std::uint32_t>(b[at + 3]) << 24;
+    return static_cast<std::uint32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16) | static_cast<std::uint32_t>(b[at + 3])
+                                                                                      << 24;
 }
 void put_dword(Bytes& b, std::size_t at, std::uint32_t value) {
     for (int i = 0; i < 4; ++i) b[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
@@ -96,7 +96,7 @@ std::vector<Sector> sectors_of(const RawTrack& t) {
         s.cylinder = t.bytes[m + 1];
         s.head = t.bytes[m + 2];
         s.id = t.bytes[m + 3];
-        s.size_code = static_cast<std::uint8_t>(t.bytes[m + 4] & 7);
+        s.size_code = t.bytes[m + 4];  // as the ID field holds it; the size takes its low 3 bits
         // The data field: the next data mark before another ID mark.
         s.data_missing = true;
         for (std::size_t j = m + 7; j < t.length; ++j) {
@@ -141,7 +141,8 @@ std::string walk(const Bytes& b, Take take) {
         if (at + 3 > end) return format("UDI: track %zu runs past its end", track);
         RawTrack t;
         t.type = b[at];
-        if (t.type > 1) return format("UDI: track %zu is of type 0x%02X, which is read here no more than MFM or FM", track, t.type);
+        if (t.type > 1)
+            return format("UDI: track %zu is of type 0x%02X, which is read here no more than MFM or FM", track, t.type);
         t.length = static_cast<std::size_t>(b[at + 1] | b[at + 2] << 8);
         const std::size_t map = (t.length + 7) / 8;
         if (at + 3 + t.length + map > end) return format("UDI: track %zu runs past its end", track);
@@ -196,6 +197,7 @@ Disk read_udi(const Bytes& bytes) {
 }
 
 Bytes write_udi(const Disk& disk) {
+    if (disk.cylinders == 0) return {};
     const unsigned heads = disk.heads == 0 ? 1 : disk.heads;
     Bytes b(header_size, 0);
     std::memcpy(b.data(), "UDI!", 4);
@@ -218,7 +220,8 @@ Bytes write_udi(const Disk& disk) {
         }
         if (w.bytes.size() < standard_track) w.put(0x4E, standard_track - w.bytes.size());
         const std::size_t length = w.bytes.size();
-        b.push_back(0x00);  // MFM
+        if (length > 0xFFFF) return {};  // a track's length has 16 bits
+        b.push_back(0x00);               // MFM
         b.push_back(static_cast<std::uint8_t>(length & 0xFF));
         b.push_back(static_cast<std::uint8_t>(length >> 8));
         b.insert(b.end(), w.bytes.begin(), w.bytes.end());

@@ -13,7 +13,8 @@ namespace disk {
 [[nodiscard]] Disk read_udi(const Bytes& bytes);
 // A UDI of the disk: each track formatted as a TR-DOS drive formats one (gaps of 4E, syncs,
 // marks, CRCs; 6250 bytes or more), its sectors in their order; a CRC that did not hold is
-// written not holding, and a sector without data gets its ID field alone.
+// written not holding, and a sector without data gets its ID field alone. Empty when a track
+// would be longer than its 16-bit length.
 [[nodiscard]] Bytes write_udi(const Disk& disk);
 
 }  // namespace disk
