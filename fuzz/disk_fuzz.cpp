@@ -18,8 +18,8 @@ bool same_sectors(const disk::Disk& a, const disk::Disk& b) {
             if (x[i].cylinder != y[i].cylinder || x[i].head != y[i].head || x[i].id != y[i].id ||
                 x[i].size_code != y[i].size_code || x[i].data_missing != y[i].data_missing ||
                 // A CRC and a deleted-data mark are the data field's: without one, neither is.
-                (!x[i].data_missing && (x[i].data != y[i].data || x[i].bad_crc != y[i].bad_crc ||
-                                        x[i].deleted_mark != y[i].deleted_mark))) {
+                (!x[i].data_missing &&
+                 (x[i].data != y[i].data || x[i].bad_crc != y[i].bad_crc || x[i].deleted_mark != y[i].deleted_mark))) {
                 return false;
             }
         }
@@ -35,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!f.evidence(input).empty()) continue;
         const disk::Disk d = f.read(input);
         for (const disk::Track& t : d.tracks) {
-            for (const disk::Sector& s : t.sectors) FUZZ_CHECK(s.data_missing ? s.data.empty() : s.data.size() == s.size());
+            for (const disk::Sector& s : t.sectors)
+                FUZZ_CHECK(s.data_missing ? s.data.empty() : s.data.size() == s.size());
         }
         // The TR-DOS view of the disk, put back into it, reads as it was.
         disk::Disk again = d;

@@ -747,8 +747,120 @@ TEST(Betadisk, TapesCarryEverythingOrSaySo) {
     }
 }
 
+// An FDI put together by hand from its tracks: each sector's C H R N, flags and data (the
+// flags 0x40, no data, with none).
+struct FdiSector {
+    std::uint8_t c, h, r, n, flags;
+    Bytes data;
+};
+Bytes fdi_of(unsigned cylinders, const std::vector<std::vector<FdiSector>>& tracks) {
+    std::size_t headers = 0;
+    for (const auto& t : tracks) headers += 7 + 7 * t.size();
+    Bytes b = {'F', 'D', 'I', 0, static_cast<std::uint8_t>(cylinders), 0, 2, 0};
+    const std::size_t text = 14 + headers;
+    b.insert(b.end(), {static_cast<std::uint8_t>(text & 0xFF), static_cast<std::uint8_t>(text >> 8),
+                       static_cast<std::uint8_t>((text + 1) & 0xFF), static_cast<std::uint8_t>((text + 1) >> 8), 0, 0});
+    Bytes data;
+    for (const auto& t : tracks) {
+        const std::size_t at = data.size();
+        b.insert(b.end(), {static_cast<std::uint8_t>(at & 0xFF), static_cast<std::uint8_t>(at >> 8 & 0xFF),
+                           static_cast<std::uint8_t>(at >> 16), 0, 0, 0, static_cast<std::uint8_t>(t.size())});
+        for (const FdiSector& s : t) {
+            const std::size_t offset = data.size() - at;
+            b.insert(b.end(), {s.c, s.h, s.r, s.n, s.flags, static_cast<std::uint8_t>(offset & 0xFF),
+                               static_cast<std::uint8_t>(offset >> 8)});
+            data.insert(data.end(), s.data.begin(), s.data.end());
+        }
+    }
+    b.push_back(0);  // the text: empty
+    b.insert(b.end(), data.begin(), data.end());
+    return b;
+}
+
+// The tracks of a TRD as an FDI's: 16 sectors of 256 bytes numbered 1 to 16 each.
+std::vector<std::vector<FdiSector>> tracks_of(const Bytes& trd) {
+    std::vector<std::vector<FdiSector>> tracks(trd.size() / 4096);
+    for (std::size_t t = 0; t < tracks.size(); ++t) {
+        for (unsigned r = 1; r <= 16; ++r) {
+            const auto from = trd.begin() + static_cast<long>(t * 4096 + (r - 1) * 256);
+            tracks[t].push_back({static_cast<std::uint8_t>(t / 2), static_cast<std::uint8_t>(t % 2),
+                                 static_cast<std::uint8_t>(r), 1, 0x02, Bytes(from, from + 256)});
+        }
+    }
+    return tracks;
+}
+
+// FDI, UDI and TD0 images are read as TRD images are; FDI and UDI are written too; what TRD
+// cannot carry of a protected disk is refused and named, or dropped and named with --force;
+// a disk of another system is said to hold none.
+TEST(Betadisk, EveryDiskFormat) {
+    TempDir dir;
+    const Bytes trd = trd_with({hello, boot}, "FORMATS");
+    write_file(dir / "a.trd", trd);
+    // TRD to FDI to UDI and back: the same files, the same bytes.
+    ASSERT_EQ(betadisk(dir, {"convert", "a.trd", "b.fdi"}).status, 0);
+    ASSERT_EQ(betadisk(dir, {"convert", "b.fdi", "c.udi"}).status, 0);
+    ASSERT_EQ(betadisk(dir, {"convert", "c.udi", "d.trd"}).status, 0);
+    EXPECT_EQ(read_file(dir / "d.trd"), trd);
+    const Outcome fdi = betadisk(dir, {"list", "b.fdi"});
+    EXPECT_EQ(fdi.status, 0);
+    EXPECT_NE(fdi.out.find("b.fdi: FDI image, label \"FORMATS \""), std::string::npos) << fdi.out;
+    std::string as_trd = betadisk(dir, {"list", "a.trd"}).out;
+    for (std::size_t at = 0; (at = as_trd.find("a.trd", at)) != std::string::npos;) as_trd.replace(at, 5, "b.fdi");
+    as_trd.replace(as_trd.find("TRD image"), 3, "FDI");
+    EXPECT_EQ(fdi.out, as_trd);
+    EXPECT_EQ(betadisk(dir, {"extract", "c.udi", "hello.C", "-o", "-"}).out, text_of(hello.hobeta()));
+    // Changed in its own format: a file added to the UDI is there as on the TRD.
+    write_file(dir / "x.bin", pattern(700, 9));
+    ASSERT_EQ(betadisk(dir, {"add", "c.udi", "x.bin"}).status, 0);
+    ASSERT_EQ(betadisk(dir, {"add", "a.trd", "x.bin"}).status, 0);
+    ASSERT_EQ(betadisk(dir, {"convert", "c.udi", "e.trd"}).status, 0);
+    EXPECT_EQ(read_file(dir / "e.trd"), read_file(dir / "a.trd"));
+    EXPECT_EQ(betadisk(dir, {"check", "c.udi"}).out, nl("c.udi: sound (UDI image)\n"));
+
+    // A protected track: track 3 holds five sectors of 1024 bytes, the first with a bad CRC.
+    std::vector<std::vector<FdiSector>> tracks = tracks_of(trd_with({hello}, "GAME"));
+    tracks.resize(4);
+    tracks[3].clear();
+    for (std::uint8_t r = 192; r < 197; ++r) tracks[3].push_back({1, 1, r, 3, static_cast<std::uint8_t>(r == 192 ? 0x00 : 0x08), pattern(1024, r)});
+    write_file(dir / "game.fdi", fdi_of(2, tracks));
+    const Outcome checked = betadisk(dir, {"check", "game.fdi"});
+    EXPECT_EQ(checked.status, 1);
+    EXPECT_NE(checked.out.find("game.fdi: odd track 3 (cylinder 1 side 1): 5 sectors of 1024 bytes: 192 (a bad CRC) 193 "
+                               "194 195 196"),
+              std::string::npos)
+        << checked.out;
+    const Outcome refused = betadisk(dir, {"convert", "game.fdi", "game.trd"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("track 3 (cylinder 1 side 1)"), std::string::npos) << refused.err;
+    EXPECT_FALSE(exists(dir / "game.trd"));
+    const Outcome forced = betadisk(dir, {"convert", "game.fdi", "game.trd", "--force"});
+    EXPECT_EQ(forced.status, 0);
+    EXPECT_NE(forced.err.find("lost: track 3"), std::string::npos) << forced.err;
+    EXPECT_EQ(betadisk(dir, {"extract", "game.fdi", "hello.C", "-o", "-"}).out, text_of(hello.hobeta()));
+    // Through UDI and back to FDI, the protected track as it was.
+    ASSERT_EQ(betadisk(dir, {"convert", "game.fdi", "game.udi"}).status, 0);
+    ASSERT_EQ(betadisk(dir, {"convert", "game.udi", "again.fdi"}).status, 0);
+    std::string again = checked.out;
+    for (std::size_t at = 0; (at = again.find("game.fdi", at)) != std::string::npos;) again.replace(at, 8, "again.fdi");
+    EXPECT_EQ(betadisk(dir, {"check", "again.fdi"}).out, again);
+
+    // A disk of another system: 9 sectors of 512 bytes a track.
+    std::vector<std::vector<FdiSector>> other(2);
+    for (auto& t : other) {
+        for (std::uint8_t r = 1; r <= 9; ++r) t.push_back({0, 0, r, 2, 0x04, pattern(512, r)});
+    }
+    write_file(dir / "other.fdi", fdi_of(1, other));
+    const Outcome foreign = betadisk(dir, {"list", "other.fdi"});
+    EXPECT_EQ(foreign.status, 1);
+    EXPECT_EQ(foreign.out, nl("other.fdi: FDI image with no TR-DOS file system: its track 0 holds 9 sectors of 512 "
+                              "bytes (IDs 1 to 9)\n"));
+    EXPECT_EQ(betadisk(dir, {"add", "other.fdi", "x.bin"}).status, 1);
+    EXPECT_EQ(betadisk(dir, {"convert", "other.fdi", "other.udi"}).status, 0);
+}
+
 // The smaller losses: a B file's variables, a Beta-disk file renamed as it is added, and
-// containers betadisk does not read yet.
+// containers betadisk does not read yet or that do not read as what they are named.
 TEST(Betadisk, NothingSmallIsLost) {
     TempDir dir;
     // Program 30 bytes and variables 10: the start field says 40, the length field 30.
@@ -772,11 +884,21 @@ TEST(Betadisk, NothingSmallIsLost) {
     ASSERT_EQ(betadisk(dir, {"add", "e.trd", "prog.$B", "--name", "third", "--type", "C"}).status, 0);
     EXPECT_NE(betadisk(dir, {"list", "e.trd"}).out.find("third     C        40      30        1"), std::string::npos);
 
-    for (const char* container : {"game.tzx", "disk.FDI", "d.udi", "d.td0", "snap.z80", "snap.sna"}) {
-        write_file(dir / container, pattern(100, 1));
-        const Outcome refused = betadisk(dir, {"add", "e.trd", container});
-        EXPECT_EQ(refused.status, 1) << container;
-        EXPECT_NE(refused.err.find("which betadisk does not read"), std::string::npos) << refused.err;
+    // A container still unread, and a disk image of a format read here that does not read as
+    // one, are refused, never wrapped as one code file.
+    const struct {
+        const char* name;
+        const char* said;
+    } containers[] = {
+        {"game.tzx", "which betadisk does not read"}, {"snap.z80", "which betadisk does not read"},
+        {"snap.sna", "which betadisk does not read"}, {"disk.FDI", "not an FDI image: FDI: no FDI signature"},
+        {"d.udi", "not a UDI image: UDI: no UDI! signature"},   {"d.td0", "not a TD0 image: TD0: no TD or td signature"},
+    };
+    for (const auto& c : containers) {
+        write_file(dir / c.name, pattern(100, 1));
+        const Outcome refused = betadisk(dir, {"add", "e.trd", c.name});
+        EXPECT_EQ(refused.status, 1) << c.name;
+        EXPECT_NE(refused.err.find(c.said), std::string::npos) << refused.err;
     }
     EXPECT_EQ(betadisk(dir, {"add", "e.trd", "game.tzx", "--name", "game", "--type", "C"}).status, 0);
 }

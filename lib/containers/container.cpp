@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <memory>
 #include <span>
 
 #include "containers/tap.hpp"
@@ -20,13 +22,59 @@ using trdos::sector_size;
 
 namespace {
 
-// The disk format whose evidence the bytes give (the first row that fits), or null.
-const disk::Format* disk_format(const Bytes& image) {
-    for (const disk::Format& f : disk::formats()) {
-        if (f.evidence(image).empty()) return &f;
+// A disk image as read: its format (the first row whose evidence it gives, or null), and, for
+// a format whose bytes are not TR-DOS's sectors as they stand, its disk and those sectors.
+struct Decoded {
+    std::uint64_t key = 0;
+    std::size_t size = 0;
+    const disk::Format* format = nullptr;
+    disk::Disk disk;
+    Bytes volume;
+};
+
+// A digest of all the bytes, to know an image again.
+std::uint64_t key_of(const Bytes& image) {
+    std::uint64_t h = 0xcbf29ce484222325u;
+    std::size_t i = 0;
+    for (; i + 8 <= image.size(); i += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, image.data() + i, 8);
+        h = (h ^ word) * 0x100000001b3u;
+        h ^= h >> 29;
     }
-    return nullptr;
+    for (; i < image.size(); ++i) h = (h ^ image[i]) * 0x100000001b3u;
+    return h;
 }
+
+// The image read once: a command asks for its format, catalogue, files and check one after
+// another, and to read an FDI, a UDI or a TD0 is to find or decode every sector. The last two
+// images are kept, as a change compares the image before it with the one after.
+std::shared_ptr<const Decoded> decoded(const Bytes& image) {
+    static std::array<std::shared_ptr<const Decoded>, 2> kept;
+    static std::size_t next = 0;
+    const std::uint64_t key = key_of(image);
+    for (const auto& d : kept) {
+        if (d != nullptr && d->key == key && d->size == image.size()) return d;
+    }
+    auto d = std::make_shared<Decoded>();
+    d->key = key;
+    d->size = image.size();
+    // A format whose bytes are TR-DOS's sectors tells by its evidence alone; any other is read,
+    // which finds it of no tracks where its evidence does not hold, and so reads it once.
+    for (const disk::Format& f : disk::formats()) {
+        if (f.in_place ? f.evidence(image).empty() : !(d->disk = f.read(image)).tracks.empty()) {
+            d->format = &f;
+            break;
+        }
+    }
+    if (d->format != nullptr && !d->format->in_place) d->volume = trdos::volume_of(d->disk);
+    kept[next] = d;
+    next = (next + 1) % kept.size();
+    return d;
+}
+
+// The disk format whose evidence the bytes give (the first row that fits), or null.
+const disk::Format* disk_format(const Bytes& image) { return decoded(image)->format; }
 
 // Why the bytes are none of the disk formats, each format's evidence in turn.
 std::string disk_evidence(const Bytes& image) {
@@ -48,23 +96,20 @@ const disk::Format& format_of(const Bytes& image) {
     return f != nullptr ? *f : disk::formats().front();
 }
 
-// The TR-DOS sectors of a disk image, for reading: read into a disk and taken from it, or,
-// where the format's bytes are those sectors as they stand, the image itself.
+// The TR-DOS sectors of a disk image, for reading: taken from its disk, or, where the
+// format's bytes are those sectors as they stand, the image itself.
 class Volume {
 public:
-    explicit Volume(const Bytes& image) : bytes_(&image) {
-        if (const disk::Format& f = format_of(image); !f.in_place) {
-            owned_ = trdos::volume_of(f.read(image));
-            bytes_ = &owned_;
-        }
+    explicit Volume(const Bytes& image) : decoded_(decoded(image)), bytes_(&image) {
+        if (decoded_->format != nullptr && !decoded_->format->in_place) bytes_ = &decoded_->volume;
     }
     Volume(const Volume&) = delete;
     Volume& operator=(const Volume&) = delete;
     operator const Bytes&() const { return *bytes_; }  // NOLINT: a view is what it is for
 
 private:
+    std::shared_ptr<const Decoded> decoded_;
     const Bytes* bytes_;
-    Bytes owned_;
 };
 Volume volume(const Bytes& image) { return Volume(image); }
 
@@ -104,10 +149,10 @@ std::string changed_disk(const Bytes& image, Bytes& changed, Change change) {
 // Why a file cannot be had from a disk image: it has no TR-DOS file system, or the file's
 // sectors reach into a track that is not a standard one. Empty when it can.
 std::string unreadable(const Bytes& image, std::size_t index) {
-    const disk::Format& f = format_of(image);
-    if (f.in_place) return {};
-    const disk::Disk d = f.read(image);
-    const trdos::Trd trd = trdos::read_trd(trdos::volume_of(d));
+    const std::shared_ptr<const Decoded> decoding = decoded(image);
+    if (decoding->format == nullptr || decoding->format->in_place) return {};
+    const disk::Disk& d = decoding->disk;
+    const trdos::Trd trd = trdos::read_trd(decoding->volume);
     if (index >= trd.entries.size()) return {};
     const Entry& e = trd.entries[index];
     for (const trdos::OddTrack& odd : trdos::odd_tracks(d)) {
@@ -124,12 +169,12 @@ std::string unreadable(const Bytes& image, std::size_t index) {
 // What check finds on a disk image: no file system, or its own problems; each odd track; each
 // file that reaches into one.
 std::vector<std::string> disk_problems(const Bytes& image, bool cp866) {
-    const disk::Format& f = format_of(image);
-    if (f.in_place) return trdos::check_trd(image, cp866);
-    const disk::Disk d = f.read(image);
+    const std::shared_ptr<const Decoded> decoding = decoded(image);
+    if (decoding->format == nullptr || decoding->format->in_place) return trdos::check_trd(image, cp866);
+    const disk::Disk& d = decoding->disk;
     std::vector<std::string> problems;
     const std::string none = trdos::file_system_evidence(d);
-    const Bytes v = trdos::volume_of(d);
+    const Bytes& v = decoding->volume;
     if (!none.empty()) {
         problems.push_back(none);
     } else {

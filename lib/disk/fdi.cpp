@@ -94,11 +94,20 @@ std::string fdi_evidence(const Bytes& bytes) {
 
 Disk read_fdi(const Bytes& bytes) {
     Disk disk;
-    if (!fdi_evidence(bytes).empty()) return disk;
-    disk.cylinders = word(bytes, 4);
-    disk.heads = word(bytes, 6);
-    disk.tracks.resize(std::size_t{disk.cylinders} * disk.heads);
-    (void)walk(bytes, [&](std::size_t track, Sector&& s) { disk.tracks[track].sectors.push_back(std::move(s)); });
+    const std::string why = walk(bytes, [&](std::size_t track, Sector&& s) {
+        if (disk.tracks.empty()) {
+            disk.cylinders = word(bytes, 4);
+            disk.heads = word(bytes, 6);
+            disk.tracks.resize(std::size_t{disk.cylinders} * disk.heads);
+        }
+        disk.tracks[track].sectors.push_back(std::move(s));
+    });
+    if (!why.empty()) return {};
+    if (disk.tracks.empty()) {  // no sector on any track
+        disk.cylinders = word(bytes, 4);
+        disk.heads = word(bytes, 6);
+        disk.tracks.resize(std::size_t{disk.cylinders} * disk.heads);
+    }
     return disk;
 }
 

@@ -293,14 +293,15 @@ std::string td0_evidence(const Bytes& bytes) {
 
 Disk read_td0(const Bytes& bytes) {
     Disk disk;
-    if (!td0_evidence(bytes).empty()) return disk;
+    if (bytes.size() < header_size) return disk;
     disk.heads = bytes[9] == 1 ? 1 : 2;
     std::vector<std::pair<std::size_t, Sector>> found;
-    (void)walk(bytes, [&](unsigned cylinder, unsigned head, Sector&& s) {
+    const std::string why = walk(bytes, [&](unsigned cylinder, unsigned head, Sector&& s) {
         disk.cylinders = std::max(disk.cylinders, cylinder + 1);
         if (head >= disk.heads) disk.heads = 2;
         found.emplace_back(std::size_t{cylinder} * 2 + head, std::move(s));
     });
+    if (!why.empty()) return {};
     disk.tracks.resize(std::size_t{disk.cylinders} * disk.heads);
     for (auto& [place, s] : found) {
         const std::size_t track = place / 2 * disk.heads + place % 2;

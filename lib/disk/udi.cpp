@@ -8,6 +8,8 @@
 // data address mark (FB, or F8 for deleted data) before another ID, 128 << N bytes and a CRC.
 #include "disk/udi.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 
@@ -31,10 +33,9 @@ void put_dword(Bytes& b, std::size_t at, std::uint32_t value) {
     for (int i = 0; i < 4; ++i) b[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
-// The CRC-32 of UDI files: the reflected polynomial 0xEDB88320, but the register shifted as a
-// signed number, so that each shift keeps its top bit, and the register inverted around each
-// byte, as the format's reference code does.
-std::uint32_t udi_crc(const Bytes& b, std::size_t end) {
+}  // namespace
+
+std::uint32_t udi_crc_plain(const Bytes& b, std::size_t end) {
     std::uint32_t reg = 0xFFFFFFFF;
     for (std::size_t i = 0; i < end; ++i) {
         reg ^= 0xFFFFFFFF ^ b[i];
@@ -48,15 +49,47 @@ std::uint32_t udi_crc(const Bytes& b, std::size_t end) {
     return reg;
 }
 
+std::uint32_t udi_crc(const Bytes& b, std::size_t end) {
+    // The eight steps of a byte are linear in the register: the low byte's part is looked up,
+    // taken from the steps themselves; the rest only shifts, its top bit copied down.
+    static const std::array<std::uint32_t, 256> table = [] {
+        std::array<std::uint32_t, 256> t{};
+        for (std::uint32_t v = 0; v < 256; ++v) {
+            std::uint32_t reg = v;
+            for (int k = 0; k < 8; ++k) reg = ((reg >> 1) | (reg & 0x80000000)) ^ ((reg & 1) != 0 ? 0xEDB88320 : 0);
+            t[v] = reg;
+        }
+        return t;
+    }();
+    std::uint32_t reg = 0xFFFFFFFF;
+    for (std::size_t i = 0; i < end; ++i) {
+        reg ^= 0xFFFFFFFF ^ b[i];
+        const std::uint32_t high = reg & 0xFFFFFF00;
+        const std::uint32_t shifted = (high >> 8) | ((high & 0x80000000) != 0 ? 0xFF000000 : 0);
+        reg = (shifted ^ table[reg & 0xFF]) ^ 0xFFFFFFFF;
+    }
+    return reg;
+}
+
+namespace {
+
 // The floppy controller's CRC-16: CCITT, preset 0xFFFF, over the sync bytes, the mark and the
 // field.
+// A byte at a time by a table of the eight steps of each top byte, built from those steps.
 std::uint16_t crc16(const std::uint8_t* bytes, std::size_t count, std::uint16_t crc = 0xFFFF) {
-    for (std::size_t i = 0; i < count; ++i) {
-        crc = static_cast<std::uint16_t>(crc ^ bytes[i] << 8);
-        for (int k = 0; k < 8; ++k) {
-            crc = static_cast<std::uint16_t>((crc & 0x8000) != 0 ? (crc << 1) ^ 0x1021 : crc << 1);
+    static const std::array<std::uint16_t, 256> table = [] {
+        std::array<std::uint16_t, 256> t{};
+        for (unsigned v = 0; v < 256; ++v) {
+            auto reg = static_cast<std::uint16_t>(v << 8);
+            for (int k = 0; k < 8; ++k) {
+                reg = static_cast<std::uint16_t>((reg & 0x8000) != 0 ? (reg << 1) ^ 0x1021 : reg << 1);
+            }
+            t[v] = reg;
         }
-    }
+        return t;
+    }();
+    for (std::size_t i = 0; i < count; ++i)
+        crc = static_cast<std::uint16_t>(crc << 8 ^ table[(crc >> 8 ^ bytes[i]) & 0xFF]);
     return crc;
 }
 
@@ -67,6 +100,11 @@ struct RawTrack {
     std::size_t length = 0;
 
     [[nodiscard]] bool marked(std::size_t i) const { return (marks[i >> 3] >> (i & 7) & 1) != 0; }
+    // The first marked byte from i on (a mark can stand only there), or the track's length.
+    [[nodiscard]] std::size_t next_marked(std::size_t i) const {
+        while (i < length && !marked(i)) i = marks[i >> 3] >> (i & 7) == 0 ? (i | 7) + 1 : i + 1;
+        return std::min(i, length);
+    }
     // Where the address mark `mark` (or `other`) that stands at i lies: MFM, three marked A1
     // and the mark, which lies 3 on; FM, the marked mark itself. `none` when none stands there.
     static constexpr std::size_t none = static_cast<std::size_t>(-1);
@@ -86,7 +124,7 @@ struct RawTrack {
 
 std::vector<Sector> sectors_of(const RawTrack& t) {
     std::vector<Sector> found;
-    for (std::size_t i = 0; i < t.length; ++i) {
+    for (std::size_t i = t.next_marked(0); i < t.length; i = t.next_marked(i + 1)) {
         const std::size_t m = t.mark_at(i, 0xFE, 0xFE);
         if (m == RawTrack::none) continue;
         if (m + 7 > t.length) break;
@@ -99,7 +137,7 @@ std::vector<Sector> sectors_of(const RawTrack& t) {
         s.size_code = t.bytes[m + 4];  // as the ID field holds it; the size takes its low 3 bits
         // The data field: the next data mark before another ID mark.
         s.data_missing = true;
-        for (std::size_t j = m + 7; j < t.length; ++j) {
+        for (std::size_t j = t.next_marked(m + 7); j < t.length; j = t.next_marked(j + 1)) {
             if (t.mark_at(j, 0xFE, 0xFE) != RawTrack::none) break;
             const std::size_t d = t.mark_at(j, 0xFB, 0xF8);
             if (d == RawTrack::none) continue;
@@ -113,7 +151,7 @@ std::vector<Sector> sectors_of(const RawTrack& t) {
             break;
         }
         found.push_back(std::move(s));
-        i = m + 6;
+        i = m + 5;  // on after the ID field and its CRC
     }
     return found;
 }
@@ -188,11 +226,15 @@ std::string udi_evidence(const Bytes& bytes) {
 
 Disk read_udi(const Bytes& bytes) {
     Disk disk;
-    if (!udi_evidence(bytes).empty()) return disk;
-    disk.cylinders = bytes[9] + 1u;
-    disk.heads = bytes[10] + 1u;
-    disk.tracks.resize(std::size_t{disk.cylinders} * disk.heads);
-    (void)walk(bytes, [&](std::size_t track, const RawTrack& t) { disk.tracks[track].sectors = sectors_of(t); });
+    const std::string why = walk(bytes, [&](std::size_t track, const RawTrack& t) {
+        if (disk.tracks.empty()) {
+            disk.cylinders = bytes[9] + 1u;
+            disk.heads = bytes[10] + 1u;
+            disk.tracks.resize(std::size_t{disk.cylinders} * disk.heads);
+        }
+        disk.tracks[track].sectors = sectors_of(t);
+    });
+    if (!why.empty()) return {};
     return disk;
 }
 

@@ -80,13 +80,21 @@ ToAdd file_to_add(const Words& w, const std::string& name, const Loaded& file) {
     // A container of files that betadisk knows of but does not read: stored as one code file,
     // its files would be lost to the disk. Named and typed, it is a PC file as the user says.
     const std::string extension = lower(name.substr(std::min(name.size(), name.rfind('.') + 1)));
-    for (const char* container : {"tzx", "fdi", "udi", "td0", "z80", "sna"}) {
+    for (const char* container : {"tzx", "z80", "sna"}) {
         if (name.rfind('.') != std::string::npos && extension == container && !w.has_name && !w.has_type) {
             return {{},
                     refuse(typed(name) + ": a ." + extension +
                            " file, which betadisk does not read: its files would not reach the disk (--name and "
                            "--type store it as one PC file)")};
         }
+    }
+    // A disk image of a format read here that does not read as one: said, never wrapped.
+    if (const disk::Format* f = disk::format_of_extension(name); f != nullptr && !f->in_place && !w.has_name &&
+                                                                 !w.has_type &&
+                                                                 recognise(file.bytes, name).kind == Kind::unknown) {
+        return {{},
+                refuse(typed(name) + ": not " + with_article(std::string(f->name) + " image") + ": " +
+                       f->evidence(file.bytes) + " (--name and --type store it as one PC file)")};
     }
     if (tape::named(name) && !w.has_name && !w.has_type) {
         return {{},
