@@ -1,8 +1,10 @@
 // The disk image formats on any bytes: each format's recogniser and reader, which must read
 // only inside the bytes (the sanitizers hold that) and give the sectors it found; a format
 // that writes gives an image its recogniser takes and its reader reads back to the same
-// sectors, marks and all; and the TR-DOS sectors of a disk go into its sectors and back.
+// sectors, marks and all; and the TR-DOS sectors of a disk go into its sectors and back. The
+// UDI CRC taken by its table is held to the CRC of its steps.
 #include "disk/formats.hpp"
+#include "disk/udi.hpp"
 #include "fuzz/support.hpp"
 #include "trdos/filesystem.hpp"
 
@@ -31,6 +33,8 @@ bool same_sectors(const disk::Disk& a, const disk::Disk& b) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const fuzz::Bytes input(data, data + size);
+    // The UDI CRC by its table is the CRC of its steps.
+    FUZZ_CHECK(disk::udi_crc(input, input.size()) == disk::udi_crc_plain(input, input.size()));
     for (const disk::Format& f : disk::formats()) {
         if (!f.evidence(input).empty()) continue;
         const disk::Disk d = f.read(input);

@@ -137,6 +137,8 @@ TEST(SectorDisk, FdiAndUdiCarryEverySectorAndMark) {
     EXPECT_EQ(length, 6250u);
     EXPECT_EQ(udi[16 + 3 + length + 2], 0xC0);
     EXPECT_EQ(udi[16 + 3 + length + 3] & 1, 1);
+    // The CRC by its table is the CRC of its steps, over every length of the image's start.
+    for (std::size_t n = 0; n < 300; ++n) EXPECT_EQ(disk::udi_crc(udi, n), disk::udi_crc_plain(udi, n)) << n;
     Bytes spoilt = udi;
     spoilt[100] ^= 1;
     EXPECT_NE(disk::udi_evidence(spoilt).find("UDI: its CRC-32"), std::string::npos);
