@@ -890,7 +890,7 @@ TEST(Betadisk, NothingSmallIsLost) {
         const char* name;
         const char* said;
     } containers[] = {
-        {"game.tzx", "which betadisk does not read"}, {"snap.z80", "which betadisk does not read"},
+        {"game.tzx", "game.tzx: not a tape image"}, {"snap.z80", "which betadisk does not read"},
         {"snap.sna", "which betadisk does not read"}, {"disk.FDI", "not an FDI image: FDI: no FDI signature"},
         {"d.udi", "not a UDI image: UDI: no UDI! signature"},   {"d.td0", "not a TD0 image: TD0: no TD or td signature"},
     };

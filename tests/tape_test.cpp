@@ -93,7 +93,7 @@ TEST(Tape, EvidenceOfATape) {
     };
     for (const auto& c : cases) EXPECT_EQ(tape::not_a_tape(c.bytes).empty(), c.tape) << c.label;
     for (const auto& [name, named] : std::vector<std::pair<std::string, bool>>{
-             {"a.tap", true}, {"A.TAP", true}, {"dir.tap/x", false}, {"tap", false}, {"a.tzx", false}}) {
+             {"a.tap", true}, {"A.TAP", true}, {"dir.tap/x", false}, {"tap", false}, {"a.tzx", true}, {"a.tzz", false}}) {
         EXPECT_EQ(tape::named(name), named) << name;
     }
 }

@@ -7,6 +7,7 @@
 #include <span>
 
 #include "containers/tap.hpp"
+#include "containers/tzx.hpp"
 #include "disk/trd.hpp"
 
 namespace containers {
@@ -225,7 +226,7 @@ struct Row {
     Repair (*repaired)(const Bytes&, Bytes& changed);
     Bytes (*empty)();
     Held (*held)(const Bytes&, bool force);
-    Built (*built)(const Held&, const disk::Format* format);
+    Built (*built)(const Held&, std::string_view output);  // as the output's name says
 };
 
 std::string not_a_disk(const Bytes&, std::size_t, const Entry&, Bytes&) { return "not a disk image"; }
@@ -234,16 +235,16 @@ std::string not_a_disk_to_remove(const Bytes&, std::size_t, Bytes&) { return "no
 Repair not_a_disk_to_repair(const Bytes&, Bytes&) { return {{}, "not a disk image"}; }
 Data no_file_data(const Bytes&, std::size_t) { return {{}, "not a disk image"}; }
 std::vector<Entry> no_entries(const Bytes&) { return {}; }
-Built built_by_none(const Held&, const disk::Format*) { return {{}, {}, {}, "not a disk image"}; }
+Built built_by_none(const Held&, std::string_view) { return {{}, {}, {}, "not a disk image"}; }
 
 Held held_on_disk(const Bytes& bytes, bool force);
 Held held_on_tape(const Bytes& bytes, bool force);
 Held held_in_catalogue(const Bytes& bytes, Kind kind);
-Built built_on_disk(const Held& held, const disk::Format* format);
-Built built_on_tape(const Held& held, const disk::Format*);
+Built built_on_disk(const Held& held, std::string_view output);
+Built built_on_tape(const Held& held, std::string_view output);
 
 constexpr std::array<std::string_view, 1> scl_extensions{"scl"};
-constexpr std::array<std::string_view, 1> tap_extensions{"tap"};
+constexpr std::array<std::string_view, 2> tap_extensions{"tap", "tzx"};
 constexpr std::array<std::string_view, 2> beta_file_extensions{"hob", "hbt"};  // and .$X
 
 const Row disk_row{
@@ -311,7 +312,7 @@ const Row scl_row{
     scl_repaired,
     new_scl,
     [](const Bytes& bytes, bool) { return held_in_catalogue(bytes, Kind::scl); },
-    [](const Held& held, const disk::Format*) {
+    [](const Held& held, std::string_view) {
         return Built{build_scl(held.files), {}, {}, {}};
     },
 };
@@ -358,7 +359,7 @@ const Row tape_row{
     tap_extensions,
     true,
     [](const Bytes& bytes, std::string_view name, std::vector<Reading>& fits) {
-        if (tape::is_tap(bytes) || (tape::named(name) && tape::not_a_tape(bytes).empty()))
+        if (tape::is_tap(bytes) || tape::is_tzx(bytes) || (tape::named(name) && tape::not_a_tape(bytes).empty()))
             fits.push_back({Kind::tape, 5, false});
     },
     [](const Bytes& bytes, std::string_view) { return "not a tape image: " + tape::not_a_tape(bytes); },
@@ -665,6 +666,11 @@ Held held_on_tape(const Bytes& bytes, bool force) {
         }
         for (const std::string& problem : problems) held.warnings.push_back("warning: " + problem);
     }
+    // What a TZX holds besides ROM-loader data (tones, pulses, recordings, information) no
+    // disk file carries.
+    if (tape::is_tzx(bytes)) {
+        for (const std::string& left : tape::not_in_a_tap(tape::read_tzx(bytes))) held.losses.push_back(left);
+    }
     for (const tape::File& f : tape::files_of(tape::blocks_of(bytes))) {
         if (!f.has_data) {
             held.losses.push_back(format("block %zu, a header whose data block never came", f.first_block));
@@ -731,7 +737,8 @@ Held held_on_disk(const Bytes& bytes, bool) {
 }
 
 // A new disk of the files, one after another.
-Built built_on_disk(const Held& held, const disk::Format* format) {
+Built built_on_disk(const Held& held, std::string_view output) {
+    const disk::Format* format = disk::format_of_extension(output);
     Built built;
     built.bytes = new_disk("");
     for (const NewFile& f : held.files) {
@@ -750,7 +757,7 @@ Built built_on_disk(const Held& held, const disk::Format* format) {
 }
 
 // A tape of the files, each as a tape holds it.
-Built built_on_tape(const Held& held, const disk::Format*) {
+Built built_on_tape(const Held& held, std::string_view output) {
     Built built;
     std::size_t filled = 0;
     for (std::size_t i = 0; i < held.files.size(); ++i) {
@@ -768,6 +775,7 @@ Built built_on_tape(const Held& held, const disk::Format*) {
                    "which a tape does not keep",
                    filled));
     }
+    if (disk::extension_of(output) == "tzx") built.bytes = tape::tzx_of_tap(built.bytes);
     return built;
 }
 
@@ -801,6 +809,21 @@ Built converted_disk(const Bytes& image, const disk::Format& to) {
 
 Held held_files(const Bytes& bytes, Kind kind, bool force) { return row_of(kind).held(bytes, force); }
 
-Built built_from(Kind kind, const Held& held, const disk::Format* format) { return row_of(kind).built(held, format); }
+Built built_from(Kind kind, const Held& held, std::string_view output) { return row_of(kind).built(held, output); }
+
+Built converted_tape(const Bytes& tape, std::string_view output) {
+    Built built;
+    const bool to_tzx = disk::extension_of(output) == "tzx";
+    if (to_tzx && !tape::is_tzx(tape)) {
+        built.bytes = tape::tzx_of_tap(tape);
+    } else if (!to_tzx && tape::is_tzx(tape)) {
+        const tape::Tzx tzx = tape::read_tzx(tape);
+        built.bytes = tape::tap_of_tzx(tzx);
+        built.losses = tape::not_in_a_tap(tzx);
+    } else {
+        built.refusal = "the output is of the input's own tape format";
+    }
+    return built;
+}
 
 }  // namespace containers

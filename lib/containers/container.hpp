@@ -118,8 +118,14 @@ struct Built {
     std::vector<std::string> warnings;
     std::string refusal;
 };
-// A disk image is made in `format` (null: the first of the table, TRD).
-[[nodiscard]] Built built_from(Kind kind, const Held& held, const disk::Format* format = nullptr);
+// A disk image is made in the format of the output's extension (TRD when it names none), a
+// tape as TAP or, named .tzx, as TZX.
+[[nodiscard]] Built built_from(Kind kind, const Held& held, std::string_view output = {});
+
+// A tape in the other tape format: a TAP's blocks as a TZX's standard speed blocks, a TZX's
+// ROM-loader data as a TAP, `losses` naming every other block (tones, pulses, recordings,
+// information), which a TAP cannot carry.
+[[nodiscard]] Built converted_tape(const Bytes& tape, std::string_view output);
 
 // A disk image's sectors in another image format: all of them, marks and all, where the
 // format carries them; a TRD takes the TR-DOS sectors alone, and `losses` names each track

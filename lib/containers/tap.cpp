@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "containers/beta_file.hpp"
+#include "containers/tzx.hpp"
 
 namespace tape {
 
@@ -34,7 +35,10 @@ void put_word(Bytes& bytes, std::size_t value) {
 
 }  // namespace
 
-Blocks blocks_of(const Bytes& tape) {
+namespace {
+
+// The blocks of a TAP.
+Blocks tap_blocks(const Bytes& tape) {
     Blocks result;
     std::size_t at = 0;
     while (at < tape.size()) {
@@ -59,16 +63,30 @@ Blocks blocks_of(const Bytes& tape) {
     return result;
 }
 
+}  // namespace
+
+Blocks blocks_of(const Bytes& tape) {
+    if (!is_tzx(tape)) return tap_blocks(tape);
+    // A TZX's ROM-loader data, as the TAP of them holds them; the damage that ends its blocks.
+    const Tzx tzx = read_tzx(tape);
+    Blocks blocks = tap_blocks(tap_of_tzx(tzx));
+    if (blocks.damage.empty()) blocks.damage = tzx.damage;
+    return blocks;
+}
+
 bool named(std::string_view name) {
     if (name.size() < 4 || name[name.size() - 4] != '.') return false;
-    for (std::size_t i = 0; i < 3; ++i) {
-        if ((name[name.size() - 3 + i] | 0x20) != "tap"[i]) return false;
-    }
-    return true;
+    const auto ends_in = [&](const char* extension) {
+        for (std::size_t i = 0; i < 3; ++i) {
+            if ((name[name.size() - 3 + i] | 0x20) != extension[i]) return false;
+        }
+        return true;
+    };
+    return ends_in("tap") || ends_in("tzx");
 }
 
 bool is_tap(const Bytes& bytes) {
-    const Blocks blocks = blocks_of(bytes);
+    const Blocks blocks = tap_blocks(bytes);
     if (!blocks.damage.empty() || blocks.blocks.empty()) return false;
     for (const Block& b : blocks.blocks) {
         if (!b.checksum_holds) return false;
@@ -77,7 +95,12 @@ bool is_tap(const Bytes& bytes) {
 }
 
 std::string not_a_tape(const Bytes& bytes) {
-    const Blocks blocks = blocks_of(bytes);
+    if (is_tzx(bytes)) {
+        const Tzx tzx = read_tzx(bytes);
+        if (!tzx.blocks.empty()) return {};
+        return tzx.damage.empty() ? "a TZX of no blocks" : tzx.damage;
+    }
+    const Blocks blocks = tap_blocks(bytes);
     if (blocks.damage.empty() && !blocks.blocks.empty()) return {};
     if (!blocks.blocks.empty() && blocks.blocks.front().checksum_holds) return {};
     if (bytes.empty()) return "no blocks: the file is empty";
@@ -286,7 +309,10 @@ ToTape tape_file_of(const trdos::NewFile& file) {
 std::string list_tape(const std::string& shown_name, const Bytes& bytes, bool cp866) {
     const Blocks blocks = blocks_of(bytes);
     const std::vector<File> files = files_of(blocks);
-    std::string text = shown_name + ": tape image\n    #  block  name        type        length  parameters\n";
+    const bool tzx = is_tzx(bytes);
+    std::string text =
+        shown_name + (tzx ? format(": TZX tape image %u.%02u\n", bytes[8], bytes[9]) : std::string(": tape image\n")) +
+        "    #  block  name        type        length  parameters\n";
     for (std::size_t i = 0; i < files.size(); ++i) {
         const File& f = files[i];
         std::string name = trdos::shown(f.name, cp866);
@@ -300,6 +326,18 @@ std::string list_tape(const std::string& shown_name, const Bytes& bytes, bool cp
         }
         text += format("  %3zu  %5zu  ", i + 1, f.first_block) + name +
                 format("  %-10s  %6zu  ", type_name(f.type), f.data.size()) + parameters + "\n";
+    }
+    if (tzx) {
+        // Every block of the TZX, as tzxlist numbers them from 0, with its ID and length.
+        const Tzx read = read_tzx(bytes);
+        text += "  block  id    kind                      length\n";
+        for (std::size_t i = 0; i < read.blocks.size(); ++i) {
+            const TzxBlock& b = read.blocks[i];
+            text +=
+                format("  %5zu  0x%02X  %-24s  %6zu", i, b.id, b.name.c_str(), b.rom_data ? b.data.size() : b.length) +
+                (b.rom_data ? "" : " (block)") + "\n";
+        }
+        return text + shown_name + format(": %zu files, %zu blocks\n", files.size(), read.blocks.size());
     }
     text += shown_name + format(": %zu files, %zu blocks\n", files.size(), blocks.blocks.size());
     return text;

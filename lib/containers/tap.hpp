@@ -25,7 +25,8 @@ struct Block {
     bool checksum_holds = false;
 };
 
-// The blocks as far as their lengths stay inside the tape; `damage` says where they stop.
+// The blocks as far as their lengths stay inside the tape; `damage` says where they stop. Of
+// a TZX, its ROM-loader data blocks (0x10, 0x11, 0x14), as a TAP of them holds them.
 struct Blocks {
     std::vector<Block> blocks;
     std::string damage;
@@ -42,7 +43,7 @@ struct Blocks {
 // give neither.
 [[nodiscard]] std::string not_a_tape(const Bytes& bytes);
 
-// Whether a file name ends in .tap, in any case.
+// Whether a file name ends in .tap or .tzx, in any case.
 [[nodiscard]] bool named(std::string_view name);
 
 enum class Type { program = 0, numbers = 1, characters = 2, bytes = 3, headerless = 255 };

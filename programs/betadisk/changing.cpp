@@ -80,7 +80,7 @@ ToAdd file_to_add(const Words& w, const std::string& name, const Loaded& file) {
     // A container of files that betadisk knows of but does not read: stored as one code file,
     // its files would be lost to the disk. Named and typed, it is a PC file as the user says.
     const std::string extension = lower(name.substr(std::min(name.size(), name.rfind('.') + 1)));
-    for (const char* container : {"tzx", "z80", "sna"}) {
+    for (const char* container : {"z80", "sna"}) {
         if (name.rfind('.') != std::string::npos && extension == container && !w.has_name && !w.has_type) {
             return {{},
                     refuse(typed(name) + ": a ." + extension +

@@ -16,9 +16,19 @@ int convert(const Words& w) {
     // The output's extension says what it is to be, and must be another kind than the input's.
     const Kind wanted = kind_of_extension(output);
     if (wanted == Kind::unknown || wanted == Kind::beta_file) {
-        return usage_error(typed(output) + ": name the output .trd, .fdi, .udi, .scl or .tap");
+        return usage_error(typed(output) + ": name the output .trd, .fdi, .udi, .scl, .tap or .tzx");
     }
-    if (wanted == kind && kind == Kind::tape) return refuse(typed(output) + ": names a tape image, as its input is");
+    if (wanted == kind && kind == Kind::tape) {
+        // Between TAP and TZX, block by block.
+        if (tape::named(output) && tape::named(input) &&
+            lower(output.substr(output.size() - 4)) == lower(input.substr(input.size() - 4))) {
+            return refuse(typed(output) + ": names a tape image, as its input is");
+        }
+        const Built built = converted_tape(in.bytes, output);
+        if (!built.refusal.empty()) return refuse(typed(output) + ": names a tape image, as its input is");
+        if (!losses_allowed(input, built.losses, w.force)) return exit_problem;
+        return write_output(output, built.bytes, w.force, {in.identity}) ? 0 : exit_problem;
+    }
     const disk::Format* to = disk::format_of_extension(output);
     if (wanted == kind && to == in.recognition.format) {
         return refuse(typed(output) + ": names " + with_article(kind_name(in.recognition)) +
@@ -38,7 +48,7 @@ int convert(const Words& w) {
     const Held held = held_files(in.bytes, kind, w.force);
     if (!held.refusal.empty()) return refuse(typed(input) + ": " + held.refusal);
     for (const std::string& warning : held.warnings) say(typed(input) + ": " + warning);
-    const Built built = built_from(wanted, held, to);
+    const Built built = built_from(wanted, held, output);
     if (!built.refusal.empty()) return refuse(typed(output) + ": " + built.refusal);
     std::vector<std::string> losses = held.losses;
     losses.insert(losses.end(), built.losses.begin(), built.losses.end());
