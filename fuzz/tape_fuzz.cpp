@@ -1,10 +1,10 @@
-// The tape library and betadisk's tape conversions on any bytes. The blocks and files are held
-// against a plain cut written here from the format table (a 16-bit length, a flag, the data, an
-// XOR), and a tape's sound file that goes onto a disk and back with nothing said lost is the
-// same file, blocks and all.
+// The tape container and its conversions on any bytes. A TAP's blocks and files are held
+// against a plain cut written here from the format table (a 16-bit length, a flag, the data,
+// an XOR), and a tape's sound file that goes onto a disk and back with nothing said lost is the
+// same file, blocks and all; the bytes as a TZX's blocks lie one after another inside it.
 #include "containers/tap.hpp"
+#include "containers/tzx.hpp"
 #include "fuzz/support.hpp"
-#include "containers/tap.hpp"
 
 namespace {
 
@@ -37,6 +37,22 @@ std::vector<CutBlock> cut(const fuzz::Bytes& tape, bool& whole) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const fuzz::Bytes input(data, data + size);
+    // The bytes as a TZX's blocks: each lies inside it, one after another, to its end or to
+    // the damage said; the TAP of their ROM data, made a TZX again, gives the same TAP.
+    fuzz::Bytes tzx = {'Z', 'X', 'T', 'a', 'p', 'e', '!', 0x1A, 1, 20};
+    tzx.insert(tzx.end(), input.begin(), input.end());
+    const tape::Tzx read = tape::read_tzx(tzx);
+    std::size_t at = 10;
+    for (const tape::TzxBlock& b : read.blocks) {
+        FUZZ_CHECK(b.offset == at && b.length >= 1);
+        at += b.length;
+        FUZZ_CHECK(at <= tzx.size());
+    }
+    FUZZ_CHECK(read.damage.empty() == (at == tzx.size()));
+    const fuzz::Bytes tap = tape::tap_of_tzx(read);
+    FUZZ_CHECK(tape::tap_of_tzx(tape::read_tzx(tape::tzx_of_tap(tap))) == tap);
+    if (tape::is_tzx(input)) return 0;  // the rest holds a TAP's blocks to a plain cut of them
+
     bool whole = false;
     const std::vector<CutBlock> expected = cut(input, whole);
     const tape::Blocks blocks = tape::blocks_of(input);

@@ -632,6 +632,87 @@ TEST(Betadisk, TapeImages) {
     EXPECT_EQ(betadisk(dir, {"add", "d.trd", "broken.tap"}).status, 1);
 }
 
+// A TZX of the blocks people meet: a header and its data as standard speed and turbo blocks,
+// pure data, a text, a group, a loop, a pure tone and a pause. Its files come out as a TAP's
+// do; every block is listed with its ID and length (as tzxlist lists them, when it is here);
+// what a TAP cannot carry is refused and named, and dropped and named with --force.
+TEST(Betadisk, TzxTapes) {
+    TempDir dir;
+    const Bytes data = pattern(300, 4);
+    const Bytes header = tape_header(3, "code", data.size(), 32768, 32768);
+    const Bytes body = tape_block(0xFF, data);
+    const auto bytes_of_block = [](const Bytes& tap_block) { return Bytes(tap_block.begin() + 2, tap_block.end()); };
+    Bytes tzx = {'Z', 'X', 'T', 'a', 'p', 'e', '!', 0x1A, 1, 20};
+    const auto put = [&tzx](std::initializer_list<unsigned> values) {
+        for (const unsigned v : values) tzx.push_back(static_cast<std::uint8_t>(v));
+    };
+    const auto put_bytes = [&tzx](const Bytes& b) { tzx.insert(tzx.end(), b.begin(), b.end()); };
+    put({0x30, 5});  // text description
+    put_bytes(bytes_of("hello"));
+    put({0x21, 4});  // group start
+    put_bytes(bytes_of("code"));
+    const Bytes h = bytes_of_block(header);
+    put({0x10, 0xE8, 0x03, static_cast<unsigned>(h.size()), 0});  // standard speed: the header
+    put_bytes(h);
+    const Bytes d = bytes_of_block(body);
+    put({0x11, 0x78, 0x08, 0x9B, 0x02, 0xDF, 0x02, 0x57, 0x03, 0xAE, 0x06, 0x97, 0x0C, 8, 0xE8, 0x03,
+         static_cast<unsigned>(d.size() & 0xFF), static_cast<unsigned>(d.size() >> 8), 0});  // turbo: the data
+    put_bytes(d);
+    put({0x22});                               // group end
+    put({0x24, 2, 0});                         // loop start, twice
+    put({0x12, 0x78, 0x08, 0x10, 0x00});       // pure tone
+    put({0x25});                               // loop end
+    put({0x20, 0xF4, 0x01});                   // pause, 500 ms
+    const Bytes alone = bytes_of_block(tape_block(0xFF, pattern(20, 5)));
+    put({0x14, 0x57, 0x03, 0xAE, 0x06, 8, 0, 0, static_cast<unsigned>(alone.size()), 0, 0});  // pure data
+    put_bytes(alone);
+    write_file(dir / "mixed.tzx", tzx);
+
+    const Outcome listed = betadisk(dir, {"list", "mixed.tzx"});
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    const std::vector<std::pair<std::string, std::size_t>> blocks = {
+        {"0x30", 7}, {"0x21", 6}, {"0x10", h.size()}, {"0x11", d.size()}, {"0x22", 1},
+        {"0x24", 3}, {"0x12", 5}, {"0x25", 1},        {"0x20", 3},        {"0x14", alone.size()}};
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        const std::string line = "  " + std::string(4 - std::to_string(i).size(), ' ') + std::to_string(i) + "  " +
+                                 blocks[i].first + "  ";
+        const std::size_t at = listed.out.find(line);
+        ASSERT_NE(at, std::string::npos) << line << "\n" << listed.out;
+        const std::string rest = listed.out.substr(at + line.size(), listed.out.find('\n', at) - at - line.size());
+        EXPECT_NE(rest.find(std::to_string(blocks[i].second)), std::string::npos) << rest;
+    }
+    EXPECT_EQ(betadisk(dir, {"extract", "mixed.tzx", "1", "--data", "-o", "-"}).out, text_of(data));
+    EXPECT_EQ(betadisk(dir, {"check", "mixed.tzx"}).status, 0);
+
+    // To a TAP: the tone, the loop, the group, the text and the pause are named, and refused.
+    const Outcome refused = betadisk(dir, {"convert", "mixed.tzx", "mixed.tap"});
+    EXPECT_EQ(refused.status, 1);
+    for (const char* named : {"block 0 (0x30, text description", "block 6 (0x12, pure tone", "block 8 (0x20, pause"}) {
+        EXPECT_NE(refused.err.find(named), std::string::npos) << refused.err;
+    }
+    EXPECT_FALSE(exists(dir / "mixed.tap"));
+    const Outcome forced = betadisk(dir, {"convert", "mixed.tzx", "mixed.tap", "--force"});
+    EXPECT_EQ(forced.status, 0);
+    EXPECT_NE(forced.err.find("lost: block 6 (0x12, pure tone"), std::string::npos) << forced.err;
+    EXPECT_EQ(read_file(dir / "mixed.tap"), header + body + tape_block(0xFF, pattern(20, 5)));
+    // And back to a TZX of standard speed blocks, which reads as the TAP.
+    ASSERT_EQ(betadisk(dir, {"convert", "mixed.tap", "back.tzx"}).status, 0);
+    ASSERT_EQ(betadisk(dir, {"convert", "back.tzx", "again.tap"}).status, 0);
+    EXPECT_EQ(read_file(dir / "again.tap"), read_file(dir / "mixed.tap"));
+
+    if (std::system("command -v tzxlist >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "needs tzxlist (apt-get install fuse-emulator-utils)";
+    }
+    const std::string command = "tzxlist " + (dir / "mixed.tzx") + " > " + (dir / "tzx.txt") + " 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::string theirs = text_of(read_file(dir / "tzx.txt"));
+    std::size_t at = 0;
+    for (const auto& [id, length] : blocks) {
+        at = theirs.find("Block type " + id, at);
+        ASSERT_NE(at, std::string::npos) << id << "\n" << theirs;
+    }
+}
+
 // The tape betadisk writes from a disk, read by Debian's tzxlist and listbasic.
 TEST(BetadiskPeers, TzxlistAndListbasicReadTheTapes) {
     if (windows_programs) GTEST_SKIP() << "the peers run on the build machine, against its own programs";
@@ -754,21 +835,29 @@ struct FdiSector {
     Bytes data;
 };
 Bytes fdi_of(unsigned cylinders, const std::vector<std::vector<FdiSector>>& tracks) {
+    Bytes b;
+    const auto put = [&b](std::size_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) b.push_back(static_cast<std::uint8_t>(value >> (8 * i) & 0xFF));
+    };
     std::size_t headers = 0;
     for (const auto& t : tracks) headers += 7 + 7 * t.size();
-    Bytes b = {'F', 'D', 'I', 0, static_cast<std::uint8_t>(cylinders), 0, 2, 0};
     const std::size_t text = 14 + headers;
-    b.insert(b.end(), {static_cast<std::uint8_t>(text & 0xFF), static_cast<std::uint8_t>(text >> 8),
-                       static_cast<std::uint8_t>((text + 1) & 0xFF), static_cast<std::uint8_t>((text + 1) >> 8), 0, 0});
+    for (const char c : std::string("FDI")) b.push_back(static_cast<std::uint8_t>(c));
+    put(0, 1);
+    put(cylinders, 2);
+    put(2, 2);         // heads
+    put(text, 2);      // the text's offset
+    put(text + 1, 2);  // the data's, after the text's NUL
+    put(0, 2);
     Bytes data;
     for (const auto& t : tracks) {
         const std::size_t at = data.size();
-        b.insert(b.end(), {static_cast<std::uint8_t>(at & 0xFF), static_cast<std::uint8_t>(at >> 8 & 0xFF),
-                           static_cast<std::uint8_t>(at >> 16), 0, 0, 0, static_cast<std::uint8_t>(t.size())});
+        put(at, 4);
+        put(0, 2);
+        put(t.size(), 1);
         for (const FdiSector& s : t) {
-            const std::size_t offset = data.size() - at;
-            b.insert(b.end(), {s.c, s.h, s.r, s.n, s.flags, static_cast<std::uint8_t>(offset & 0xFF),
-                               static_cast<std::uint8_t>(offset >> 8)});
+            for (const std::uint8_t field : {s.c, s.h, s.r, s.n, s.flags}) b.push_back(field);
+            put(data.size() - at, 2);
             data.insert(data.end(), s.data.begin(), s.data.end());
         }
     }

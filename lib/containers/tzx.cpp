@@ -19,28 +19,47 @@ using trdos::format;
 constexpr std::size_t header_size = 10;
 
 std::size_t u16(const Bytes& b, std::size_t at) { return at + 2 <= b.size() ? b[at] | b[at + 1] << 8 : 0; }
-std::size_t u24(const Bytes& b, std::size_t at) { return at + 3 <= b.size() ? u16(b, at) | std::size_t{b[at + 2]} << 16 : 0; }
-std::size_t u32(const Bytes& b, std::size_t at) { return at + 4 <= b.size() ? u24(b, at) | std::size_t{b[at + 3]} << 24 : 0; }
+std::size_t u24(const Bytes& b, std::size_t at) {
+    return at + 3 <= b.size() ? u16(b, at) | std::size_t{b[at + 2]} << 16 : 0;
+}
+std::size_t u32(const Bytes& b, std::size_t at) {
+    return at + 4 <= b.size() ? u24(b, at) | std::size_t{b[at + 3]} << 24 : 0;
+}
 
 struct Kind {
     std::uint8_t id;
     const char* name;
 };
-constexpr std::array<Kind, 31> kinds{{{0x10, "standard speed data"}, {0x11, "turbo speed data"},
-                                      {0x12, "pure tone"},           {0x13, "pulse sequence"},
-                                      {0x14, "pure data"},           {0x15, "direct recording"},
-                                      {0x16, "C64 ROM data"},        {0x17, "C64 turbo data"},
-                                      {0x18, "CSW recording"},       {0x19, "generalized data"},
-                                      {0x20, "pause"},               {0x21, "group start"},
-                                      {0x22, "group end"},           {0x23, "jump"},
-                                      {0x24, "loop start"},          {0x25, "loop end"},
-                                      {0x26, "call sequence"},       {0x27, "return from sequence"},
-                                      {0x28, "select block"},        {0x2A, "stop if 48K"},
-                                      {0x2B, "set signal level"},    {0x30, "text description"},
-                                      {0x31, "message"},             {0x32, "archive info"},
-                                      {0x33, "hardware type"},       {0x34, "emulation info"},
-                                      {0x35, "custom info"},         {0x40, "snapshot"},
-                                      {0x5A, "glue"},                {0x00, nullptr},
+constexpr std::array<Kind, 31> kinds{{{0x10, "standard speed data"},
+                                      {0x11, "turbo speed data"},
+                                      {0x12, "pure tone"},
+                                      {0x13, "pulse sequence"},
+                                      {0x14, "pure data"},
+                                      {0x15, "direct recording"},
+                                      {0x16, "C64 ROM data"},
+                                      {0x17, "C64 turbo data"},
+                                      {0x18, "CSW recording"},
+                                      {0x19, "generalized data"},
+                                      {0x20, "pause"},
+                                      {0x21, "group start"},
+                                      {0x22, "group end"},
+                                      {0x23, "jump"},
+                                      {0x24, "loop start"},
+                                      {0x25, "loop end"},
+                                      {0x26, "call sequence"},
+                                      {0x27, "return from sequence"},
+                                      {0x28, "select block"},
+                                      {0x2A, "stop if 48K"},
+                                      {0x2B, "set signal level"},
+                                      {0x30, "text description"},
+                                      {0x31, "message"},
+                                      {0x32, "archive info"},
+                                      {0x33, "hardware type"},
+                                      {0x34, "emulation info"},
+                                      {0x35, "custom info"},
+                                      {0x40, "snapshot"},
+                                      {0x5A, "glue"},
+                                      {0x00, nullptr},
                                       {0x00, nullptr}}};
 
 const char* name_of(std::uint8_t id) {
@@ -54,26 +73,52 @@ const char* name_of(std::uint8_t id) {
 // table, the extension rule's 32-bit length.
 std::size_t body_length(const Bytes& b, std::uint8_t id, std::size_t at) {
     switch (id) {
-    case 0x10: return 4 + u16(b, at + 2);
-    case 0x11: return 0x12 + u24(b, at + 0x0F);
-    case 0x12: return 4;
-    case 0x13: return 1 + 2 * std::size_t{at < b.size() ? b[at] : 0u};
-    case 0x14: return 0x0A + u24(b, at + 7);
-    case 0x15: return 8 + u24(b, at + 5);
-    case 0x20: case 0x23: case 0x24: return 2;
-    case 0x21: case 0x30: return 1 + std::size_t{at < b.size() ? b[at] : 0u};
-    case 0x22: case 0x25: case 0x27: return 0;
-    case 0x26: return 2 + 2 * u16(b, at);
-    case 0x28: case 0x32: return 2 + u16(b, at);
-    case 0x2A: return 4;
-    case 0x2B: return 5;
-    case 0x31: return 2 + std::size_t{at + 1 < b.size() ? b[at + 1] : 0u};
-    case 0x33: return 1 + 3 * std::size_t{at < b.size() ? b[at] : 0u};
-    case 0x34: return 8;
-    case 0x35: return 0x14 + u32(b, at + 0x10);
-    case 0x40: return 4 + u24(b, at + 1);
-    case 0x5A: return 9;
-    default: return 4 + u32(b, at);  // 0x16, 0x17, 0x18, 0x19 and any later ID
+    case 0x10:
+        return 4 + u16(b, at + 2);
+    case 0x11:
+        return 0x12 + u24(b, at + 0x0F);
+    case 0x12:
+        return 4;
+    case 0x13:
+        return 1 + 2 * std::size_t{at < b.size() ? b[at] : 0u};
+    case 0x14:
+        return 0x0A + u24(b, at + 7);
+    case 0x15:
+        return 8 + u24(b, at + 5);
+    case 0x20:
+    case 0x23:
+    case 0x24:
+        return 2;
+    case 0x21:
+    case 0x30:
+        return 1 + std::size_t{at < b.size() ? b[at] : 0u};
+    case 0x22:
+    case 0x25:
+    case 0x27:
+        return 0;
+    case 0x26:
+        return 2 + 2 * u16(b, at);
+    case 0x28:
+    case 0x32:
+        return 2 + u16(b, at);
+    case 0x2A:
+        return 4;
+    case 0x2B:
+        return 5;
+    case 0x31:
+        return 2 + std::size_t{at + 1 < b.size() ? b[at + 1] : 0u};
+    case 0x33:
+        return 1 + 3 * std::size_t{at < b.size() ? b[at] : 0u};
+    case 0x34:
+        return 8;
+    case 0x35:
+        return 0x14 + u32(b, at + 0x10);
+    case 0x40:
+        return 4 + u24(b, at + 1);
+    case 0x5A:
+        return 9;
+    default:
+        return 4 + u32(b, at);  // 0x16, 0x17, 0x18, 0x19 and any later ID
     }
 }
 
@@ -98,8 +143,8 @@ Tzx read_tzx(const Bytes& b) {
         block.name = name_of(block.id);
         const std::size_t body = body_length(b, block.id, at + 1);
         if (at + 1 + body > b.size()) {
-            tzx.damage = format("block %zu (0x%02X, %s) at byte %zu runs past the end", tzx.blocks.size() + 1,
-                                block.id, block.name.c_str(), at);
+            tzx.damage = format("block %zu (0x%02X, %s) at byte %zu runs past the end", tzx.blocks.size(), block.id,
+                                block.name.c_str(), at);
             return tzx;
         }
         block.length = 1 + body;
@@ -123,7 +168,10 @@ Bytes tzx_of_tap(const Bytes& tap) {
     for (std::size_t at = 0; at + 2 <= tap.size();) {
         const std::size_t length = u16(tap, at);
         if (at + 2 + length > tap.size()) break;
-        b.insert(b.end(), {0x10, 0xE8, 0x03, tap[at], tap[at + 1]});
+        for (const std::uint8_t byte :
+             {std::uint8_t{0x10}, std::uint8_t{0xE8}, std::uint8_t{0x03}, tap[at], tap[at + 1]}) {
+            b.push_back(byte);
+        }
         b.insert(b.end(), tap.begin() + static_cast<long>(at + 2), tap.begin() + static_cast<long>(at + 2 + length));
         at += 2 + length;
     }
@@ -146,7 +194,7 @@ std::vector<std::string> not_in_a_tap(const Tzx& tzx) {
     for (std::size_t i = 0; i < tzx.blocks.size(); ++i) {
         const TzxBlock& block = tzx.blocks[i];
         if (block.rom_data && block.data.size() <= 0xFFFF) continue;
-        left.push_back(format("block %zu (0x%02X, %s, %zu bytes)", i + 1, block.id, block.name.c_str(), block.length) +
+        left.push_back(format("block %zu (0x%02X, %s, %zu bytes)", i, block.id, block.name.c_str(), block.length) +
                        (block.rom_data ? ": more than the 65535 bytes of a TAP block" : ""));
     }
     if (!tzx.damage.empty()) left.push_back("what follows: " + tzx.damage);

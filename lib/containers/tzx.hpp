@@ -36,6 +36,7 @@ struct Tzx {
 // out ("block 4 (0x12, pure tone, 5 bytes)"), and the damage that ends the blocks.
 [[nodiscard]] Bytes tzx_of_tap(const Bytes& tap);
 [[nodiscard]] Bytes tap_of_tzx(const Tzx& tzx);
+// A TZX's blocks are numbered from 0, as tzxlist numbers them.
 [[nodiscard]] std::vector<std::string> not_in_a_tap(const Tzx& tzx);
 
 }  // namespace tape
