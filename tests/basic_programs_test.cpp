@@ -187,6 +187,14 @@ TEST(BasicPrograms, RoundTripThroughFilesAndImages) {
                   .status,
               0);
     EXPECT_EQ(run(BASOUT_EXE, {"disk.trd", "copy.B"}, d).out, from_image.out);
+    // The same program from the disk as an FDI and as a UDI, and from a tape as a TZX.
+    for (const char* image : {"disk.fdi", "disk.udi"}) {
+        ASSERT_EQ(run(BETADISK_EXE, {"convert", "disk.trd", image}, d).status, 0);
+        EXPECT_EQ(run(BASOUT_EXE, {image, "copy.B"}, d).out, from_image.out) << image;
+    }
+    ASSERT_EQ(run(BASIN_EXE, {"loader.bas", "loader.tap", "--tap", "--name", "loader"}, d).status, 0);
+    ASSERT_EQ(run(BETADISK_EXE, {"convert", "loader.tap", "loader.tzx"}, d).status, 0);
+    EXPECT_EQ(run(BASOUT_EXE, {"loader.tzx"}, d).out, run(BASOUT_EXE, {"loader.tap"}, d).out);
 }
 
 // B files as real disks hold them come back whole through basout and basin: a loader's code in

@@ -3,11 +3,11 @@
 #include <string>
 
 #include "basic/basic.hpp"
-#include "containers/tap.hpp"
 #include "cli/cli.hpp"
 #include "output/files.hpp"
 #include "cli/options.hpp"
 #include "containers/tap.hpp"
+#include "containers/tzx.hpp"
 #include "containers/container.hpp"
 
 #ifndef BETABRIDGE_VERSION
@@ -21,9 +21,9 @@ constexpr std::size_t largest_input = 17u << 20;
 
 constexpr std::string_view help_text =
     "Usage: basout INPUT [FILE] [OUTPUT] [options]\n"
-    "  INPUT               a Beta-disk B file, a TRD or SCL image (then FILE: NAME.B on it),\n"
-    "                      a tape image (.tap), or the program's bytes with --raw; - reads\n"
-    "                      standard input\n"
+    "  INPUT               a Beta-disk B file, a disk image (TRD, FDI, UDI, TD0) or an SCL\n"
+    "                      (then FILE: NAME.B on it), a tape image (.tap, .tzx), or the\n"
+    "                      program's bytes with --raw; - reads standard input\n"
     "  OUTPUT              the text to write; - or none writes standard output\n"
     "  --name NAME         the program of that name on a tape\n"
     "  --raw               INPUT is the program's bytes, its variables after them\n"
@@ -73,7 +73,7 @@ Found program_of(const cli::Parsed& line, const basic::Bytes& bytes, const std::
         }
         return {basic::from_trdos(bytes, length, {}), {}};
     }
-    if (tape::named(input) || tape::is_tap(bytes)) {
+    if (tape::named(input) || tape::is_tap(bytes) || tape::is_tzx(bytes)) {
         const std::string name = line.values.count("--name") != 0 ? line.values.at("--name") : "";
         const tape::FromTape tape = tape::program_from_tap(bytes, name);
         return {tape.program, tape.error};
