@@ -681,6 +681,11 @@ TEST(Betadisk, TzxTapes) {
         const std::string rest = listed.out.substr(at + line.size(), listed.out.find('\n', at) - at - line.size());
         EXPECT_NE(rest.find(std::to_string(blocks[i].second)), std::string::npos) << rest;
     }
+    // What each block says: its text, its group's name, its loop's count, its tone, its pause.
+    for (const char* said : {"\"hello\"", "\"code\"", "2 times", "16 pulses of 2168 T-states", "500 ms",
+                             "pilot 3223 x 2168, sync 667 735, bits 855 1710, pause 1000 ms"}) {
+        EXPECT_NE(listed.out.find(said), std::string::npos) << said << "\n" << listed.out;
+    }
     EXPECT_EQ(betadisk(dir, {"extract", "mixed.tzx", "1", "--data", "-o", "-"}).out, text_of(data));
     EXPECT_EQ(betadisk(dir, {"check", "mixed.tzx"}).status, 0);
 

@@ -330,12 +330,13 @@ std::string list_tape(const std::string& shown_name, const Bytes& bytes, bool cp
     if (tzx) {
         // Every block of the TZX, as tzxlist numbers them from 0, with its ID and length.
         const Tzx read = read_tzx(bytes);
+        // The length of a data block's data (flag to checksum), of any other block its own.
         text += "  block  id    kind                      length\n";
         for (std::size_t i = 0; i < read.blocks.size(); ++i) {
             const TzxBlock& b = read.blocks[i];
             text +=
                 format("  %5zu  0x%02X  %-24s  %6zu", i, b.id, b.name.c_str(), b.rom_data ? b.data.size() : b.length) +
-                (b.rom_data ? "" : " (block)") + "\n";
+                (b.details.empty() ? "" : "  " + b.details) + "\n";
         }
         return text + shown_name + format(": %zu files, %zu blocks\n", files.size(), read.blocks.size());
     }

@@ -122,6 +122,79 @@ std::size_t body_length(const Bytes& b, std::uint8_t id, std::size_t at) {
     }
 }
 
+// A text of the block, its bytes from `at`, printable ASCII as it is and the rest as \xNN.
+std::string text_at(const Bytes& b, std::size_t at, std::size_t count) {
+    std::string raw;
+    for (std::size_t i = 0; i < count && at + i < b.size(); ++i)
+        raw += static_cast<char>(b[at + i] == 0x0D ? ' ' : b[at + i]);
+    return "\"" + trdos::shown(raw) + "\"";
+}
+
+// What a block says, as tzxlist tells it: timings, counts, pauses, texts and names.
+std::string details_of(const Bytes& b, std::uint8_t id, std::size_t at, std::size_t body) {
+    switch (id) {
+    case 0x10:
+        return format("pause %zu ms", u16(b, at));
+    case 0x11:
+        return format("pilot %zu x %zu, sync %zu %zu, bits %zu %zu, pause %zu ms", u16(b, at + 0x0A), u16(b, at),
+                      u16(b, at + 2), u16(b, at + 4), u16(b, at + 6), u16(b, at + 8), u16(b, at + 0x0D));
+    case 0x12:
+        return format("%zu pulses of %zu T-states", u16(b, at + 2), u16(b, at));
+    case 0x13:
+        return format("%u pulses", b[at]);
+    case 0x14:
+        return format("bits %zu %zu, pause %zu ms", u16(b, at), u16(b, at + 2), u16(b, at + 5));
+    case 0x15:
+        return format("%zu T-states a sample, pause %zu ms", u16(b, at), u16(b, at + 2));
+    case 0x18:
+        return format("%zu Hz, pause %zu ms", u24(b, at + 6), u16(b, at + 4));
+    case 0x19:
+        return format("pause %zu ms", u16(b, at + 4));
+    case 0x20:
+        return u16(b, at) == 0 ? std::string("stop the tape") : format("%zu ms", u16(b, at));
+    case 0x21:
+        return text_at(b, at + 1, b[at]);
+    case 0x23:
+        return format("to block %+d", static_cast<int>(static_cast<std::int16_t>(u16(b, at))));
+    case 0x24:
+        return format("%zu times", u16(b, at));
+    case 0x26:
+        return format("%zu calls", u16(b, at));
+    case 0x28:
+        return format("%u selections", at + 2 < b.size() ? b[at + 2] : 0u);
+    case 0x2B:
+        return format("level %s", at + 4 < b.size() && b[at + 4] != 0 ? "high" : "low");
+    case 0x30:
+        return text_at(b, at + 1, b[at]);
+    case 0x31:
+        return text_at(b, at + 2, b[at + 1]) + format(" for %u s", b[at]);
+    case 0x32: {
+        // Each text with what it is: title, publisher, author...
+        static constexpr std::array<const char*, 9> what{"title", "publisher", "author", "year",  "language",
+                                                         "type",  "price",     "loader", "origin"};
+        std::string text;
+        std::size_t p = at + 3;
+        for (std::size_t n = 0; n < (at + 2 < b.size() ? b[at + 2] : 0u) && p + 2 <= at + body; ++n) {
+            const std::uint8_t kind = b[p];
+            const std::size_t length = b[p + 1];
+            text += (text.empty() ? "" : ", ") +
+                    std::string(kind < what.size() ? what[kind]
+                                : kind == 0xFF     ? "comment"
+                                                   : "info") +
+                    " " + text_at(b, p + 2, std::min(length, at + body - std::min(at + body, p + 2)));
+            p += 2 + length;
+        }
+        return text;
+    }
+    case 0x33:
+        return format("%u machines", b[at]);
+    case 0x35:
+        return text_at(b, at, 16);
+    default:
+        return {};
+    }
+}
+
 }  // namespace
 
 bool is_tzx(const Bytes& bytes) {
@@ -156,6 +229,7 @@ Tzx read_tzx(const Bytes& b) {
             block.rom_data = true;
             block.data.assign(b.begin() + static_cast<long>(data), b.begin() + static_cast<long>(data + length));
         }
+        block.details = details_of(b, block.id, at + 1, body);
         tzx.blocks.push_back(std::move(block));
         at += 1 + body;
     }

@@ -16,6 +16,7 @@ struct TzxBlock {
     std::size_t offset = 0;  // of its ID byte
     std::size_t length = 0;  // its ID and its body
     std::string name;        // "standard speed data"
+    std::string details;     // what the block says: a text, a group's name, a pause, a loop's count...
     bool rom_data = false;   // 0x10, 0x11 or 0x14: `data` is the flag, the payload and the checksum
     Bytes data;
 };
