@@ -932,6 +932,12 @@ TEST(Betadisk, EveryDiskFormat) {
     EXPECT_EQ(forced.status, 0);
     EXPECT_NE(forced.err.find("lost: track 3"), std::string::npos) << forced.err;
     EXPECT_EQ(betadisk(dir, {"extract", "game.fdi", "hello.C", "-o", "-"}).out, text_of(hello.hobeta()));
+    // An SCL or a tape of its files has no place for the protected track either.
+    for (const char* output : {"game.scl", "game.tap"}) {
+        const Outcome files_only = betadisk(dir, {"convert", "game.fdi", output});
+        EXPECT_EQ(files_only.status, 1) << output;
+        EXPECT_NE(files_only.err.find("track 3 (cylinder 1 side 1)"), std::string::npos) << files_only.err;
+    }
     // Through UDI and back to FDI, the protected track as it was.
     ASSERT_EQ(betadisk(dir, {"convert", "game.fdi", "game.udi"}).status, 0);
     ASSERT_EQ(betadisk(dir, {"convert", "game.udi", "again.fdi"}).status, 0);

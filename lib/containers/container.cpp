@@ -728,6 +728,13 @@ Held held_on_disk(const Bytes& bytes, bool) {
         if (left.runs.size() > 4) runs += format(" and %zu runs more", left.runs.size() - 4);
         held.losses.push_back(format("%zu sectors that no file holds, which hold data: ", left.sectors) + runs);
     }
+    // A protected disk's odd tracks hold what no TR-DOS sector does.
+    if (const std::shared_ptr<const Decoded> decoding = decoded(bytes);
+        decoding->format != nullptr && !decoding->format->in_place) {
+        for (const trdos::OddTrack& odd : trdos::odd_tracks(decoding->disk)) {
+            if (odd.holds_data) held.losses.push_back(odd.what);
+        }
+    }
     const std::string label = disk_information(bytes).label_text();
     if (label.find_first_not_of(' ') != std::string::npos) {
         held.warnings.push_back("warning: its label \"" + trdos::shown(label) +
