@@ -29,9 +29,12 @@ std::string not_replaceable(const platform::FileFacts& facts) {
 std::string write_beside(const std::string& place, const std::vector<std::uint8_t>& bytes,
                          const platform::FileFacts* facts, int (*put)(const char*, const char*)) {
     std::string beside;
+    // No signal between the file's making and its naming for removal.
+    platform::hold_ending_signals(true);
     const auto created = platform::create_unique(folder_of(place), beside);
+    if (created.ok()) platform::remove_on_signal(beside.c_str());
+    platform::hold_ending_signals(false);
     if (!created.ok()) return text("cannot create a file beside it: ", created.error);
-    platform::remove_on_signal(beside.c_str());
     // The owner, group and mode go on after the bytes: a write may clear the set-id bits.
     std::string step = "cannot write: ";
     int error = platform::write(created.value, bytes.data(), bytes.size()).error;

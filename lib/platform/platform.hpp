@@ -95,6 +95,10 @@ void unlock(Lock& lock);
 // The file to remove when the process is ended by an interrupt, a terminate or a hang-up
 // signal, which then ends it as it would have; null: none. One at a time.
 void remove_on_signal(const char* name);
+// Holds the ending signals back (true) until they are let through (false), so that a file is
+// made and named to remove_on_signal with no signal between the two; one that came meanwhile
+// is taken when they are let through.
+void hold_ending_signals(bool hold);
 
 // Removes the file.
 [[nodiscard]] int remove_file(const char* name);

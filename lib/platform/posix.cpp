@@ -237,6 +237,13 @@ void remove_on_signal(const char* name) {
     pending = 1;
 }
 
+void hold_ending_signals(bool hold) {
+    sigset_t ending;
+    sigemptyset(&ending);
+    for (const int number : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&ending, number);
+    ::sigprocmask(hold ? SIG_BLOCK : SIG_UNBLOCK, &ending, nullptr);
+}
+
 int remove_file(const char* name) { return ::unlink(name) == 0 ? 0 : errno; }
 
 int make_directories(const char* name) {

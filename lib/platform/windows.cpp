@@ -290,6 +290,10 @@ void remove_on_signal(const char* name) {
     pending = 1;
 }
 
+// A console's control events come on a thread of their own, which the handler answers once
+// the name is set: nothing to hold back.
+void hold_ending_signals(bool) {}
+
 int remove_file(const char* name) { return DeleteFileW(WideName(name).get()) ? 0 : static_cast<int>(GetLastError()); }
 
 int make_directories(const char* name) {
