@@ -463,8 +463,7 @@ Recognition recognise(const Bytes& file, std::string_view name) {
                   by_fallback ? why_not() : std::string(),
                   chosen.kind == Kind::disk ? disk_format(file) : nullptr,
                   {}};
-    if (r.format != nullptr && !r.format->in_place)
-        r.no_file_system = trdos::file_system_evidence(r.format->read(file));
+    if (r.format != nullptr && !r.format->in_place) r.no_file_system = trdos::file_system_evidence(decoded(file)->disk);
     return r;
 }
 

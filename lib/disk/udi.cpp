@@ -50,25 +50,43 @@ std::uint32_t udi_crc_plain(const Bytes& b, std::size_t end) {
 }
 
 std::uint32_t udi_crc(const Bytes& b, std::size_t end) {
-    // The eight steps of a byte are linear in the register: the low byte's part is looked up,
-    // taken from the steps themselves; the rest only shifts, its top bit copied down.
-    static const std::array<std::uint32_t, 256> table = [] {
-        std::array<std::uint32_t, 256> t{};
+    // The eight steps of a byte are a linear map f of the register, and so is the CRC: with
+    // s = the register inverted, each byte gives s = f(s ^ byte), from s = 0. Four bytes at a
+    // time: s = f^4(s ^ b0) ^ f^3(b1) ^ f^2(b2) ^ f(b3), each term looked up by bytes in
+    // tables built from the steps themselves.
+    struct Tables {
+        std::array<std::array<std::uint32_t, 256>, 4> whole;  // f^4 of a byte in each place
+        std::array<std::array<std::uint32_t, 256>, 4> low;    // f^j of a low byte, j = 0 to 3
+    };
+    static const Tables t = [] {
+        const auto step = [](std::uint32_t reg) {
+            return ((reg >> 1) | (reg & 0x80000000)) ^ ((reg & 1) != 0 ? 0xEDB88320 : 0);
+        };
+        const auto f = [&](std::uint32_t reg, int times) {
+            for (int k = 0; k < 8 * times; ++k) reg = step(reg);
+            return reg;
+        };
+        Tables made{};
         for (std::uint32_t v = 0; v < 256; ++v) {
-            std::uint32_t reg = v;
-            for (int k = 0; k < 8; ++k) reg = ((reg >> 1) | (reg & 0x80000000)) ^ ((reg & 1) != 0 ? 0xEDB88320 : 0);
-            t[v] = reg;
+            for (int k = 0; k < 4; ++k) made.whole[k][v] = f(v << (8 * k), 4);
+            for (int j = 0; j < 4; ++j) made.low[j][v] = f(v, j);
         }
-        return t;
+        return made;
     }();
-    std::uint32_t reg = 0xFFFFFFFF;
-    for (std::size_t i = 0; i < end; ++i) {
-        reg ^= 0xFFFFFFFF ^ b[i];
-        const std::uint32_t high = reg & 0xFFFFFF00;
-        const std::uint32_t shifted = (high >> 8) | ((high & 0x80000000) != 0 ? 0xFF000000 : 0);
-        reg = (shifted ^ table[reg & 0xFF]) ^ 0xFFFFFFFF;
+    std::uint32_t s = 0;
+    std::size_t i = 0;
+    for (; i + 4 <= end; i += 4) {
+        const std::uint32_t x = s ^ b[i];
+        s = t.whole[0][x & 0xFF] ^ t.whole[1][x >> 8 & 0xFF] ^ t.whole[2][x >> 16 & 0xFF] ^ t.whole[3][x >> 24] ^
+            t.low[3][b[i + 1]] ^ t.low[2][b[i + 2]] ^ t.low[1][b[i + 3]];
     }
-    return reg;
+    for (; i < end; ++i) {
+        // One byte: the high part only shifts, its top bit copied down; the low byte looked up.
+        const std::uint32_t x = s ^ b[i];
+        const std::uint32_t high = x & 0xFFFFFF00;
+        s = ((high >> 8) | ((high & 0x80000000) != 0 ? 0xFF000000 : 0)) ^ t.low[1][x & 0xFF];
+    }
+    return s ^ 0xFFFFFFFF;
 }
 
 namespace {

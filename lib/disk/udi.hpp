@@ -20,7 +20,7 @@ namespace disk {
 // The CRC-32 of UDI files over the first `end` bytes: the reflected polynomial 0xEDB88320, but
 // the register shifted as a signed number, so that each shift keeps its top bit, and inverted
 // around each byte, as the format's reference code does. The plain loop is the definition;
-// the other takes a byte at a time by a table built from it.
+// the other takes four bytes at a time by tables built from it.
 [[nodiscard]] std::uint32_t udi_crc_plain(const Bytes& bytes, std::size_t end);
 [[nodiscard]] std::uint32_t udi_crc(const Bytes& bytes, std::size_t end);
 
