@@ -121,15 +121,15 @@ Volume volume(const Bytes& image) { return Volume(image); }
 template <class Change>
 std::string on_disk(const Bytes& image, Bytes& changed, Change change) {
     const disk::Format& f = format_of(image);
-    disk::Disk d = f.read(image);
     Bytes changed_volume;
-    change(f.in_place ? image : trdos::volume_of(d), changed_volume);
+    change(volume(image), changed_volume);
     if (changed_volume.empty()) return {};
     if (f.write == nullptr) return read_only(f);
     if (f.in_place) {
         changed = std::move(changed_volume);
         return {};
     }
+    disk::Disk d = decoded(image)->disk;
     trdos::put_volume(d, changed_volume);
     if (trdos::volume_of(d) != changed_volume) {
         return "the change would write sectors that this disk does not hold as TR-DOS sectors "
@@ -147,6 +147,11 @@ std::string changed_disk(const Bytes& image, Bytes& changed, Change change) {
     return refusal.empty() ? why : refusal;
 }
 
+// Whether a file's sectors lie in the track, in part or whole.
+bool reaches_into(const Entry& e, const trdos::OddTrack& odd) {
+    return e.sectors > 0 && e.linear_start() < 16 * (odd.track + 1) && 16 * odd.track < e.linear_start() + e.sectors;
+}
+
 // Why a file cannot be had from a disk image: it has no TR-DOS file system, or the file's
 // sectors reach into a track that is not a standard one. Empty when it can.
 std::string unreadable(const Bytes& image, std::size_t index) {
@@ -157,7 +162,7 @@ std::string unreadable(const Bytes& image, std::size_t index) {
     if (index >= trd.entries.size()) return {};
     const Entry& e = trd.entries[index];
     for (const trdos::OddTrack& odd : trdos::odd_tracks(d)) {
-        if (e.sectors > 0 && e.linear_start() < 16 * (odd.track + 1) && 16 * odd.track < e.linear_start() + e.sectors) {
+        if (reaches_into(e, odd)) {
             return format(
                 "its sectors reach into track %zu, which is not a standard TR-DOS track "
                 "(betadisk check tells more)",
@@ -188,7 +193,7 @@ std::vector<std::string> disk_problems(const Bytes& image, bool cp866) {
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const Entry& e = entries[i];
         for (const trdos::OddTrack& o : odd) {
-            if (e.sectors > 0 && e.linear_start() < 16 * (o.track + 1) && 16 * o.track < e.linear_start() + e.sectors) {
+            if (reaches_into(e, o)) {
                 problems.push_back(entry_label(i, e, cp866) +
                                    format(": its sectors reach into odd track %zu", o.track));
             }
@@ -790,7 +795,7 @@ Built built_on_tape(const Held& held, std::string_view output) {
 Built converted_disk(const Bytes& image, const disk::Format& to) {
     const disk::Format& from = format_of(image);
     if (to.write == nullptr) return {{}, {}, {}, read_only(to)};
-    const disk::Disk d = from.read(image);
+    const disk::Disk d = from.in_place ? from.read(image) : decoded(image)->disk;
     Built built;
     if (!to.in_place) {
         built.bytes = to.write(d);

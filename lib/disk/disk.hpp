@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 namespace disk {
@@ -38,5 +40,12 @@ struct Disk {
     // The sector of that number on the track, the first one found; null when there is none.
     [[nodiscard]] const Sector* find(std::size_t track, unsigned id) const;
 };
+
+// printf into a string, for the formats' evidence.
+[[nodiscard]] std::string format(const char* pattern, auto... values) {
+    char text[256];
+    std::snprintf(text, sizeof text, pattern, values...);
+    return text;
+}
 
 }  // namespace disk

@@ -8,7 +8,6 @@
 #include "disk/fdi.hpp"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 namespace disk {
@@ -20,12 +19,6 @@ constexpr std::size_t sector_descriptor_size = 7;
 constexpr std::uint8_t flag_deleted = 0x80;
 constexpr std::uint8_t flag_no_data = 0x40;
 constexpr std::uint8_t crc_bits = 0x3F;
-
-std::string format(const char* pattern, auto... values) {
-    char text[256];
-    std::snprintf(text, sizeof text, pattern, values...);
-    return text;
-}
 
 std::uint16_t word(const Bytes& b, std::size_t at) { return static_cast<std::uint16_t>(b[at] | b[at + 1] << 8); }
 std::uint32_t dword(const Bytes& b, std::size_t at) {
@@ -93,21 +86,14 @@ std::string fdi_evidence(const Bytes& bytes) {
 }
 
 Disk read_fdi(const Bytes& bytes) {
+    std::vector<std::pair<std::size_t, Sector>> found;
+    if (!walk(bytes, [&](std::size_t track, Sector&& s) { found.emplace_back(track, std::move(s)); }).empty())
+        return {};
     Disk disk;
-    const std::string why = walk(bytes, [&](std::size_t track, Sector&& s) {
-        if (disk.tracks.empty()) {
-            disk.cylinders = word(bytes, 4);
-            disk.heads = word(bytes, 6);
-            disk.tracks.resize(std::size_t{disk.cylinders} * disk.heads);
-        }
-        disk.tracks[track].sectors.push_back(std::move(s));
-    });
-    if (!why.empty()) return {};
-    if (disk.tracks.empty()) {  // no sector on any track
-        disk.cylinders = word(bytes, 4);
-        disk.heads = word(bytes, 6);
-        disk.tracks.resize(std::size_t{disk.cylinders} * disk.heads);
-    }
+    disk.cylinders = word(bytes, 4);
+    disk.heads = word(bytes, 6);
+    disk.tracks.resize(std::size_t{disk.cylinders} * disk.heads);
+    for (auto& [track, s] : found) disk.tracks[track].sectors.push_back(std::move(s));
     return disk;
 }
 

@@ -7,19 +7,12 @@
 #include "disk/td0.hpp"
 
 #include <array>
-#include <cstdio>
 
 namespace disk {
 namespace {
 
 constexpr std::size_t header_size = 12;
 constexpr std::size_t largest_stream = 8u << 20;  // far more than any floppy's tracks
-
-std::string format(const char* pattern, auto... values) {
-    char text[256];
-    std::snprintf(text, sizeof text, pattern, values...);
-    return text;
-}
 
 // Teledisk's CRC-16: polynomial 0xA097, preset 0, highest bit first.
 std::uint16_t td0_crc(const std::uint8_t* bytes, std::size_t count) {

@@ -1,19 +1,12 @@
 #include "disk/trd.hpp"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace disk {
 namespace {
 
 constexpr std::size_t info_offset = 8 * trd_sector_size;  // the disk information, sector 8
 constexpr std::size_t system_sectors = 9;
-
-std::string format(const char* pattern, auto... values) {
-    char text[256];
-    std::snprintf(text, sizeof text, pattern, values...);
-    return text;
-}
 
 }  // namespace
 

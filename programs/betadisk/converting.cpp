@@ -19,11 +19,7 @@ int convert(const Words& w) {
         return usage_error(typed(output) + ": name the output .trd, .fdi, .udi, .scl, .tap or .tzx");
     }
     if (wanted == kind && kind == Kind::tape) {
-        // Between TAP and TZX, block by block.
-        if (tape::named(output) && tape::named(input) &&
-            lower(output.substr(output.size() - 4)) == lower(input.substr(input.size() - 4))) {
-            return refuse(typed(output) + ": names a tape image, as its input is");
-        }
+        // Between TAP and TZX, block by block; a tape of the input's own format is refused.
         const Built built = converted_tape(in.bytes, output);
         if (!built.refusal.empty()) return refuse(typed(output) + ": names a tape image, as its input is");
         if (!losses_allowed(input, built.losses, w.force)) return exit_problem;

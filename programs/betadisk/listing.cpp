@@ -68,8 +68,7 @@ int list_one(const std::string& name, const Input& file, bool cp866) {
     }
     if (!file.recognition.no_file_system.empty()) {
         // A disk of another system: what it holds, and no catalogue to list.
-        if (!out(typed(name) + ": " + kind_name(file.recognition) + " with " + file.recognition.no_file_system + "\n"))
-            return exit_problem;
+        (void)out(typed(name) + ": " + kind_name(file.recognition) + " with " + file.recognition.no_file_system + "\n");
         return exit_problem;
     }
     const bool trd = kind == Kind::disk;
