@@ -955,6 +955,11 @@ TEST(Betadisk, EveryDiskFormat) {
     EXPECT_EQ(foreign.status, 1);
     EXPECT_EQ(foreign.out, nl("other.fdi: FDI image with no TR-DOS file system: its track 0 holds 9 sectors of 512 "
                               "bytes (IDs 1 to 9)\n"));
+    // Nor does JSON give it a catalogue, a label or free sectors.
+    const std::string json = betadisk(dir, {"list", "--json", "other.fdi"}).out;
+    EXPECT_NE(json.find("\"no_file_system\": \"no TR-DOS file system: its track 0 holds 9 sectors"), std::string::npos)
+        << json;
+    EXPECT_EQ(json.find("\"files\""), std::string::npos) << json;
     EXPECT_EQ(betadisk(dir, {"add", "other.fdi", "x.bin"}).status, 1);
     EXPECT_EQ(betadisk(dir, {"convert", "other.fdi", "other.udi"}).status, 0);
 }
