@@ -3,6 +3,7 @@
 // that writes gives an image its recogniser takes and its reader reads back to the same
 // sectors, marks and all; and the TR-DOS sectors of a disk go into its sectors and back. The
 // UDI CRC taken by its table is held to the CRC of its steps.
+#include "disk/crc16.hpp"
 #include "disk/formats.hpp"
 #include "disk/udi.hpp"
 #include "fuzz/support.hpp"
@@ -35,6 +36,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const fuzz::Bytes input(data, data + size);
     // The UDI CRC by its table is the CRC of its steps.
     FUZZ_CHECK(disk::udi_crc(input, input.size()) == disk::udi_crc_plain(input, input.size()));
+    FUZZ_CHECK(disk::crc16<disk::floppy_polynomial>(input.data(), input.size(), 0xFFFF) ==
+               disk::crc16_plain<disk::floppy_polynomial>(input.data(), input.size(), 0xFFFF));
+    FUZZ_CHECK(disk::crc16<disk::teledisk_polynomial>(input.data(), input.size(), 0) ==
+               disk::crc16_plain<disk::teledisk_polynomial>(input.data(), input.size(), 0));
     for (const disk::Format& f : disk::formats()) {
         if (!f.evidence(input).empty()) continue;
         const disk::Disk d = f.read(input);

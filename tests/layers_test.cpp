@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "containers/container.hpp"
+#include "disk/crc16.hpp"
 #include "disk/fdi.hpp"
 #include "disk/formats.hpp"
 #include "disk/td0.hpp"
@@ -21,7 +22,9 @@ using namespace testing_support;
 const File hello{"hello", 'C', 32768, pattern(300, 1)};
 const File boot{"boot", 'B', 10, pattern(40, 2)};
 
-trdos::NewFile new_file(const File& f) { return {containers::entry_of(containers::read_header(f.hobeta())), f.stored()}; }
+trdos::NewFile new_file(const File& f) {
+    return {containers::entry_of(containers::read_header(f.hobeta())), f.stored()};
+}
 
 TEST(SectorDisk, TrdReadsAndWritesBackByteForByte) {
     Bytes one_sided = trd_with({hello}, "one");
@@ -109,8 +112,9 @@ void expect_same_sectors(const disk::Disk& a, const disk::Disk& b, const char* w
         for (std::size_t i = 0; i < a.tracks[t].sectors.size(); ++i) {
             const disk::Sector& x = a.tracks[t].sectors[i];
             const disk::Sector& y = b.tracks[t].sectors[i];
-            EXPECT_EQ(std::tie(x.cylinder, x.head, x.id, x.size_code, x.data, x.data_missing, x.bad_crc, x.deleted_mark),
-                      std::tie(y.cylinder, y.head, y.id, y.size_code, y.data, y.data_missing, y.bad_crc, y.deleted_mark))
+            EXPECT_EQ(
+                std::tie(x.cylinder, x.head, x.id, x.size_code, x.data, x.data_missing, x.bad_crc, x.deleted_mark),
+                std::tie(y.cylinder, y.head, y.id, y.size_code, y.data, y.data_missing, y.bad_crc, y.deleted_mark))
                 << what << " track " << t << " sector " << i;
         }
     }
@@ -123,9 +127,9 @@ TEST(SectorDisk, FdiAndUdiCarryEverySectorAndMark) {
     expect_same_sectors(disk::read_fdi(fdi), d, "FDI");
     // The FDI's own bytes: the header, then each sector's descriptor and its flags.
     EXPECT_EQ(Bytes(fdi.begin(), fdi.begin() + 4), (Bytes{'F', 'D', 'I', 0}));
-    EXPECT_EQ(fdi[14 + 7 + 4], 0x02);       // the standard sector: the CRC bit of its size
-    EXPECT_EQ(fdi[14 + 14 + 4], 0x00);      // the 1024-byte one: no CRC bit, a CRC error
-    EXPECT_EQ(fdi[14 + 21 + 7 + 4], 0x82);  // deleted, its CRC good
+    EXPECT_EQ(fdi[14 + 7 + 4], 0x02);        // the standard sector: the CRC bit of its size
+    EXPECT_EQ(fdi[14 + 14 + 4], 0x00);       // the 1024-byte one: no CRC bit, a CRC error
+    EXPECT_EQ(fdi[14 + 21 + 7 + 4], 0x82);   // deleted, its CRC good
     EXPECT_EQ(fdi[14 + 21 + 14 + 4], 0x40);  // no data
     const Bytes udi = disk::write_udi(d);
     ASSERT_EQ(disk::udi_evidence(udi), "");
@@ -171,6 +175,26 @@ std::uint16_t td0_crc(const Bytes& b, std::size_t count) {
     return crc;
 }
 
+TEST(SectorDisk, Crc16TablesGiveTheCrcOfTheirSteps) {
+    // The controller's CRC of the usual check text, and of an ID field's marks.
+    const std::string check = "123456789";
+    const auto* text = reinterpret_cast<const std::uint8_t*>(check.data());
+    EXPECT_EQ(disk::crc16_plain<disk::floppy_polynomial>(text, 9, 0xFFFF), 0x29B1);
+    EXPECT_EQ(disk::crc16<disk::floppy_polynomial>(text, 9, 0xFFFF), 0x29B1);
+    Bytes bytes(300);
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 37 + (i >> 3));
+    for (const std::uint16_t preset : {0x0000, 0xFFFF, 0x1234}) {
+        for (std::size_t n = 0; n < bytes.size(); n += 7) {
+            EXPECT_EQ(disk::crc16<disk::floppy_polynomial>(bytes.data(), n, preset),
+                      disk::crc16_plain<disk::floppy_polynomial>(bytes.data(), n, preset))
+                << n;
+            EXPECT_EQ(disk::crc16<disk::teledisk_polynomial>(bytes.data(), n, preset),
+                      disk::crc16_plain<disk::teledisk_polynomial>(bytes.data(), n, preset))
+                << n;
+        }
+    }
+}
+
 TEST(SectorDisk, Td0ReadsItsThreeEncodings) {
     // One track of three 256-byte sectors: as they are, a repeated pair, runs; and an ID with
     // no data.
@@ -192,7 +216,8 @@ TEST(SectorDisk, Td0ReadsItsThreeEncodings) {
         td0.insert(td0.end(), {0, 0, id, 1, flags, static_cast<std::uint8_t>(td0_crc(data, data.size()) & 0xFF)});
         if (payload.empty() && data.empty()) return;
         const std::size_t length = payload.size() + 1;
-        td0.insert(td0.end(), {static_cast<std::uint8_t>(length & 0xFF), static_cast<std::uint8_t>(length >> 8), method});
+        td0.insert(td0.end(),
+                   {static_cast<std::uint8_t>(length & 0xFF), static_cast<std::uint8_t>(length >> 8), method});
         td0.insert(td0.end(), payload.begin(), payload.end());
     };
     sector(1, 0, raw, 0, raw);
@@ -253,16 +278,20 @@ TEST(FileSystem, OverADiskMadeInMemory) {
 TEST(FileSystem, NamesOddTracksAndAForeignDisk) {
     const std::vector<trdos::OddTrack> odd = trdos::odd_tracks(protected_disk());
     ASSERT_EQ(odd.size(), 2u);
-    EXPECT_EQ(odd[0].what, "track 0 (cylinder 0 side 0): 2 sectors: 1 (256 bytes) 200 (1024 bytes, a bad CRC, cylinder 5 in its ID)");
-    EXPECT_EQ(odd[1].what, "track 1 (cylinder 0 side 1): 2 sectors: 2 (256 bytes, deleted data) 3 (512 bytes, no data)");
+    EXPECT_EQ(
+        odd[0].what,
+        "track 0 (cylinder 0 side 0): 2 sectors: 1 (256 bytes) 200 (1024 bytes, a bad CRC, cylinder 5 in its ID)");
+    EXPECT_EQ(odd[1].what,
+              "track 1 (cylinder 0 side 1): 2 sectors: 2 (256 bytes, deleted data) 3 (512 bytes, no data)");
     EXPECT_TRUE(odd[0].holds_data);
     disk::Disk blank = protected_disk();
     blank.tracks[1].sectors.clear();
     EXPECT_EQ(trdos::odd_tracks(blank)[1].what, "track 1 (cylinder 0 side 1): no sectors");
     EXPECT_FALSE(trdos::odd_tracks(blank)[1].holds_data);
-    EXPECT_EQ(trdos::file_system_evidence(protected_disk()),
-              "no TR-DOS file system: its track 0 holds 2 sectors: 1 (256 bytes) 200 (1024 bytes, a bad CRC, cylinder 5 in "
-              "its ID)");
+    EXPECT_EQ(
+        trdos::file_system_evidence(protected_disk()),
+        "no TR-DOS file system: its track 0 holds 2 sectors: 1 (256 bytes) 200 (1024 bytes, a bad CRC, cylinder 5 in "
+        "its ID)");
     // A TR-DOS disk: no odd track, and its file system is there; sectors of other sizes or
     // without data are no TR-DOS sectors.
     const disk::Disk tr_dos = disk::read_trd(trd_with({hello}));

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <memory>
 #include <span>
 
@@ -26,26 +25,11 @@ namespace {
 // A disk image as read: its format (the first row whose evidence it gives, or null), and, for
 // a format whose bytes are not TR-DOS's sectors as they stand, its disk and those sectors.
 struct Decoded {
-    std::uint64_t key = 0;
-    std::size_t size = 0;
+    Bytes image;  // the bytes it was read from, to know them again
     const disk::Format* format = nullptr;
     disk::Disk disk;
     Bytes volume;
 };
-
-// A digest of all the bytes, to know an image again.
-std::uint64_t key_of(const Bytes& image) {
-    std::uint64_t h = 0xcbf29ce484222325u;
-    std::size_t i = 0;
-    for (; i + 8 <= image.size(); i += 8) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, image.data() + i, 8);
-        h = (h ^ word) * 0x100000001b3u;
-        h ^= h >> 29;
-    }
-    for (; i < image.size(); ++i) h = (h ^ image[i]) * 0x100000001b3u;
-    return h;
-}
 
 // The image read once: a command asks for its format, catalogue, files and check one after
 // another, and to read an FDI, a UDI or a TD0 is to find or decode every sector. The last two
@@ -53,18 +37,27 @@ std::uint64_t key_of(const Bytes& image) {
 std::shared_ptr<const Decoded> decoded(const Bytes& image) {
     static std::array<std::shared_ptr<const Decoded>, 2> kept;
     static std::size_t next = 0;
-    const std::uint64_t key = key_of(image);
+    // A format whose bytes are TR-DOS's sectors tells by its evidence alone, at once, and is
+    // read where it stands; nothing of it is kept.
+    const auto& formats = disk::formats();
+    auto f = formats.begin();
+    for (; f != formats.end() && f->in_place; ++f) {
+        if (f->evidence(image).empty()) {
+            auto d = std::make_shared<Decoded>();
+            d->format = &*f;
+            return d;
+        }
+    }
     for (const auto& d : kept) {
-        if (d != nullptr && d->key == key && d->size == image.size()) return d;
+        if (d != nullptr && d->image == image) return d;
     }
     auto d = std::make_shared<Decoded>();
-    d->key = key;
-    d->size = image.size();
-    // A format whose bytes are TR-DOS's sectors tells by its evidence alone; any other is read,
-    // which finds it of no tracks where its evidence does not hold, and so reads it once.
-    for (const disk::Format& f : disk::formats()) {
-        if (f.in_place ? f.evidence(image).empty() : !(d->disk = f.read(image)).tracks.empty()) {
-            d->format = &f;
+    d->image = image;
+    // Any other format is read, which finds it of no tracks where its evidence does not hold,
+    // and so reads it once.
+    for (; f != formats.end(); ++f) {
+        if (f->in_place ? f->evidence(image).empty() : !(d->disk = f->read(image)).tracks.empty()) {
+            d->format = &*f;
             break;
         }
     }

@@ -8,22 +8,17 @@
 
 #include <array>
 
+#include "disk/crc16.hpp"
+
 namespace disk {
 namespace {
 
 constexpr std::size_t header_size = 12;
 constexpr std::size_t largest_stream = 8u << 20;  // far more than any floppy's tracks
 
-// Teledisk's CRC-16: polynomial 0xA097, preset 0, highest bit first.
+// Teledisk's CRC-16, preset 0.
 std::uint16_t td0_crc(const std::uint8_t* bytes, std::size_t count) {
-    std::uint16_t crc = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        crc = static_cast<std::uint16_t>(crc ^ bytes[i] << 8);
-        for (int k = 0; k < 8; ++k) {
-            crc = static_cast<std::uint16_t>((crc & 0x8000) != 0 ? (crc << 1) ^ 0xA097 : crc << 1);
-        }
-    }
-    return crc;
+    return crc16<teledisk_polynomial>(bytes, count, 0);
 }
 
 // The advanced compression's decoder: LZSS over a 4096-byte ring with matches of 3 to 60

@@ -12,6 +12,8 @@
 #include <array>
 #include <cstring>
 
+#include "disk/crc16.hpp"
+
 namespace disk {
 namespace {
 
@@ -84,24 +86,9 @@ std::uint32_t udi_crc(const Bytes& b, std::size_t end) {
 
 namespace {
 
-// The floppy controller's CRC-16: CCITT, preset 0xFFFF, over the sync bytes, the mark and the
-// field.
-// A byte at a time by a table of the eight steps of each top byte, built from those steps.
-std::uint16_t crc16(const std::uint8_t* bytes, std::size_t count, std::uint16_t crc = 0xFFFF) {
-    static const std::array<std::uint16_t, 256> table = [] {
-        std::array<std::uint16_t, 256> t{};
-        for (unsigned v = 0; v < 256; ++v) {
-            auto reg = static_cast<std::uint16_t>(v << 8);
-            for (int k = 0; k < 8; ++k) {
-                reg = static_cast<std::uint16_t>((reg & 0x8000) != 0 ? (reg << 1) ^ 0x1021 : reg << 1);
-            }
-            t[v] = reg;
-        }
-        return t;
-    }();
-    for (std::size_t i = 0; i < count; ++i)
-        crc = static_cast<std::uint16_t>(crc << 8 ^ table[(crc >> 8 ^ bytes[i]) & 0xFF]);
-    return crc;
+// The floppy controller's CRC-16, preset 0xFFFF, over the sync bytes, the mark and the field.
+std::uint16_t crc16(const std::uint8_t* bytes, std::size_t count) {
+    return disk::crc16<floppy_polynomial>(bytes, count, 0xFFFF);
 }
 
 struct RawTrack {

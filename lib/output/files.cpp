@@ -108,21 +108,27 @@ Whole read_open(platform::File file, std::size_t limit, std::vector<std::uint8_t
         return whole;
     }
     whole.identity = identity.value;
+    // A file on a disk is read in one call of its length and one more byte, which finds its
+    // end; a pipe, or a file that grew, goes on in steps of 64 KB.
+    std::size_t step = 65536;
+    if (identity.value.size > 0 && identity.value.size <= limit)
+        step = static_cast<std::size_t>(identity.value.size) + 1;
     std::size_t got = 0;
     for (;;) {
-        whole.bytes.resize(got + 65536);
-        const auto read = platform::read(file, whole.bytes.data() + got, 65536);
+        whole.bytes.resize(got + step);
+        const auto read = platform::read(file, whole.bytes.data() + got, step);
         got += read.value;
         if (!read.ok()) {
             whole.error = text("cannot read: ", read.error);
             break;
         }
-        if (read.value < 65536) break;
+        if (read.value < step) break;
         if (got > limit) {
             whole.error = "larger than " + std::to_string(limit) + " bytes";
             whole.too_large = true;
             break;
         }
+        step = 65536;
     }
     whole.bytes.resize(whole.error.empty() ? got : 0);
     return whole;

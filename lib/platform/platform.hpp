@@ -126,6 +126,9 @@ struct FileIdentity {
     // False for a device or a pipe: on Windows the system gives it no identity and no name
     // designates it; anywhere, reading it and writing it do not touch the same bytes.
     bool on_disk = true;
+    // The length of a file on a disk when it was examined (0 where the system does not tell):
+    // a hint for how much to read, never a limit, since the file may grow meanwhile.
+    std::uint64_t size = 0;
 };
 
 // The identity of an open file.

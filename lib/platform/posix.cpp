@@ -290,7 +290,9 @@ int close(File file) {
 Result<FileIdentity> identity(File file) {
     struct stat info {};
     if (::fstat(descriptor(file), &info) != 0) return {{}, errno};
-    return {{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino), S_ISREG(info.st_mode)},
+    const bool regular = S_ISREG(info.st_mode);
+    return {{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino), regular,
+             regular && info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0},
             0};
 }
 

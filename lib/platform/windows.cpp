@@ -95,7 +95,8 @@ bool identify(HANDLE handle, BY_HANDLE_FILE_INFORMATION& info) {
 }
 
 FileIdentity identity_of(const BY_HANDLE_FILE_INFORMATION& info) {
-    return {info.dwVolumeSerialNumber, (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+    return {info.dwVolumeSerialNumber, (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow,
+            true, (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow};
 }
 
 // A handle the process was started with may refuse the call above, where wine gives it for a
