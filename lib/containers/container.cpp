@@ -813,6 +813,35 @@ Built converted_disk(const Bytes& image, const disk::Format& to) {
 
 Held held_files(const Bytes& bytes, Kind kind, bool force) { return row_of(kind).held(bytes, force); }
 
+Named named_file(const Bytes& bytes, Kind kind, std::string_view name) {
+    const Entry wanted = trdos::wanted_entry(name);
+    std::size_t number = 0;
+    if (!name.empty() && name.size() <= 3 && name.find_first_not_of("0123456789") == std::string_view::npos) {
+        number = static_cast<std::size_t>(std::stoul(std::string(name)));
+    }
+    const std::string none = "no file " + trdos::shown(name) + " on it";
+    if (kind == Kind::tape) {
+        const Held held = held_files(bytes, kind, false);
+        if (!held.refusal.empty()) return {{}, {}, held.refusal};
+        for (std::size_t i = 0; i < held.files.size(); ++i) {
+            if (held.files[i].entry.same_name(wanted)) return {held.files[i].entry, held.files[i].sectors, {}};
+        }
+        for (std::size_t i = 0; i < held.files.size(); ++i) {
+            if (number != 0 && held.numbers[i] == number) return {held.files[i].entry, held.files[i].sectors, {}};
+        }
+        return {{}, {}, none};
+    }
+    std::size_t index = find_file(bytes, kind, wanted);
+    const std::vector<Entry> entries = entries_of(bytes, kind);
+    if (index == no_file && number > 0 && number <= entries.size() && !entries[number - 1].deleted()) {
+        index = number - 1;
+    }
+    if (index == no_file) return {{}, {}, none};
+    Data data = file_data(bytes, kind, index);
+    if (!data.error.empty()) return {{}, {}, data.error};
+    return {entries[index], std::move(data.sectors), {}};
+}
+
 Built built_from(Kind kind, const Held& held, std::string_view output) { return row_of(kind).built(held, output); }
 
 Built converted_tape(const Bytes& tape, std::string_view output) {

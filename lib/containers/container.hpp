@@ -95,6 +95,15 @@ struct Recognition {
 [[nodiscard]] std::string kept_files(const Bytes& before, const Bytes& after, Kind kind, std::size_t removed,
                                      std::size_t added);
 
+// A file of a disk image, an SCL or a tape as a user names it: NAME.T, or its number as
+// betadisk list shows it (two files may share a name); `error` says why there is none.
+struct Named {
+    Entry entry;
+    Bytes sectors;
+    std::string error;
+};
+[[nodiscard]] Named named_file(const Bytes& bytes, Kind kind, std::string_view name);
+
 // The files of a disk image, an SCL or a tape as disk files, in their order, deleted ones
 // left out, for another container to hold: `losses` what it would not carry (a disk's deleted
 // files and the data no file holds; what a tape's file cannot keep on a disk), `warnings`

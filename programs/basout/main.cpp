@@ -90,19 +90,9 @@ Found program_of(const cli::Parsed& line, const basic::Bytes& bytes, const std::
     }
     if (r.kind == containers::Kind::disk || r.kind == containers::Kind::scl) {
         if (file.empty()) return {{}, "a disk image: name the file on it (basout IMAGE NAME.B)"};
-        // NAME.T, or the file's number in the catalogue as betadisk list shows it (two files
-        // may share a name).
-        std::size_t index = containers::find_file(bytes, r.kind, trdos::wanted_entry(file));
-        unsigned long number = 0;
-        const std::vector<trdos::Entry> entries = containers::entries_of(bytes, r.kind);
-        if (index == trdos::no_file && file.size() <= 3 && whole_number(file, entries.size(), number) && number > 0 &&
-            !entries[number - 1].deleted()) {
-            index = number - 1;
-        }
-        if (index == trdos::no_file) return {{}, "no file " + trdos::shown(file) + " on it"};
-        const trdos::Data data = containers::file_data(bytes, r.kind, index);
-        if (!data.error.empty()) return {{}, data.error};
-        return from_entry(containers::entries_of(bytes, r.kind)[index], data.sectors);
+        const containers::Named named = containers::named_file(bytes, r.kind, file);
+        if (!named.error.empty()) return {{}, named.error};
+        return from_entry(named.entry, named.sectors);
     }
     return {{}, "no BASIC program: " + r.why + " (raw bytes go with --raw)"};
 }

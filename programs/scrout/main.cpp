@@ -1,0 +1,158 @@
+// scrout: a ZX Spectrum screen (SCREEN$) as a PNG picture, from the screen's 6912 bytes, a
+// Beta-disk file, a file on a disk image, an SCL or a tape.
+#include <string>
+
+#include "cli/cli.hpp"
+#include "cli/options.hpp"
+#include "containers/container.hpp"
+#include "output/files.hpp"
+#include "png/png_codec.hpp"
+#include "screen/screen.hpp"
+
+#ifndef BETABRIDGE_VERSION
+#define BETABRIDGE_VERSION "unknown"
+#endif
+
+namespace {
+
+constexpr int exit_problem = 1;
+constexpr std::size_t largest_input = 17u << 20;
+constexpr unsigned largest_scale = 16;
+
+constexpr std::string_view help_text =
+    "Usage: scrout INPUT [FILE] [OUTPUT] [options]\n"
+    "  INPUT             a screen's 6912 bytes, a Beta-disk file of one, a disk image (TRD,\n"
+    "                    FDI, UDI, TD0), an SCL or a tape (.tap, .tzx): then FILE, NAME.T or\n"
+    "                    its number as betadisk list shows it; - reads standard input\n"
+    "  OUTPUT            the PNG to write; - or none writes standard output\n"
+    "  --flash           FLASH in both phases: OUTPUT the first, OUTPUT-flash.png the second\n"
+    "  --scale N         each pixel as N x N pixels (1 to 16)\n"
+    "  --border COLOUR   a border of that colour around the screen (0-7, or black, blue,\n"
+    "                    red, magenta, green, cyan, yellow, white)\n"
+    "  --help, --version\n"
+    "Status: 0 written, 1 a file that holds no screen or cannot be read or written, 2 a usage\n"
+    "error. See scrout(1).\n";
+
+constexpr cli::Program program{"scrout", help_text, BETABRIDGE_VERSION};
+
+void say(const std::string& text) { cli::say(program, text); }
+int usage_error(const std::string& text) { return cli::usage_error(program, text); }
+
+struct Found {
+    screen::Bytes scr;
+    std::string error;
+};
+
+// A file's screen: its length field must say 6912.
+Found from_entry(const trdos::Entry& e, const trdos::Bytes& sectors) {
+    if (e.length != screen::size) {
+        return {{},
+                "not a screen: " + trdos::shown(e.display_name()) + " is " + std::to_string(e.length) +
+                    " bytes long, not 6912"};
+    }
+    if (sectors.size() < screen::size) return {{}, "its sectors end before its 6912 bytes"};
+    return {screen::Bytes(sectors.begin(), sectors.begin() + static_cast<long>(screen::size)), {}};
+}
+
+Found screen_of(const screen::Bytes& bytes, const std::string& input, const std::string& file) {
+    // Exactly a screen's bytes, and no file named on it: the screen itself (a TRD of 27
+    // sectors would be as long, but holds no disk anyone made).
+    if (bytes.size() == screen::size && file.empty()) return {bytes, {}};
+    const containers::Recognition r = containers::recognise(bytes, input);
+    if (r.kind == containers::Kind::beta_file) {
+        const betafile::BETAHEADER header = containers::read_header(bytes);
+        return from_entry(containers::entry_of(header),
+                          trdos::Bytes(bytes.begin() + static_cast<long>(betafile::header_size), bytes.end()));
+    }
+    if (r.kind == containers::Kind::disk || r.kind == containers::Kind::scl || r.kind == containers::Kind::tape) {
+        if (!r.no_file_system.empty()) return {{}, r.no_file_system};
+        if (file.empty()) {
+            return {{},
+                    containers::with_article(containers::kind_name(r)) + ": name the file on it (scrout INPUT NAME.C)"};
+        }
+        const containers::Named named = containers::named_file(bytes, r.kind, file);
+        if (!named.error.empty()) return {{}, named.error};
+        return from_entry(named.entry, named.sectors);
+    }
+    return {{}, "no screen: " + std::to_string(bytes.size()) + " bytes, not 6912, and " + r.why};
+}
+
+// OUTPUT with "-flash" before its extension: the name of the second phase.
+std::string second_phase(const std::string& output) {
+    const std::size_t slash = output.find_last_of("/\\");
+    const std::size_t dot = output.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash) || dot == slash + 1) {
+        return output + "-flash.png";
+    }
+    return output.substr(0, dot) + "-flash" + output.substr(dot);
+}
+
+std::string where(const std::string& output) {
+    return output == "-" ? std::string("standard output") : output::shown(output);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const platform::Arguments args = cli::start(argc, argv);
+    const cli::Parsed line = cli::parse(args, {"--flash", "--help", "--version"}, {"--scale", "--border"});
+    if (cli::answered(program, line)) return 0;
+    if (!line.error.empty()) return usage_error(line.error);
+    if (line.operands.empty()) return usage_error("no input");
+    screen::Look look;
+    if (line.values.count("--scale") != 0) {
+        const std::string& value = line.values.at("--scale");
+        if (value.empty() || value.size() > 2 || value.find_first_not_of("0123456789") != std::string::npos ||
+            std::stoul(value) < 1 || std::stoul(value) > largest_scale) {
+            return usage_error("--scale takes a number from 1 to 16");
+        }
+        look.scale = static_cast<unsigned>(std::stoul(value));
+    }
+    if (line.values.count("--border") != 0) {
+        look.border = screen::colour_number(line.values.at("--border"));
+        if (look.border < 0) return usage_error("--border takes a colour: 0-7 or its name (black ... white)");
+    }
+    const std::string& input = line.operands[0];
+    const output::Whole whole = output::read_whole(input, largest_input);
+    if (!whole.error.empty()) {
+        say(output::shown(input) + ": " + whole.error);
+        return exit_problem;
+    }
+    // A container takes the name of a file on it before the output; a screen's own 6912
+    // bytes take none, unless three operands say otherwise.
+    const containers::Kind kind = containers::recognise(whole.bytes, input).kind;
+    const bool container =
+        kind == containers::Kind::disk || kind == containers::Kind::scl || kind == containers::Kind::tape;
+    const bool named = container && (whole.bytes.size() != screen::size || line.operands.size() == 3);
+    const std::string file = named && line.operands.size() > 1 ? line.operands[1] : "";
+    const std::size_t output_at = named ? 2 : 1;
+    if (line.operands.size() > output_at + 1) return usage_error("too many arguments");
+    const std::string output = line.operands.size() > output_at ? line.operands[output_at] : "-";
+    if (line.has("--flash") && output == "-") return usage_error("--flash writes two files: name the OUTPUT");
+    // A PNG is binary: written to a terminal it would only garble the screen.
+    if (output == "-" && platform::is_terminal(platform::standard_output().value)) {
+        say("standard output is a terminal: name an output file, or redirect it (a PNG is binary)");
+        return exit_problem;
+    }
+    const Found found = screen_of(whole.bytes, input, file);
+    if (!found.error.empty()) {
+        say(output::shown(input) + ": " + found.error);
+        return exit_problem;
+    }
+    std::vector<std::string> outputs{output};
+    if (line.has("--flash")) outputs.push_back(second_phase(output));
+    for (std::size_t phase = 0; phase < outputs.size(); ++phase) {
+        look.flashed = phase == 1;
+        const png_codec::Written png = png_codec::write(screen::render(found.scr, look));
+        if (!png.error.empty()) {
+            say(where(outputs[phase]) + ": cannot make the PNG: " + png.error);
+            return exit_problem;
+        }
+        if (const std::string why = output::write_whole(outputs[phase], png.bytes, {{whole.identity}, true});
+            !why.empty()) {
+            say(where(outputs[phase]) + ": " + why);
+            return exit_problem;
+        }
+    }
+    return 0;
+}
