@@ -4,7 +4,7 @@ include(GNUInstallDirs)
 
 find_program(GZIP gzip REQUIRED)
 set(compressed_pages "")
-foreach(program diskwrap asmin asmout hpout hcout bankview betadisk basout basin)
+foreach(program diskwrap asmin asmout hpout hcout bankview betadisk basout basin scrout scrin)
   set(page ${PROJECT_SOURCE_DIR}/man/${program}.1)
   set(gz ${PROJECT_BINARY_DIR}/man/${program}.1.gz)
   # -n keeps the time stamp out, so the same page always gives the same bytes.
@@ -40,11 +40,12 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The long description; CPack puts the summary line in front of it.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "Nine command-line programs for TR-DOS users: diskwrap wraps any PC file into
+    "Eleven command-line programs for TR-DOS users: diskwrap wraps any PC file into
 a Beta-disk file (a 17-byte header and 256-byte sectors); asmin and asmout
 turn assembler text into HiSoft GENS line records and back; hpout and hcout
 extract HiSoft Pascal and HiSoft C sources as PC text; bankview lists an
 Ostrana program-bank catalogue as a box-drawn table in code page 437;
 betadisk checks Beta-disk files and moves files in and out of TRD and SCL
-disk images; basout and basin carry BASIC programs to text and back.")
+disk images; basout and basin carry BASIC programs to text and back;
+scrout and scrin turn SCREEN$ files into PNG pictures and back.")
 include(CPack)

@@ -32,6 +32,8 @@ const Program programs[] = {
     {BETADISK_EXE, "betadisk", ""},
     {BASOUT_EXE, "basout", ""},
     {BASIN_EXE, "basin", ""},
+    {SCROUT_EXE, "scrout", ""},
+    {SCRIN_EXE, "scrin", ""},
 };
 
 std::string readme() {
@@ -93,7 +95,13 @@ const std::vector<Sample> samples = {
     {DISKWRAP_EXE, "diskwrap", raw("hello"), {"greeting", "T"}, {}},
     {ASMIN_EXE, "asmin", raw("LD A,B\r\n  RET\r\n"), {}, raw("\x01\x00LD\tA,B\r\x02\x00\tRET\r\x03\x00\r")},
     {ASMOUT_EXE, "asmout", no_header + raw("\x01\x00LD\tA\r\x02\x00RET\r"), {}, raw("LD\tA\r\nRET\r\n")},
-    {HPOUT_EXE, "hpout", no_header + raw("\x01\x00\x00" "BEGIN\r\x02\x00\x00" "END\r"), {}, raw("BEGIN\r\nEND\r\n")},
+    {HPOUT_EXE,
+     "hpout",
+     no_header + raw("\x01\x00\x00"
+                     "BEGIN\r\x02\x00\x00"
+                     "END\r"),
+     {},
+     raw("BEGIN\r\nEND\r\n")},
     {HCOUT_EXE, "hcout", no_header + raw("main()\n{}\n"), {}, raw("main()\r\n{}\r\n")},
     {BANKVIEW_EXE, "bankview", no_header + Bytes(5, 0) + raw("0") + Bytes(16, ' '), {}, {}},
 };
@@ -194,8 +202,8 @@ TEST(Habits, StandardOutputOnTheInputIsRefused) {
         const Outcome refused = run(s.exe, arguments(s, "input", "-"), dir.path(), onto_input);
         EXPECT_EQ(refused.status, 1) << s.name;
         EXPECT_EQ(read_file(dir / "input"), s.input) << s.name;
-        const std::string expected = std::string(s.name) == "diskwrap" ? " error destfile is the sourcefile\r\n"
-                                                                        : "Error in opening file -\r\n";
+        const std::string expected =
+            std::string(s.name) == "diskwrap" ? " error destfile is the sourcefile\r\n" : "Error in opening file -\r\n";
         EXPECT_NE(refused.err.find(expected), std::string::npos) << s.name << ": " << refused.err;
 
         RunOptions from_output;
@@ -211,8 +219,8 @@ TEST(Habits, StandardOutputOnTheInputIsRefused) {
 std::string iconv_utf8(const Bytes& bytes, const char* charset) {
     TempDir dir;
     write_file(dir / "in", bytes);
-    const std::string command = std::string("iconv -f ") + charset + " -t UTF-8 " + (dir / "in") + " > " +
-                                (dir / "out") + " 2>/dev/null";
+    const std::string command =
+        std::string("iconv -f ") + charset + " -t UTF-8 " + (dir / "in") + " > " + (dir / "out") + " 2>/dev/null";
     if (std::system(command.c_str()) != 0) return "";
     return text_of(read_file(dir / "out"));
 }
@@ -272,7 +280,8 @@ TEST(Habits, TextWrittenInUtf8) {
     const Outcome c = run(HCOUT_EXE, {"c", "c.txt", "--utf8"}, dir.path());
     EXPECT_EQ(c.status, 0);
     EXPECT_EQ(text_of(read_file(dir / "c.txt")), "x = \u00A3\u00A9;\r\n\u2588\r\n");
-    write_file(dir / "pas", no_header + raw("\x01\x00\x00" "\x60\x5E\r"));
+    write_file(dir / "pas", no_header + raw("\x01\x00\x00"
+                                            "\x60\x5E\r"));
     EXPECT_EQ(run(HPOUT_EXE, {"pas", "pas.txt", "--cp866"}, dir.path()).status, 0);
     EXPECT_EQ(text_of(read_file(dir / "pas.txt")), "`^\r\n");
     // Without the options, bytes as they are.
@@ -348,7 +357,8 @@ TEST(Habits, ListingInUtf8) {
         if (!expected.empty()) {
             EXPECT_EQ(got, expected);
         } else {
-            for (const char* piece : {"\u250C\u2500", "\u2502", "\u00C7\u00FC\u00A2\u00DF\u25A0", "\u2591\u2592\u2588"}) {
+            for (const char* piece :
+                 {"\u250C\u2500", "\u2502", "\u00C7\u00FC\u00A2\u00DF\u25A0", "\u2591\u2592\u2588"}) {
                 EXPECT_NE(got.find(piece), std::string::npos) << piece;
             }
         }
