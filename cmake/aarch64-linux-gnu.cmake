@@ -14,3 +14,13 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64 -L /usr/aarch64-linux-gnu)
+# libpng and zlib of Debian's arm64 packages (.ci/cross-libpng arm64: the multiarch libpng-dev
+# and zlib1g-dev), whose headers are the same for every processor and whose libraries lie
+# outside the cross root; linked statically, so that qemu-user needs none of them at run time.
+set(BETABRIDGE_ARM64_LIBRARIES /usr/lib/aarch64-linux-gnu)
+if(EXISTS ${BETABRIDGE_ARM64_LIBRARIES}/libpng16.a AND EXISTS ${BETABRIDGE_ARM64_LIBRARIES}/libz.a)
+  set(PNG_LIBRARY ${BETABRIDGE_ARM64_LIBRARIES}/libpng16.a CACHE FILEPATH "libpng for arm64")
+  set(PNG_PNG_INCLUDE_DIR /usr/include CACHE PATH "libpng's headers")
+  set(ZLIB_LIBRARY ${BETABRIDGE_ARM64_LIBRARIES}/libz.a CACHE FILEPATH "zlib for arm64")
+  set(ZLIB_INCLUDE_DIR /usr/include CACHE PATH "zlib's headers")
+endif()

@@ -13,6 +13,9 @@ set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+# zlib as its static archive: libz-mingw-w64-dev also has an import library, which would make
+# the programs need zlib1.dll beside them. libpng comes from .ci/cross-libpng, static alone.
+set(ZLIB_USE_STATIC_LIBS ON)
 # Static, and stripped of the debug information the MinGW runtime libraries carry.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -s")
 # GCC keeps the Windows stack aligned to 16 bytes only, yet may spill a 32- or 64-byte vector

@@ -10,6 +10,7 @@
 
 #include "tests/support/beta_file.hpp"
 #include "tests/support/disk_images.hpp"
+#include "tests/support/png_file.hpp"
 #include "tests/support/process.hpp"
 #include "tests/support/tape_blocks.hpp"
 
@@ -1288,4 +1289,157 @@ TEST(Betadisk, AnImageKeepsWhatTheUserSet) {
     const Outcome fifo = finish(start(BETADISK_EXE, {"extract", "d.trd", "--force"}, dir.path()), 20);
     EXPECT_EQ(fifo.err, "betadisk: hello.$C: a FIFO or a device, not a file: betadisk writes only files\n");
     EXPECT_EQ(read_file(dir / "hello.C"), hello.data);
+}
+
+namespace {
+
+// A disk for the map: hello (2 sectors) and x (3) live, boot between them deleted, and one
+// sector of data that no entry holds at track 40 sector 3.
+Bytes map_disk() {
+    const File x{"x", 'C', 40000, pattern(600, 4)};
+    Bytes trd = trd_with({hello, boot, x}, "MAP");
+    trd[16] = 0x01;  // boot's entry, deleted as TR-DOS deletes
+    trd[info + 0xF4] = 1;
+    trd[(40 * 16 + 3) * 256 + 100] = 0x5A;
+    return trd;
+}
+
+}  // namespace
+
+// The map as text: a character a sector by cylinder and side, the legend naming each entry.
+TEST(Betadisk, MapShowsWhereEverythingLies) {
+    TempDir dir;
+    write_file(dir / "d.trd", map_disk());
+    const Outcome text = betadisk(dir, {"map", "d.trd"});
+    ASSERT_EQ(text.status, 0) << text.err;
+    const std::string expected_start =
+        "d.trd: label \"MAP     \", 80 cylinders, 2 sides, 3 catalogue entries, 2544 sectors free, 1 of data that no "
+        "file holds\n"
+        "cyl   side 0            side 1\n"
+        "      0123456789ABCDEF  0123456789ABCDEF\n"
+        "   0  ########*.......  AABCCC..........\n"
+        "   1  ................  ................\n";
+    EXPECT_EQ(text.out.substr(0, nl(expected_start).size()), nl(expected_start));
+    EXPECT_NE(text.out.find(nl("  20  ...!............  ................\n")), std::string::npos) << text.out;
+    const std::string legend =
+        "  #  the catalogue (track 0 sectors 0 to 7)\n"
+        "  *  the disk information (track 0 sector 8)\n"
+        "  A  hello.C  track 1 sector 0, 2 sectors\n"
+        "  B  \\x01oot.B  track 1 sector 2, 1 sector, deleted\n"
+        "  C  x.C  track 1 sector 3, 3 sectors\n"
+        "  .  free: 2544 sectors of zeros\n"
+        "  !  data that no file holds: 1 sector, not all zeros\n";
+    EXPECT_NE(text.out.find(nl(legend)), std::string::npos) << text.out;
+    EXPECT_EQ(text.out.find('\x1b'), std::string::npos);
+
+    // The SVG: each sector's title says what it is.
+    ASSERT_EQ(betadisk(dir, {"map", "d.trd", "-o", "map.svg"}).status, 0);
+    const std::string svg = text_of(read_file(dir / "map.svg"));
+    for (const char* title : {"<title>track 1 (cylinder 0 side 1) sector 1: hello.C, bytes 256 to 511 of its sectors",
+                              "<title>track 1 (cylinder 0 side 1) sector 2: \\x01oot.B (deleted), bytes 0 to 255",
+                              "<title>track 40 (cylinder 20 side 0) sector 3: data that no file holds",
+                              "<title>track 0 (cylinder 0 side 0) sector 8: the disk information</title>",
+                              "<title>track 159 (cylinder 79 side 1) sector 15: free (all zeros)</title>"}) {
+        EXPECT_NE(svg.find(title), std::string::npos) << title;
+    }
+    EXPECT_EQ(betadisk(dir, {"map", "d.trd", "-o", "map.svg"}).status, 1);  // there already
+    EXPECT_EQ(betadisk(dir, {"map", "d.trd", "--svg"}).out, svg);
+
+    // A protected track is marked with what its sectors are.
+    std::vector<std::vector<FdiSector>> tracks = tracks_of(trd_with({hello}, "GAME"));
+    tracks.resize(4);
+    tracks[3].clear();
+    for (std::uint8_t r = 192; r < 197; ++r) tracks[3].push_back({1, 1, r, 3, 0x08, pattern(1024, r)});
+    write_file(dir / "game.fdi", fdi_of(2, tracks));
+    const Outcome odd = betadisk(dir, {"map", "game.fdi"});
+    ASSERT_EQ(odd.status, 0) << odd.err;
+    EXPECT_NE(odd.out.find(nl("   1  ................  ~~~~~~~~~~~~~~~~\n")), std::string::npos) << odd.out;
+    EXPECT_NE(odd.out.find("  ~  odd track 3 (cylinder 1 side 1): 5 sectors of 1024 bytes"), std::string::npos)
+        << odd.out;
+
+    // What has no sectors to map is refused.
+    write_file(dir / "s.scl", scl_with({hello}));
+    const Outcome scl = betadisk(dir, {"map", "s.scl"});
+    EXPECT_EQ(scl.status, 1);
+    EXPECT_NE(scl.err.find("a map is of a disk image's sectors, and this is an SCL image"), std::string::npos)
+        << scl.err;
+    EXPECT_EQ(betadisk(dir, {"map"}).status, 2);
+
+    // In colour on a terminal, unless NO_COLOR is set.
+    if (!windows_programs && std::system("command -v script >/dev/null 2>&1") == 0) {
+        const auto on_terminal = [&](const std::string& settings) {
+            const std::string command = "cd " + dir.path() + " && " + settings + " script -qec '" +
+                                        std::string(BETADISK_EXE) + " map d.trd' /dev/null > tty.out 2>&1";
+            EXPECT_EQ(std::system(command.c_str()), 0);
+            return text_of(read_file(dir / "tty.out"));
+        };
+        EXPECT_NE(on_terminal("NO_COLOR=").find("\x1b[30;44mA\x1b[0m"), std::string::npos);
+        EXPECT_EQ(on_terminal("NO_COLOR=1").find("\x1b["), std::string::npos);
+    }
+}
+
+// Headless Chromium draws the map: the screenshot has each file's colour at the sectors the
+// catalogue gives, the other kinds where they lie, and the grid whole to its last sector.
+TEST(Betadisk, MapRendersInABrowser) {
+    const char* browser = std::system("command -v chromium >/dev/null 2>&1") == 0 ? "chromium" : nullptr;
+    if (browser == nullptr) GTEST_SKIP() << "Chromium is not installed (apt-get install chromium)";
+    TempDir dir;
+    write_file(dir / "d.trd", map_disk());
+    ASSERT_EQ(betadisk(dir, {"map", "d.trd", "-o", "map.svg"}).status, 0);
+    const std::string svg = text_of(read_file(dir / "map.svg"));
+    const auto number_after = [&](const std::string& key, std::size_t from = 0) {
+        const std::size_t at = svg.find(key + "=\"", from);
+        return at == std::string::npos ? 0u : static_cast<unsigned>(std::stoul(svg.substr(at + key.size() + 2)));
+    };
+    const unsigned width = number_after("width"), height = number_after("height");
+    const std::size_t grid = svg.find("<g id=\"sectors\"");
+    ASSERT_NE(grid, std::string::npos);
+    const unsigned left = number_after("data-left", grid), top = number_after("data-top", grid);
+    const unsigned cell = number_after("data-cell", grid), gap = number_after("data-gap", grid);
+    const auto swatch = [&](unsigned entry) {
+        const std::size_t at = svg.find("data-entry=\"" + std::to_string(entry) + "\"");
+        const std::size_t fill = svg.find("fill=\"#", at);
+        return static_cast<std::uint32_t>(std::stoul(svg.substr(fill + 7, 6), nullptr, 16));
+    };
+    // A root's browser runs only without its sandbox.
+    const std::string command = std::string(browser) + (geteuid() == 0 ? " --no-sandbox" : "") +
+                                " --headless --disable-gpu --disable-quic --no-first-run"
+                                " --disable-background-networking --disable-component-update --disable-sync"
+                                " --hide-scrollbars --user-data-dir=" +
+                                (dir / "profile") + " --window-size=" + std::to_string(width) + "," +
+                                std::to_string(height) + " --screenshot=" + (dir / "shot.png") + " file://" +
+                                (dir / "map.svg") + " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const Png shot = png_of(read_file(dir / "shot.png"));
+    ASSERT_EQ(shot.width, width);
+    ASSERT_EQ(shot.height, height);
+    const auto centre = [&](unsigned track, unsigned sector) {
+        return shot.at(left + track % 2 * (16 * cell + gap) + sector * cell + cell / 2,
+                       top + track / 2 * cell + cell / 2);
+    };
+    EXPECT_EQ(centre(0, 0), 0x9E9E9Eu);   // the catalogue
+    EXPECT_EQ(centre(0, 8), 0x616161u);   // the disk information
+    EXPECT_EQ(centre(0, 9), 0xFFFFFFu);   // free
+    EXPECT_EQ(centre(40, 3), 0x212121u);  // data that no file holds
+    for (unsigned s : {0u, 1u}) EXPECT_EQ(centre(1, s), swatch(1)) << s;
+    for (unsigned s : {3u, 4u, 5u}) EXPECT_EQ(centre(1, s), swatch(3)) << s;
+    EXPECT_NE(swatch(1), swatch(3));
+    // The deleted file hatched: its colour and lighter stripes within its cell.
+    const auto sum = [](std::uint32_t p) { return (p >> 16) + (p >> 8 & 0xFF) + (p & 0xFF); };
+    std::size_t coloured = 0, lighter = 0;
+    for (unsigned y = 2; y < cell - 2; ++y) {
+        for (unsigned x = 2; x < cell - 2; ++x) {
+            const std::uint32_t p = shot.at(left + 16 * cell + gap + 2 * cell + x, top + y);
+            coloured += p == swatch(2);
+            lighter += sum(p) > sum(swatch(2)) + 90;
+        }
+    }
+    EXPECT_GT(coloured, 5u);
+    EXPECT_GT(lighter, 10u);
+    // Not cut: the grid's last line at the bottom right of the last sector is there.
+    const unsigned right = left + 2 * 16 * cell + gap, bottom = top + 80 * cell;
+    ASSERT_LT(right, width);
+    ASSERT_LT(bottom, height);
+    EXPECT_NE(shot.at(right, bottom - cell / 2), 0xFFFFFFu);
+    EXPECT_NE(shot.at(right - cell / 2, bottom), 0xFFFFFFu);
 }

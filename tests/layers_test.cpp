@@ -275,6 +275,46 @@ TEST(FileSystem, OverADiskMadeInMemory) {
 
 // Each track that is not what TR-DOS formats is named with what it holds; a disk whose track 0
 // holds no TR-DOS system sector holds no file system.
+// What each sector is, for the map: a live file has its sectors before a deleted one that
+// claims them too, the first entry before a later one, and a file in track 0 before the
+// system; the rest is free or data by its bytes.
+TEST(FileSystem, PlacesOfEverySector) {
+    const File one{"one", 'C', 0, pattern(700, 1)};  // 3 sectors from track 1 sector 0
+    Bytes volume = trd_with({one, hello, boot});     // hello at sectors 3-4, boot at 5
+    volume[16] = 0x01;                               // hello deleted
+    // A last entry claiming hello's sector 4 to sector 6, and one in track 0 from sector 12.
+    for (const auto& [slot, sector, count] : {std::tuple{3, 20, 3}, {4, 12, 2}}) {
+        volume[slot * 16 + 0] = 'z';
+        volume[slot * 16 + 8] = 'C';
+        volume[slot * 16 + 13] = static_cast<std::uint8_t>(count);
+        volume[slot * 16 + 14] = static_cast<std::uint8_t>(sector % 16);
+        volume[slot * 16 + 15] = static_cast<std::uint8_t>(sector / 16);
+    }
+    volume[(50 * 16 + 7) * 256 + 255] = 1;
+    const std::vector<trdos::Place> places = trdos::places(volume);
+    ASSERT_EQ(places.size(), 2560u);
+    using K = trdos::Place::Kind;
+    struct Case {
+        std::size_t sector;
+        K kind;
+        std::size_t entry, offset;
+    };
+    const Case cases[] = {
+        {0, K::catalogue, 0, 0}, {7, K::catalogue, 0, 0}, {8, K::information, 0, 0},
+        {9, K::free, 0, 0},      {12, K::file, 4, 0},     {13, K::file, 4, 1},
+        {14, K::free, 0, 0},     {16, K::file, 0, 0},     {18, K::file, 0, 2},
+        {19, K::deleted, 1, 0},  {20, K::file, 3, 0},     {21, K::file, 2, 0},
+        {22, K::file, 3, 2},     {23, K::free, 0, 0},     {50 * 16 + 7, K::unfiled, 0, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(places[c.sector].kind, c.kind) << c.sector;
+        if (c.kind == K::file || c.kind == K::deleted) {
+            EXPECT_EQ(places[c.sector].entry, c.entry) << c.sector;
+            EXPECT_EQ(places[c.sector].offset, c.offset) << c.sector;
+        }
+    }
+}
+
 TEST(FileSystem, NamesOddTracksAndAForeignDisk) {
     const std::vector<trdos::OddTrack> odd = trdos::odd_tracks(protected_disk());
     ASSERT_EQ(odd.size(), 2u);

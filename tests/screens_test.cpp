@@ -2,12 +2,12 @@
 // containers a screen comes from; the round trips; every refusal leaving no file; and
 // ImageMagick's reading of the same screens, where it is installed.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstdlib>
 #include <string>
 
 #include "tests/support/beta_file.hpp"
+#include "tests/support/png_file.hpp"
 #include "tests/support/process.hpp"
 
 namespace {
@@ -22,42 +22,6 @@ Outcome betadisk(const TempDir& dir, const std::vector<std::string>& args) {
 
 // A peer's run, straight from the shell (never under the programs' wrapper): its status.
 int peer(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
-
-struct Png {
-    unsigned width = 0, height = 0;
-    Bytes rgb;
-    [[nodiscard]] std::uint32_t at(unsigned x, unsigned y) const {
-        const std::size_t i = (std::size_t{y} * width + x) * 3;
-        return static_cast<std::uint32_t>(rgb[i] << 16 | rgb[i + 1] << 8 | rgb[i + 2]);
-    }
-};
-
-Png png_of(const Bytes& file) {
-    Png png;
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (png_image_begin_read_from_memory(&image, file.data(), file.size()) == 0) return png;
-    image.format = PNG_FORMAT_RGB;
-    png.rgb.resize(PNG_IMAGE_SIZE(image));
-    if (png_image_finish_read(&image, nullptr, png.rgb.data(), 0, nullptr) == 0) return {};
-    png.width = image.width;
-    png.height = image.height;
-    return png;
-}
-
-Bytes file_of(const Png& png) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = png.width;
-    image.height = png.height;
-    image.format = PNG_FORMAT_RGB;
-    png_alloc_size_t size = 0;
-    png_image_write_to_memory(&image, nullptr, &size, 0, png.rgb.data(), 0, nullptr);
-    Bytes file(size);
-    png_image_write_to_memory(&image, file.data(), &size, 0, png.rgb.data(), 0, nullptr);
-    file.resize(size);
-    return file;
-}
 
 // The display file's byte of pixel (x, y) and the colour of a number 0-15, as the hardware has
 // them: thirds, then pixel rows, then cell rows; channels 0xD7, or 0xFF when bright.

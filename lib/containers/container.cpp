@@ -813,6 +813,35 @@ Built converted_disk(const Bytes& image, const disk::Format& to) {
 
 Held held_files(const Bytes& bytes, Kind kind, bool force) { return row_of(kind).held(bytes, force); }
 
+DiskMap disk_map(const Bytes& image) {
+    DiskMap map;
+    const disk::Format* f = disk_format(image);
+    if (f == nullptr) {
+        map.refusal = "not a disk image: " + disk_evidence(image);
+        return map;
+    }
+    const auto d = decoded(image);
+    const disk::Disk disk = f->in_place ? f->read(image) : d->disk;
+    if (const std::string why = trdos::file_system_evidence(disk); !why.empty()) {
+        map.refusal = why;
+        return map;
+    }
+    map.cylinders = disk.cylinders;
+    map.heads = disk.heads;
+    const Bytes& sectors = f->in_place ? image : d->volume;
+    map.information = trdos::read_trd(sectors);
+    map.places = trdos::places(sectors);
+    map.places.resize(std::size_t{disk.cylinders} * disk.heads * 16);
+    map.odd = trdos::odd_tracks(disk);
+    for (const trdos::OddTrack& t : map.odd) {
+        std::vector<disk::Sector> sectors =
+            t.track < disk.tracks.size() ? disk.tracks[t.track].sectors : std::vector<disk::Sector>{};
+        for (disk::Sector& sector : sectors) sector.data.clear();
+        map.odd_sectors.push_back(std::move(sectors));
+    }
+    return map;
+}
+
 Named named_file(const Bytes& bytes, Kind kind, std::string_view name) {
     const Entry wanted = trdos::wanted_entry(name);
     std::size_t number = 0;

@@ -95,6 +95,20 @@ struct Recognition {
 [[nodiscard]] std::string kept_files(const Bytes& before, const Bytes& after, Kind kind, std::size_t removed,
                                      std::size_t added);
 
+// A disk image's sectors for a map: its geometry, its catalogue and disk information, what
+// each TR-DOS sector is (trdos::places) and its odd tracks; `refusal` when there is no TR-DOS
+// file system to map (its sectors are then not read as one).
+struct DiskMap {
+    unsigned cylinders = 0;
+    unsigned heads = 0;
+    trdos::Trd information;
+    std::vector<trdos::Place> places;  // 16 a track, track = cylinder x heads + head
+    std::vector<trdos::OddTrack> odd;
+    std::vector<std::vector<disk::Sector>> odd_sectors;  // each odd track's ID fields and marks, no data
+    std::string refusal;
+};
+[[nodiscard]] DiskMap disk_map(const Bytes& image);
+
 // A file of a disk image, an SCL or a tape as a user names it: NAME.T, or its number as
 // betadisk list shows it (two files may share a name); `error` says why there is none.
 struct Named {

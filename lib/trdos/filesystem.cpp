@@ -475,6 +475,36 @@ Unfiled unfiled(const Bytes& image) {
     return result;
 }
 
+std::vector<Place> places(const Bytes& image) {
+    const std::size_t count = image.size() / sector_size;
+    std::vector<Place> result(count);
+    const Trd trd = read_trd(image);
+    std::vector<bool> claimed(count, false);
+    for (const bool live : {true, false}) {
+        for (std::size_t i = 0; i < trd.entries.size(); ++i) {
+            const Entry& e = trd.entries[i];
+            if (e.deleted() == live) continue;
+            for (std::size_t n = 0; n < e.sectors && e.linear_start() + n < count; ++n) {
+                const std::size_t linear = e.linear_start() + n;
+                if (claimed[linear]) continue;
+                claimed[linear] = true;
+                result[linear] = {live ? Place::file : Place::deleted, i, n};
+            }
+        }
+    }
+    for (std::size_t linear = 0; linear < count; ++linear) {
+        if (claimed[linear]) continue;
+        if (linear < system_sectors - 1) {
+            result[linear].kind = Place::catalogue;
+        } else if (linear == system_sectors - 1) {
+            result[linear].kind = Place::information;
+        } else {
+            result[linear].kind = sector_is_blank(image, linear) ? Place::free : Place::unfiled;
+        }
+    }
+    return result;
+}
+
 Moved move_files(Bytes& image, bool force) {
     Moved result;
     const Trd trd = read_trd(image);

@@ -115,4 +115,17 @@ struct Unfiled {
 };
 [[nodiscard]] Unfiled unfiled(const Bytes& volume);
 
+// What each sector is to TR-DOS, for a map of the disk: the catalogue (sectors 0 to 7 of
+// track 0), the disk information (sector 8), a file's (live, or deleted, by its index in the
+// catalogue and the sector's number within the file; the first entry that claims a sector
+// has it, a live one before a deleted one), free (all zeros), or data that no entry holds
+// (not all zeros: what move used to write over).
+struct Place {
+    enum Kind : std::uint8_t { catalogue, information, file, deleted, free, unfiled };
+    Kind kind = free;
+    std::size_t entry = 0;
+    std::size_t offset = 0;
+};
+[[nodiscard]] std::vector<Place> places(const Bytes& volume);
+
 }  // namespace trdos

@@ -44,7 +44,7 @@ inline constexpr std::size_t largest_file = 17u << 20;
 // The command line after the command: the words, and the options among them.
 struct Words {
     std::vector<std::string> positional;
-    bool data = false, force = false, replace = false, cp866 = false, json = false;
+    bool data = false, force = false, replace = false, cp866 = false, json = false, svg = false;
     std::string directory, name, type, start, autostart, program_length, tracks = "80", sides = "2", output;
     bool has_output = false;
     bool has_name = false, has_type = false, has_start = false, has_autostart = false, has_program_length = false;
@@ -63,6 +63,7 @@ int relabel(const Words& w);
 int move(const Words& w);
 int repair_image(const Words& w);
 int convert(const Words& w);
+int map(const Words& w);
 
 // Messages: "betadisk: TEXT" on standard error; `out` writes to standard output, and a failure
 // there (a full disk, a pipe whose reader has gone, a closed descriptor) is said, and the

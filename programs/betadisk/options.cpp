@@ -48,6 +48,11 @@ constexpr std::string_view help_text =
     "                                    SCL and tape images (.tap), as OUT's extension says;\n"
     "                                    what OUT cannot carry is refused and named, and --force\n"
     "                                    goes ahead, naming each loss\n"
+    "  betadisk map IMAGE [-o OUT] [--svg] [--force]\n"
+    "                                    where the files, the free sectors and the data no file\n"
+    "                                    holds lie, a cell a sector: a grid with a legend (in\n"
+    "                                    colour on a terminal), or an SVG (OUT ending .svg, or\n"
+    "                                    --svg)\n"
     "  betadisk --help                   this help\n"
     "  betadisk --version                the version\n"
     "\n"
@@ -92,6 +97,7 @@ Words parse(int argc, const char* const* argv, std::initializer_list<std::string
         if (a == "--replace") w.replace = true;
         if (a == "--cp866") w.cp866 = true;
         if (a == "--json") w.json = true;
+        if (a == "--svg") w.svg = true;
         if (a == "-C") value(w.directory, unused);
         if (a == "-o") value(w.output, w.has_output);
         if (a == "--name") value(w.name, w.has_name);
@@ -138,6 +144,8 @@ int run(int argc_as_given, const char* const* argv_as_given) {
         w = words({"--cp866"});
     } else if (command == "move") {
         w = words({"--cp866", "--force"});
+    } else if (command == "map") {
+        w = words({"-o", "--svg", "--force"});
     } else if (command == "add") {
         w = words({"--name", "--type", "--start", "--autostart", "--program-length", "--replace", "--force"});
     } else {
@@ -157,6 +165,7 @@ int run(int argc_as_given, const char* const* argv_as_given) {
     if (command == "label") return relabel(w);
     if (command == "move") return move(w);
     if (command == "repair") return repair_image(w);
+    if (command == "map") return map(w);
     return convert(w);
 }
 
