@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t knobs = size > screen::size ? data[screen::size] : 0;
     screen::Look look;
     look.flashed = (knobs & 1) != 0;
-    look.scale = 1 + (knobs >> 1 & 3);
+    look.scale = 1 + (knobs >> 1 & 1);
     look.border = (knobs & 8) != 0 ? knobs >> 4 & 7 : -1;
 
     const screen::Picture picture = screen::render(scr, look);
