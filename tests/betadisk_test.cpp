@@ -1381,7 +1381,7 @@ TEST(Betadisk, MapShowsWhereEverythingLies) {
 // Headless Chromium draws the map: the screenshot has each file's colour at the sectors the
 // catalogue gives, the other kinds where they lie, and the grid whole to its last sector.
 TEST(Betadisk, MapRendersInABrowser) {
-    const char* browser = std::system("command -v chromium >/dev/null 2>&1") == 0 ? "chromium" : nullptr;
+    const char* browser = std::system("chromium --version >/dev/null 2>&1") == 0 ? "chromium" : nullptr;
     if (browser == nullptr) GTEST_SKIP() << "Chromium is not installed (apt-get install chromium)";
     TempDir dir;
     write_file(dir / "d.trd", map_disk());
