@@ -305,7 +305,7 @@ TEST(FaultInjectionBetadisk, AnImageIsNeverLeftHalfWritten) {
     std::printf("faults injected into betadisk: %zu\n", injected);
 }
 
-// The outputs of betadisk, basin and basout with each file operation they reach made to fail in
+// The outputs of betadisk, basin, basout, scrout and scrin with each file operation they reach made to fail in
 // turn: the output is the whole new file, or what stood there before (here: a file "old") and
 // nothing beside it; the input is never touched. Written onto its own input, every run is
 // refused, whichever look at the two files fails.
@@ -316,6 +316,11 @@ TEST(FaultInjectionOutputs, AnOutputIsWholeOrAsItWas) {
     write_file(setup / "p.bas", program);
     ASSERT_EQ(run(BASIN_EXE, {"p.bas", "p.hbt"}, setup.path()).status, 0);
     const Bytes b_file = read_file(setup / "p.hbt");
+    Bytes screen(6912);
+    for (std::size_t i = 0; i < screen.size(); ++i) screen[i] = static_cast<std::uint8_t>(i * 13 & 0x7F);
+    write_file(setup / "s.scr", screen);
+    ASSERT_EQ(run(SCROUT_EXE, {"s.scr", "s.png"}, setup.path()).status, 0);
+    const Bytes picture = read_file(setup / "s.png");
     const struct {
         const char* label;
         const char* exe;
@@ -325,6 +330,8 @@ TEST(FaultInjectionOutputs, AnOutputIsWholeOrAsItWas) {
         {"betadisk extract", BETADISK_EXE, b_file, {"extract", "input", "--data", "-o", "output", "--force"}},
         {"basin", BASIN_EXE, program, {"input", "output"}},
         {"basout", BASOUT_EXE, b_file, {"input", "output"}},
+        {"scrout", SCROUT_EXE, screen, {"input", "output"}},
+        {"scrin", SCRIN_EXE, picture, {"input", "output"}},
     };
     const char* const every_call[] = {"open",  "read",  "write",  "fstat", "close", "stat", "fsync",
                                       "rename", "lstat", "fchown", "fchmod", "link", "flock"};
