@@ -1,6 +1,6 @@
 // The CRC-16s of disk formats: highest bit first, a polynomial and a preset. The plain form is
-// the definition, a bit at a time; the table form takes a byte a step by a table of the eight
-// steps of each top byte, built from the plain steps, and must give the same.
+// the definition, a bit at a time; the table form is built from the plain steps and must give
+// the same.
 #pragma once
 
 #include <array>
@@ -23,18 +23,33 @@ template <std::uint16_t Polynomial>
     return crc;
 }
 
+// Eight bytes a step: table k gives a byte followed by k zero bytes, so that the register,
+// folded into the first two bytes, and the eight bytes each take one look-up.
 template <std::uint16_t Polynomial>
 [[nodiscard]] std::uint16_t crc16(const std::uint8_t* bytes, std::size_t count, std::uint16_t crc) {
-    static const std::array<std::uint16_t, 256> table = [] {
-        std::array<std::uint16_t, 256> t{};
+    using Tables = std::array<std::array<std::uint16_t, 256>, 8>;
+    static const Tables t = [] {
+        Tables made{};
         for (unsigned v = 0; v < 256; ++v) {
             const auto top = static_cast<std::uint8_t>(v);
-            t[v] = crc16_plain<Polynomial>(&top, 1, 0);
+            made[0][v] = crc16_plain<Polynomial>(&top, 1, 0);
         }
-        return t;
+        for (std::size_t k = 1; k < 8; ++k) {
+            for (unsigned v = 0; v < 256; ++v) {
+                const std::uint16_t before = made[k - 1][v];
+                made[k][v] = static_cast<std::uint16_t>(before << 8 ^ made[0][before >> 8]);
+            }
+        }
+        return made;
     }();
-    for (std::size_t i = 0; i < count; ++i)
-        crc = static_cast<std::uint16_t>(crc << 8 ^ table[(crc >> 8 ^ bytes[i]) & 0xFF]);
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const unsigned first = bytes[i] ^ (crc >> 8), second = bytes[i + 1] ^ (crc & 0xFF);
+        crc = static_cast<std::uint16_t>(t[7][first] ^ t[6][second] ^ t[5][bytes[i + 2]] ^ t[4][bytes[i + 3]] ^
+                                         t[3][bytes[i + 4]] ^ t[2][bytes[i + 5]] ^ t[1][bytes[i + 6]] ^
+                                         t[0][bytes[i + 7]]);
+    }
+    for (; i < count; ++i) crc = static_cast<std::uint16_t>(crc << 8 ^ t[0][(crc >> 8 ^ bytes[i]) & 0xFF]);
     return crc;
 }
 
