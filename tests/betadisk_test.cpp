@@ -1343,7 +1343,7 @@ TEST(Betadisk, MapShowsWhereEverythingLies) {
         EXPECT_NE(svg.find(title), std::string::npos) << title;
     }
     EXPECT_EQ(betadisk(dir, {"map", "d.trd", "-o", "map.svg"}).status, 1);  // there already
-    EXPECT_EQ(betadisk(dir, {"map", "d.trd", "--svg"}).out, svg);
+    EXPECT_EQ(betadisk(dir, {"map", "d.trd", "--svg"}).out, nl(svg));  // text: the system's line ends
 
     // A protected track is marked with what its sectors are.
     std::vector<std::vector<FdiSector>> tracks = tracks_of(trd_with({hello}, "GAME"));
