@@ -137,17 +137,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     // A label changes the eight bytes at 0xF5 of sector 8 alone: the label, blank-padded.
+    // In an image of another format, the label's bytes where its sector stands, and the CRCs
+    // over them, alone: at most 8 + 2 + 4 bytes.
     if (kind == Kind::disk) {
         Bytes labelled = input;
-        if (set_label(labelled, "AB").empty()) {
+        const disk::Format* format = recognise(input).format;
+        if (!set_label(labelled, "AB").empty()) {
+            FUZZ_CHECK(labelled == input);
+        } else if (format != nullptr && !format->in_place) {
+            FUZZ_CHECK(labelled.size() == input.size());
+            std::size_t differ = 0;
+            for (std::size_t i = 0; i < input.size(); ++i) differ += labelled[i] != input[i];
+            FUZZ_CHECK(differ <= 14);
+            FUZZ_CHECK(disk_information(labelled).label_text() == "AB      ");
+        } else {
             FUZZ_CHECK(labelled.size() == input.size());
             for (std::size_t i = 0; i < input.size(); ++i) {
                 const bool label = i >= 2048 + 0xF5 && i < 2048 + 0xFD;
                 if (!label) FUZZ_CHECK(labelled[i] == input[i]);
                 if (label) FUZZ_CHECK(labelled[i] == (i == 2048 + 0xF5 ? 'A' : i == 2048 + 0xF6 ? 'B' : ' '));
             }
-        } else {
-            FUZZ_CHECK(labelled == input);
         }
     }
     // A rename changes that one entry's name alone, or nothing.

@@ -1443,3 +1443,36 @@ TEST(Betadisk, MapRendersInABrowser) {
     EXPECT_NE(shot.at(right, bottom - cell / 2), 0xFFFFFFu);
     EXPECT_NE(shot.at(right - cell / 2, bottom), 0xFFFFFFu);
 }
+
+// A change of an FDI or UDI writes the sectors it changes where they stand: the FDI's text and
+// the UDI's gaps are as they were, and only those sectors' bytes and the CRCs over them differ.
+TEST(Betadisk, ChangesInPlaceKeepWhatTheImageHolds) {
+    TempDir dir;
+    write_file(dir / "a.trd", trd_with({hello}, "KEEP"));
+    ASSERT_EQ(betadisk(dir, {"convert", "a.trd", "plain.fdi"}).status, 0);
+    ASSERT_EQ(betadisk(dir, {"convert", "a.trd", "b.udi"}).status, 0);
+    Bytes fdi = read_file(dir / "plain.fdi");
+    const std::string text = "imaged from the original floppy";
+    const std::size_t text_at = put_fdi_text(fdi, text);
+    write_file(dir / "b.fdi", fdi);
+    write_file(dir / "boot.hbt", boot.hobeta());
+    for (const char* image : {"b.fdi", "b.udi"}) {
+        const Bytes before = read_file(dir / image);
+        const Outcome added = betadisk(dir, {"add", image, "boot.hbt"});
+        ASSERT_EQ(added.status, 0) << image << ": " << added.err;
+        ASSERT_EQ(betadisk(dir, {"label", image, "KEPT"}).status, 0) << image;
+        const Bytes after = read_file(dir / image);
+        ASSERT_EQ(after.size(), before.size()) << image;
+        std::size_t differ = 0;
+        for (std::size_t i = 0; i < before.size(); ++i) differ += before[i] != after[i];
+        // boot's sector, the catalogue's first sector and the disk information, and the CRCs.
+        EXPECT_LE(differ, 3u * 256 + 3 * 2 + 4) << image;
+        ASSERT_EQ(betadisk(dir, {"convert", image, std::string(image) + ".trd"}).status, 0) << image;
+        Bytes expected = trd_with({hello, boot}, "KEPT");
+        EXPECT_EQ(read_file(dir / (std::string(image) + ".trd")), expected) << image;
+    }
+    const Bytes fdi_after = read_file(dir / "b.fdi");
+    EXPECT_EQ(std::string(fdi_after.begin() + static_cast<long>(text_at),
+                          fdi_after.begin() + static_cast<long>(text_at + text.size())),
+              text);
+}

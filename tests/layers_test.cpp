@@ -165,6 +165,51 @@ TEST(SectorDisk, FdiAndUdiCarryEverySectorAndMark) {
     for (const auto& c : cases) EXPECT_EQ(c.evidence(c.bytes).rfind(c.starts, 0), 0u) << c.evidence(c.bytes);
 }
 
+// A change in place writes the changed sectors where they stand and keeps every other byte:
+// an FDI's text, a UDI's gaps; a sector that is not there as one of its size and with data
+// is refused.
+TEST(SectorDisk, PatchesKeepEveryOtherByte) {
+    const disk::Disk d = protected_disk();
+    // An FDI with a text of its own between its headers and its data.
+    Bytes fdi = disk::write_fdi(d);
+    const std::string text = "imaged by hand";
+    const std::size_t text_at = put_fdi_text(fdi, text);
+    ASSERT_EQ(disk::fdi_evidence(fdi), "");
+    // A UDI whose first gap is not the usual filler.
+    Bytes udi = disk::write_udi(d);
+    for (std::size_t i = 16 + 3; i < 16 + 3 + 10; ++i) udi[i] = 0x55;
+    const std::size_t crc_at = udi.size() - 4;
+    const std::uint32_t crc = disk::udi_crc(udi, crc_at);
+    for (int i = 0; i < 4; ++i) udi[crc_at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(crc >> (8 * i));
+    ASSERT_EQ(disk::udi_evidence(udi), "");
+
+    const std::vector<disk::Replaced> change{{0, 1, pattern(256, 77)}, {1, 2, pattern(256, 78)}};
+    disk::Disk expected = d;
+    expected.tracks[0].sectors[0].data = pattern(256, 77);
+    expected.tracks[1].sectors[0].data = pattern(256, 78);
+    const Bytes fdi_after = disk::patch_fdi(fdi, change);
+    ASSERT_EQ(fdi_after.size(), fdi.size());
+    expect_same_sectors(disk::read_fdi(fdi_after), expected, "FDI patched");
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i < fdi.size(); ++i) differ += fdi[i] != fdi_after[i];
+    EXPECT_LE(differ, 512u);
+    EXPECT_EQ(std::string(fdi_after.begin() + static_cast<long>(text_at),
+                          fdi_after.begin() + static_cast<long>(text_at + text.size())),
+              text);
+    const Bytes udi_after = disk::patch_udi(udi, change);
+    ASSERT_EQ(udi_after.size(), udi.size());
+    EXPECT_EQ(disk::udi_evidence(udi_after), "");
+    // The data CRCs hold anew, the deleted mark stays: the same sectors as the disk changed.
+    expect_same_sectors(disk::read_udi(udi_after), expected, "UDI patched");
+    EXPECT_EQ(Bytes(udi_after.begin() + 19, udi_after.begin() + 29), Bytes(10, 0x55));
+    // What is not there to change: no sector 9, a sector without data, one of another size.
+    for (const auto& r : std::vector<disk::Replaced>{{0, 9, pattern(256, 1)}, {1, 3, pattern(512, 1)},
+                                                     {0, 200, pattern(256, 1)}}) {
+        EXPECT_TRUE(disk::patch_fdi(fdi, {r}).empty()) << unsigned{r.id};
+        EXPECT_TRUE(disk::patch_udi(udi, {r}).empty()) << unsigned{r.id};
+    }
+}
+
 // The CRC-16 of Teledisk (0xA097, from 0) of the bytes.
 std::uint16_t td0_crc(const Bytes& b, std::size_t count) {
     std::uint16_t crc = 0;

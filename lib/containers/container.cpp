@@ -122,13 +122,30 @@ std::string on_disk(const Bytes& image, Bytes& changed, Change change) {
         changed = std::move(changed_volume);
         return {};
     }
-    disk::Disk d = decoded(image)->disk;
-    trdos::put_volume(d, changed_volume);
-    if (trdos::volume_of(d) != changed_volume) {
+    const auto d = decoded(image);
+    disk::Disk after = d->disk;
+    trdos::put_volume(after, changed_volume);
+    if (trdos::volume_of(after) != changed_volume) {
         return "the change would write sectors that this disk does not hold as TR-DOS sectors "
                "(betadisk check names its odd tracks)";
     }
-    changed = f.write(d);
+    if (f.patch == nullptr) {
+        changed = f.write(after);
+        return {};
+    }
+    // Only the sectors that change are written, where they stand: the image keeps every other
+    // byte it has (an FDI's text, a UDI's gaps and FM tracks).
+    std::vector<disk::Replaced> sectors;
+    const Bytes& before = d->volume;
+    for (std::size_t at = 0; at < changed_volume.size(); at += 256) {
+        const auto from = changed_volume.begin() + static_cast<long>(at);
+        if (at + 256 <= before.size() && std::equal(from, from + 256, before.begin() + static_cast<long>(at))) continue;
+        sectors.push_back({at / 4096, static_cast<std::uint8_t>(at / 256 % 16 + 1), Bytes(from, from + 256)});
+    }
+    changed = f.patch(image, sectors);
+    if (changed.empty()) {
+        return with_article(std::string(f.name) + " image") + " that cannot take the change where its sectors stand";
+    }
     return {};
 }
 

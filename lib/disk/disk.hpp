@@ -32,6 +32,14 @@ struct Track {
     std::vector<Sector> sectors;
 };
 
+// A sector's new data, for a change made where the sector stands in an image: its track
+// (cylinder x heads + head), its number and its bytes.
+struct Replaced {
+    std::size_t track = 0;
+    std::uint8_t id = 0;
+    Bytes data;
+};
+
 struct Disk {
     unsigned cylinders = 0;
     unsigned heads = 0;

@@ -62,18 +62,20 @@ std::string walk(const Bytes& b, Take take) {
             const std::uint8_t flags = b[at + 4];
             s.deleted_mark = (flags & flag_deleted) != 0;
             s.data_missing = (flags & flag_no_data) != 0;
+            std::size_t data_at = 0;
             if (!s.data_missing) {
                 if (s.size_code > 7) {
                     return format("FDI: sector %u of track %zu has size code %u", s.id, track, s.size_code);
                 }
                 const std::size_t from = track_data + word(b, at + 5);
+                data_at = from;
                 if (from + s.size() > b.size()) {
                     return format("FDI: the data of sector %u of track %zu run past its end", s.id, track);
                 }
                 s.data.assign(b.begin() + static_cast<long>(from), b.begin() + static_cast<long>(from + s.size()));
                 s.bad_crc = (flags & crc_bits) == 0;
             }
-            take(track, std::move(s));
+            take(track, std::move(s), data_at);
         }
     }
     return {};
@@ -82,12 +84,14 @@ std::string walk(const Bytes& b, Take take) {
 }  // namespace
 
 std::string fdi_evidence(const Bytes& bytes) {
-    return walk(bytes, [](std::size_t, Sector&&) {});
+    return walk(bytes, [](std::size_t, Sector&&, std::size_t) {});
 }
 
 Disk read_fdi(const Bytes& bytes) {
     std::vector<std::pair<std::size_t, Sector>> found;
-    if (!walk(bytes, [&](std::size_t track, Sector&& s) { found.emplace_back(track, std::move(s)); }).empty())
+    if (!walk(bytes, [&](std::size_t track, Sector&& s, std::size_t) {
+             found.emplace_back(track, std::move(s));
+         }).empty())
         return {};
     Disk disk;
     disk.cylinders = word(bytes, 4);
@@ -95,6 +99,26 @@ Disk read_fdi(const Bytes& bytes) {
     disk.tracks.resize(std::size_t{disk.cylinders} * disk.heads);
     for (auto& [track, s] : found) disk.tracks[track].sectors.push_back(std::move(s));
     return disk;
+}
+
+Bytes patch_fdi(const Bytes& bytes, const std::vector<Replaced>& sectors) {
+    Bytes patched = bytes;
+    std::vector<bool> done(sectors.size(), false);
+    bool fits = true;
+    const std::string why = walk(bytes, [&](std::size_t track, Sector&& s, std::size_t at) {
+        for (std::size_t i = 0; i < sectors.size(); ++i) {
+            const Replaced& r = sectors[i];
+            if (done[i] || r.track != track || r.id != s.id) continue;
+            done[i] = true;  // the first of its number is the one a reader takes
+            if (s.data_missing || s.size() != r.data.size()) {
+                fits = false;
+                return;
+            }
+            std::copy(r.data.begin(), r.data.end(), patched.begin() + static_cast<long>(at));
+        }
+    });
+    if (!why.empty() || !fits || std::find(done.begin(), done.end(), false) != done.end()) return {};
+    return patched;
 }
 
 Bytes write_fdi(const Disk& disk) {

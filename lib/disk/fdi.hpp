@@ -16,5 +16,7 @@ namespace disk {
 // flags of the sector's own size bit (none for a CRC error), 0x80 for a deleted-data mark and
 // 0x40 for an ID with no data. Empty when a track's data do not fit the 16-bit offsets.
 [[nodiscard]] Bytes write_fdi(const Disk& disk);
+// The FDI with those sectors' data put where they stand; its text and everything else kept.
+[[nodiscard]] Bytes patch_fdi(const Bytes& bytes, const std::vector<Replaced>& sectors);
 
 }  // namespace disk

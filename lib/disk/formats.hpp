@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "disk/disk.hpp"
 
@@ -20,6 +21,11 @@ struct Format {
     // nothing else (TRD), so that what read gives a file system is these bytes themselves,
     // which it may read in place.
     bool in_place = false;
+    // The image with each sector's data replaced where the sector stands (the first of its
+    // number on its track, of its size, with data) and every other byte as it was: headers,
+    // texts, gaps, encodings; CRCs made to hold again. Empty when a sector is not there so.
+    // Null: the format is changed by writing it anew.
+    Bytes (*patch)(const Bytes&, const std::vector<Replaced>&) = nullptr;
 };
 
 [[nodiscard]] std::span<const Format> formats();

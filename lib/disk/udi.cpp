@@ -120,7 +120,9 @@ struct RawTrack {
     [[nodiscard]] std::size_t crc_start(std::size_t m) const { return type == 0 ? m - 3 : m; }
 };
 
-std::vector<Sector> sectors_of(const RawTrack& t) {
+// The sectors of a track in their order; `data_marks`, when given, the place of each one's
+// data mark in the track (RawTrack::none for a sector without data).
+std::vector<Sector> sectors_of(const RawTrack& t, std::vector<std::size_t>* data_marks = nullptr) {
     std::vector<Sector> found;
     for (std::size_t i = t.next_marked(0); i < t.length; i = t.next_marked(i + 1)) {
         const std::size_t m = t.mark_at(i, 0xFE, 0xFE);
@@ -135,12 +137,14 @@ std::vector<Sector> sectors_of(const RawTrack& t) {
         s.size_code = t.bytes[m + 4];  // as the ID field holds it; the size takes its low 3 bits
         // The data field: the next data mark before another ID mark.
         s.data_missing = true;
+        std::size_t data_mark = RawTrack::none;
         for (std::size_t j = t.next_marked(m + 7); j < t.length; j = t.next_marked(j + 1)) {
             if (t.mark_at(j, 0xFE, 0xFE) != RawTrack::none) break;
             const std::size_t d = t.mark_at(j, 0xFB, 0xF8);
             if (d == RawTrack::none) continue;
             if (d + 1 + s.size() + 2 > t.length) break;
             s.data_missing = false;
+            data_mark = d;
             s.deleted_mark = t.bytes[d] == 0xF8;
             s.data.assign(t.bytes + d + 1, t.bytes + d + 1 + s.size());
             const std::uint16_t data_crc =
@@ -149,6 +153,7 @@ std::vector<Sector> sectors_of(const RawTrack& t) {
             break;
         }
         found.push_back(std::move(s));
+        if (data_marks != nullptr) data_marks->push_back(data_mark);
         i = m + 5;  // on after the ID field and its CRC
     }
     return found;
@@ -234,6 +239,39 @@ Disk read_udi(const Bytes& bytes) {
     });
     if (!why.empty()) return {};
     return disk;
+}
+
+Bytes patch_udi(const Bytes& bytes, const std::vector<Replaced>& sectors) {
+    Bytes patched = bytes;
+    std::size_t done = 0;
+    bool fits = true;
+    const std::string why = walk(bytes, [&](std::size_t track, const RawTrack& t) {
+        std::vector<std::size_t> marks;
+        const std::vector<Sector> found = sectors_of(t, &marks);
+        const std::size_t start = static_cast<std::size_t>(t.bytes - bytes.data());
+        for (const Replaced& r : sectors) {
+            if (r.track != track) continue;
+            ++done;
+            // The first of its number is the one a reader takes.
+            std::size_t k = 0;
+            while (k < found.size() && found[k].id != r.id) ++k;
+            if (k == found.size() || found[k].data_missing || found[k].size() != r.data.size()) {
+                fits = false;
+                continue;
+            }
+            const std::size_t d = marks[k];
+            std::copy(r.data.begin(), r.data.end(), patched.begin() + static_cast<long>(start + d + 1));
+            // The data field's CRC anew, over its sync and mark too; spoilt again where it was.
+            const std::size_t from = start + t.crc_start(d);
+            std::uint16_t crc = crc16(patched.data() + from, start + d + 1 + r.data.size() - from);
+            if (found[k].bad_crc) crc = static_cast<std::uint16_t>(crc ^ 0xFFFF);
+            patched[start + d + 1 + r.data.size()] = static_cast<std::uint8_t>(crc >> 8);
+            patched[start + d + 2 + r.data.size()] = static_cast<std::uint8_t>(crc & 0xFF);
+        }
+    });
+    if (!why.empty() || !fits || done != sectors.size()) return {};
+    put_dword(patched, patched.size() - 4, udi_crc(patched, patched.size() - 4));
+    return patched;
 }
 
 Bytes write_udi(const Disk& disk) {

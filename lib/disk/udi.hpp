@@ -16,6 +16,9 @@ namespace disk {
 // written not holding, and a sector without data gets its ID field alone. Empty when a track
 // would be longer than its 16-bit length.
 [[nodiscard]] Bytes write_udi(const Disk& disk);
+// The UDI with those sectors' data put into their data fields, their CRCs and the image's
+// CRC-32 made anew; the tracks' gaps, marks and encodings kept.
+[[nodiscard]] Bytes patch_udi(const Bytes& bytes, const std::vector<Replaced>& sectors);
 
 // The CRC-32 of UDI files over the first `end` bytes: the reflected polynomial 0xEDB88320, but
 // the register shifted as a signed number, so that each shift keeps its top bit, and inverted

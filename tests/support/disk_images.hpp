@@ -93,6 +93,17 @@ inline Bytes scl_with(const std::vector<File>& files) {
     return image;
 }
 
+// An FDI with `text` in its text field (which the FDI's header places at bytes 8 and 9, its
+// data after it), as imaging tools write one; where the text starts.
+inline std::size_t put_fdi_text(Bytes& fdi, const std::string& text) {
+    const std::size_t text_at = fdi[8] | fdi[9] << 8;
+    fdi.insert(fdi.begin() + static_cast<long>(text_at), text.begin(), text.end());
+    const std::size_t data_at = (fdi[10] | fdi[11] << 8) + text.size();
+    fdi[10] = static_cast<std::uint8_t>(data_at & 0xFF);
+    fdi[11] = static_cast<std::uint8_t>(data_at >> 8);
+    return text_at;
+}
+
 inline Bytes pattern(std::size_t size, unsigned seed) {
     Bytes b(size);
     for (std::size_t i = 0; i < size; ++i) b[i] = static_cast<std::uint8_t>(i * 7 + seed);
