@@ -13,7 +13,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64 -L /usr/aarch64-linux-gnu)
+# The cross root's libraries come first: the loader's cache also lists the arm64 packages of a
+# multiarch install (below), of another build of the C library, which the cross root's loader
+# must not mix with its own.
+set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64 -L /usr/aarch64-linux-gnu -E LD_LIBRARY_PATH=/usr/aarch64-linux-gnu/lib)
 # libpng and zlib of Debian's arm64 packages (.ci/cross-libpng arm64: the multiarch libpng-dev
 # and zlib1g-dev), whose headers are the same for every processor and whose libraries lie
 # outside the cross root; linked statically, so that qemu-user needs none of them at run time.
