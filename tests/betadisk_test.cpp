@@ -1368,8 +1368,12 @@ TEST(Betadisk, MapShowsWhereEverythingLies) {
     // In colour on a terminal, unless NO_COLOR is set.
     if (!windows_programs && std::system("command -v script >/dev/null 2>&1") == 0) {
         const auto on_terminal = [&](const std::string& settings) {
-            const std::string command = "cd " + dir.path() + " && " + settings + " script -qec '" +
-                                        std::string(BETADISK_EXE) + " map d.trd' /dev/null > tty.out 2>&1";
+            // Through the programs' wrapper too (qemu for another processor's build).
+            const char* wrapper = std::getenv("BETABRIDGE_RUN_WRAPPER");
+            const std::string program = (wrapper != nullptr && *wrapper != '\0' ? std::string(wrapper) + " " : "") +
+                                        BETADISK_EXE;
+            const std::string command = "cd " + dir.path() + " && " + settings + " script -qec '" + program +
+                                        " map d.trd' /dev/null > tty.out 2>&1";
             EXPECT_EQ(std::system(command.c_str()), 0);
             return text_of(read_file(dir / "tty.out"));
         };
