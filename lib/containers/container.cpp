@@ -67,6 +67,12 @@ std::shared_ptr<const Decoded> decoded(const Bytes& image) {
     return d;
 }
 
+// The disk of an image as its format reads it: a TRD's read now (nothing of it is kept), any
+// other's the one read once.
+disk::Disk disk_of(const Bytes& image, const disk::Format& f) {
+    return f.in_place ? f.read(image) : decoded(image)->disk;
+}
+
 // The disk format whose evidence the bytes give (the first row that fits), or null.
 const disk::Format* disk_format(const Bytes& image) { return decoded(image)->format; }
 
@@ -805,7 +811,7 @@ Built built_on_tape(const Held& held, std::string_view output) {
 Built converted_disk(const Bytes& image, const disk::Format& to) {
     const disk::Format& from = format_of(image);
     if (to.write == nullptr) return {{}, {}, {}, read_only(to)};
-    const disk::Disk d = from.in_place ? from.read(image) : decoded(image)->disk;
+    const disk::Disk d = disk_of(image, from);
     Built built;
     if (!to.in_place) {
         built.bytes = to.write(d);
@@ -838,7 +844,7 @@ DiskMap disk_map(const Bytes& image) {
         return map;
     }
     const auto d = decoded(image);
-    const disk::Disk disk = f->in_place ? f->read(image) : d->disk;
+    const disk::Disk disk = disk_of(image, *f);
     if (const std::string why = trdos::file_system_evidence(disk); !why.empty()) {
         map.refusal = why;
         return map;
