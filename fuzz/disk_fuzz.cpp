@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                disk::crc16_plain<disk::teledisk_polynomial>(input.data(), input.size(), 0));
     for (const disk::Format& f : disk::formats()) {
         if (!f.evidence(input).empty()) continue;
-        const disk::Disk d = f.read(input);
+        const disk::Disk d = f.read(disk::hold(input));
         for (const disk::Track& t : d.tracks) {
             for (const disk::Sector& s : t.sectors)
                 FUZZ_CHECK(s.data_missing ? s.data.empty() : s.data.size() == s.size());
@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const fuzz::Bytes written = to.write(d);
             if (written.empty()) continue;  // more than the format can carry
             FUZZ_CHECK(to.evidence(written).empty());
-            FUZZ_CHECK(same_sectors(to.read(written), d));
+            FUZZ_CHECK(same_sectors(to.read(disk::hold(written)), d));
         }
         if (f.in_place) FUZZ_CHECK(f.write(d) == input);
     }

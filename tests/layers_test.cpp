@@ -41,7 +41,7 @@ TEST(SectorDisk, TrdReadsAndWritesBackByteForByte) {
         {"the system sectors alone", Bytes(whole.begin(), whole.begin() + 256 * 9), 2, 2},
     };
     for (const auto& c : cases) {
-        const disk::Disk d = disk::read_trd(c.image);
+        const disk::Disk d = disk::read_trd(disk::hold(c.image));
         EXPECT_EQ(d.heads, c.heads) << c.what;
         EXPECT_EQ(d.tracks.size(), c.tracks) << c.what;
         EXPECT_EQ(disk::write_trd(d), c.image) << c.what;
@@ -50,7 +50,7 @@ TEST(SectorDisk, TrdReadsAndWritesBackByteForByte) {
         EXPECT_EQ(trdos::volume_of(d), c.image) << c.what;
     }
     // Track 3 of a two-sided disk is cylinder 1, side 1; its sectors are numbered 1 to 16.
-    const disk::Disk d = disk::read_trd(trd_with({hello}));
+    const disk::Disk d = disk::read_trd(disk::hold(trd_with({hello})));
     const disk::Sector* s = d.find(3, 16);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->cylinder, 1);
@@ -59,7 +59,7 @@ TEST(SectorDisk, TrdReadsAndWritesBackByteForByte) {
     EXPECT_EQ(d.find(3, 0), nullptr);
     EXPECT_EQ(d.find(3, 17), nullptr);
     // A sector that is not there is written as zeros, and the image ends after the last one.
-    disk::Disk holed = disk::read_trd(trd_with({hello}));
+    disk::Disk holed = disk::read_trd(disk::hold(trd_with({hello})));
     holed.tracks[1].sectors.erase(holed.tracks[1].sectors.begin() + 2);
     Bytes expected = trd_with({hello});
     std::fill_n(expected.begin() + 256 * (16 + 2), 256, 0);
@@ -124,7 +124,7 @@ TEST(SectorDisk, FdiAndUdiCarryEverySectorAndMark) {
     const disk::Disk d = protected_disk();
     const Bytes fdi = disk::write_fdi(d);
     ASSERT_EQ(disk::fdi_evidence(fdi), "");
-    expect_same_sectors(disk::read_fdi(fdi), d, "FDI");
+    expect_same_sectors(disk::read_fdi(disk::hold(fdi)), d, "FDI");
     // The FDI's own bytes: the header, then each sector's descriptor and its flags.
     EXPECT_EQ(Bytes(fdi.begin(), fdi.begin() + 4), (Bytes{'F', 'D', 'I', 0}));
     EXPECT_EQ(fdi[14 + 7 + 4], 0x02);        // the standard sector: the CRC bit of its size
@@ -133,8 +133,8 @@ TEST(SectorDisk, FdiAndUdiCarryEverySectorAndMark) {
     EXPECT_EQ(fdi[14 + 21 + 14 + 4], 0x40);  // no data
     const Bytes udi = disk::write_udi(d);
     ASSERT_EQ(disk::udi_evidence(udi), "");
-    expect_same_sectors(disk::read_udi(udi), d, "UDI");
-    expect_same_sectors(disk::read_fdi(disk::write_fdi(disk::read_udi(udi))), d, "UDI to FDI");
+    expect_same_sectors(disk::read_udi(disk::hold(udi)), d, "UDI");
+    expect_same_sectors(disk::read_fdi(disk::hold(disk::write_fdi(disk::read_udi(disk::hold(udi))))), d, "UDI to FDI");
     // A track of 6250 bytes at least, its first sync marked from byte 22: bits 6 and 7 of map
     // byte 2 and bit 0 of byte 3.
     const std::size_t length = udi[17] | udi[18] << 8;
@@ -189,7 +189,7 @@ TEST(SectorDisk, PatchesKeepEveryOtherByte) {
     expected.tracks[1].sectors[0].data = pattern(256, 78);
     const Bytes fdi_after = disk::patch_fdi(fdi, change);
     ASSERT_EQ(fdi_after.size(), fdi.size());
-    expect_same_sectors(disk::read_fdi(fdi_after), expected, "FDI patched");
+    expect_same_sectors(disk::read_fdi(disk::hold(fdi_after)), expected, "FDI patched");
     std::size_t differ = 0;
     for (std::size_t i = 0; i < fdi.size(); ++i) differ += fdi[i] != fdi_after[i];
     EXPECT_LE(differ, 512u);
@@ -200,7 +200,7 @@ TEST(SectorDisk, PatchesKeepEveryOtherByte) {
     ASSERT_EQ(udi_after.size(), udi.size());
     EXPECT_EQ(disk::udi_evidence(udi_after), "");
     // The data CRCs hold anew, the deleted mark stays: the same sectors as the disk changed.
-    expect_same_sectors(disk::read_udi(udi_after), expected, "UDI patched");
+    expect_same_sectors(disk::read_udi(disk::hold(udi_after)), expected, "UDI patched");
     EXPECT_EQ(Bytes(udi_after.begin() + 19, udi_after.begin() + 29), Bytes(10, 0x55));
     // What is not there to change: no sector 9, a sector without data, one of another size.
     for (const auto& r : std::vector<disk::Replaced>{{0, 9, pattern(256, 1)}, {1, 3, pattern(512, 1)},
@@ -271,7 +271,7 @@ TEST(SectorDisk, Td0ReadsItsThreeEncodings) {
     sector(4, 0x20, {}, 0, {});
     td0.push_back(0xFF);
     ASSERT_EQ(disk::td0_evidence(td0), "");
-    const disk::Disk d = disk::read_td0(td0);
+    const disk::Disk d = disk::read_td0(disk::hold(td0));
     ASSERT_EQ(d.tracks.size(), 1u);
     ASSERT_EQ(d.tracks[0].sectors.size(), 4u);
     EXPECT_EQ(d.tracks[0].sectors[0].data, raw);
@@ -379,7 +379,7 @@ TEST(FileSystem, NamesOddTracksAndAForeignDisk) {
         "its ID)");
     // A TR-DOS disk: no odd track, and its file system is there; sectors of other sizes or
     // without data are no TR-DOS sectors.
-    const disk::Disk tr_dos = disk::read_trd(trd_with({hello}));
+    const disk::Disk tr_dos = disk::read_trd(disk::hold(trd_with({hello})));
     EXPECT_TRUE(trdos::odd_tracks(tr_dos).empty());
     EXPECT_EQ(trdos::file_system_evidence(tr_dos), "");
     // Taken: sector 1 of track 0 and the deleted sector 2 of track 1 (TR-DOS reads it all the
@@ -411,6 +411,33 @@ TEST(Containers, RoundTrips) {
     Bytes image = containers::new_disk("x");
     for (const trdos::NewFile& f : files) ASSERT_EQ(containers::add_file(image, containers::Kind::disk, f), "");
     EXPECT_EQ(image, trd_with({hello, boot}, "x"));
+}
+
+// A disk image is read once a command: held bytes are known again by their address alone, as
+// they cannot change; any other bytes by their bytes, so that bytes changed where they stand
+// are read anew.
+TEST(Containers, KnowsAnImageAgainOnlyWhileItIsTheSame) {
+    const auto fdi_of = [](const std::vector<File>& files, const char* label) {
+        return disk::write_fdi(disk::read_trd(disk::hold(trd_with(files, label))));
+    };
+    const auto names = [](const Bytes& image) {
+        std::string all;
+        for (const trdos::Entry& e : containers::entries_of(image, containers::Kind::disk)) all += e.display_name() + " ";
+        return all;
+    };
+    Bytes image = fdi_of({hello}, "a");
+    EXPECT_EQ(names(image), "hello.C ");
+    const Bytes other = fdi_of({boot}, "b");
+    ASSERT_EQ(other.size(), image.size());
+    image.assign(other.begin(), other.end());  // the same room, new bytes
+    EXPECT_EQ(names(image), "boot.B ");
+
+    disk::Held held = containers::hold(fdi_of({hello, boot}, "c"));
+    EXPECT_EQ(names(*held), "hello.C boot.B ");
+    EXPECT_TRUE(containers::release(std::move(held)).empty());  // the disk read from it still views it
+    disk::Held trd = containers::hold(trd_with({hello}, "d"));
+    EXPECT_EQ(names(*trd), "hello.C ");
+    EXPECT_EQ(containers::release(std::move(trd)), trd_with({hello}, "d"));  // a TRD is read where it stands
 }
 
 }  // namespace

@@ -22,10 +22,58 @@ using trdos::sector_size;
 
 namespace {
 
+// The bytes given out held lately, by their address: a look-up of bytes at one of these
+// addresses, while they are still held, is a look-up of those very bytes, which cannot have
+// changed. Bytes no longer held are never taken for them, whatever their address.
+struct Given {
+    const Bytes* address = nullptr;
+    std::weak_ptr<const Bytes> held;
+};
+std::array<Given, 4> given;
+std::size_t next_given = 0;
+
+// The held bytes at that address, or null.
+disk::Held held_at(const Bytes& image) {
+    for (const Given& g : given) {
+        if (g.address == &image) {
+            if (disk::Held h = g.held.lock(); h != nullptr) return h;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+disk::Held hold(Bytes bytes) {
+    // Made changeable, so that release can take the bytes back when nothing else holds them.
+    std::shared_ptr<Bytes> made = std::make_shared<Bytes>(std::move(bytes));
+    given[next_given] = {made.get(), made};
+    next_given = (next_given + 1) % given.size();
+    return made;
+}
+
+Bytes release(disk::Held&& held) {
+    Bytes bytes;
+    if (held != nullptr && held.use_count() == 1) {
+        // Only bytes that hold made reach here: they were made changeable.
+        bytes = std::move(const_cast<Bytes&>(*held));  // NOLINT(cppcoreguidelines-pro-type-const-cast)
+    }
+    held.reset();
+    return bytes;
+}
+
+namespace {
+
+// The image as held bytes: its own where it is held, else a copy.
+disk::Held held_image(const Bytes& image) {
+    disk::Held h = held_at(image);
+    return h != nullptr ? h : disk::hold(image);
+}
+
 // A disk image as read: its format (the first row whose evidence it gives, or null), and, for
 // a format whose bytes are not TR-DOS's sectors as they stand, its disk and those sectors.
 struct Decoded {
-    Bytes image;  // the bytes it was read from, to know them again
+    disk::Held image;  // the bytes it was read from, which its disk's sectors view, to know them again
     const disk::Format* format = nullptr;
     disk::Disk disk;
     Bytes volume;
@@ -33,7 +81,8 @@ struct Decoded {
 
 // The image read once: a command asks for its format, catalogue, files and check one after
 // another, and to read an FDI, a UDI or a TD0 is to find or decode every sector. The last two
-// images are kept, as a change compares the image before it with the one after.
+// images are kept, as a change compares the image before it with the one after. Held bytes
+// are known again by their address; any others by their bytes.
 std::shared_ptr<const Decoded> decoded(const Bytes& image) {
     static std::array<std::shared_ptr<const Decoded>, 2> kept;
     static std::size_t next = 0;
@@ -49,14 +98,17 @@ std::shared_ptr<const Decoded> decoded(const Bytes& image) {
         }
     }
     for (const auto& d : kept) {
-        if (d != nullptr && d->image == image) return d;
+        if (d != nullptr && d->image.get() == &image) return d;
+    }
+    for (const auto& d : kept) {
+        if (d != nullptr && *d->image == image) return d;
     }
     auto d = std::make_shared<Decoded>();
-    d->image = image;
+    d->image = held_image(image);
     // Any other format is read, which finds it of no tracks where its evidence does not hold,
     // and so reads it once.
     for (; f != formats.end(); ++f) {
-        if (f->in_place ? f->evidence(image).empty() : !(d->disk = f->read(image)).tracks.empty()) {
+        if (f->in_place ? f->evidence(image).empty() : !(d->disk = f->read(d->image)).tracks.empty()) {
             d->format = &*f;
             break;
         }
@@ -70,7 +122,7 @@ std::shared_ptr<const Decoded> decoded(const Bytes& image) {
 // The disk of an image as its format reads it: a TRD's read now (nothing of it is kept), any
 // other's the one read once.
 disk::Disk disk_of(const Bytes& image, const disk::Format& f) {
-    return f.in_place ? f.read(image) : decoded(image)->disk;
+    return f.in_place ? f.read(held_image(image)) : decoded(image)->disk;
 }
 
 // The disk format whose evidence the bytes give (the first row that fits), or null.
@@ -776,7 +828,7 @@ Built built_on_disk(const Held& held, std::string_view output) {
     }
     if (format != nullptr && !format->in_place) {
         if (format->write == nullptr) return {{}, {}, {}, read_only(*format)};
-        built.bytes = format->write(disk::formats().front().read(built.bytes));
+        built.bytes = format->write(disk::formats().front().read(disk::hold(std::move(built.bytes))));
         if (built.bytes.empty())
             built.refusal = "its tracks hold more than " + with_article(std::string(format->name) + " image") + " can";
     }
@@ -830,7 +882,7 @@ Built converted_disk(const Bytes& image, const disk::Format& to) {
     for (const trdos::OddTrack& odd : trdos::odd_tracks(d)) {
         if (odd.holds_data) built.losses.push_back(odd.what);
     }
-    built.bytes = to.write(to.read(trdos::volume_of(d)));
+    built.bytes = to.write(to.read(disk::hold(trdos::volume_of(d))));
     return built;
 }
 

@@ -23,6 +23,15 @@ using trdos::NewFile;
 using trdos::no_file;
 using trdos::Repair;
 
+// A file's bytes held unchanged for as long as anything holds them. A disk image given to the
+// operations here as the bytes of one of the latest of these is read once, and its sectors
+// view these bytes: known by their address, neither copied nor compared. Any other bytes are
+// known again by a copy of them.
+[[nodiscard]] disk::Held hold(Bytes bytes);
+// The bytes of held bytes made by hold, for their room to be used again, when nothing else
+// holds them; else empty. `held` is let go.
+[[nodiscard]] Bytes release(disk::Held&& held);
+
 enum class Kind { scl, disk, beta_file, tape, unknown };
 
 // What the bytes of a file are, decided by all the evidence of each reading:

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,13 +15,47 @@ namespace disk {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// Bytes that cannot change while anything holds them: an image a disk is read from, whose
+// sectors then view it instead of each keeping a copy.
+using Held = std::shared_ptr<const Bytes>;
+[[nodiscard]] Held hold(Bytes bytes);
+
+// A sector's bytes: a run of held bytes, which it keeps alive. Copying one copies no bytes;
+// giving it bytes of its own holds them.
+class SectorBytes {
+public:
+    SectorBytes() = default;
+    SectorBytes(Bytes bytes);  // NOLINT: a sector's own bytes, as `s.data = bytes` gives them
+    SectorBytes(Held held, std::size_t at, std::size_t count);
+
+    [[nodiscard]] const std::uint8_t* data() const { return held_ == nullptr ? nullptr : held_->data() + at_; }
+    [[nodiscard]] const std::uint8_t* begin() const { return data(); }
+    [[nodiscard]] const std::uint8_t* end() const { return data() + count_; }
+    [[nodiscard]] std::size_t size() const { return count_; }
+    [[nodiscard]] bool empty() const { return count_ == 0; }
+    [[nodiscard]] std::uint8_t operator[](std::size_t i) const { return data()[i]; }
+    // The bytes as a vector of their own, `size` long: cut, or filled with zeros.
+    [[nodiscard]] Bytes copy(std::size_t size) const;
+    // Whether the bytes run at that place of those held bytes (and so need no copy to be there).
+    [[nodiscard]] bool views(const Held& held, std::size_t at) const { return held_ == held && at_ == at; }
+    void clear() { *this = {}; }
+
+    friend bool operator==(const SectorBytes& a, const SectorBytes& b);
+    friend bool operator==(const SectorBytes& a, const Bytes& b);
+
+private:
+    Held held_;
+    std::size_t at_ = 0;
+    std::size_t count_ = 0;
+};
+
 struct Sector {
     // The ID field: where the sector says it is, its number and its size (128 << size_code).
     std::uint8_t cylinder = 0;
     std::uint8_t head = 0;
     std::uint8_t id = 0;
     std::uint8_t size_code = 1;  // as the ID field holds it: the size takes its low 3 bits
-    Bytes data;                  // empty when the data field is missing
+    SectorBytes data;            // empty when the data field is missing
     bool data_missing = false;   // an ID field with no data field after it
     bool bad_crc = false;        // the data field's CRC does not hold
     bool deleted_mark = false;   // written with a deleted-data address mark

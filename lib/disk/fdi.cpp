@@ -33,8 +33,8 @@ void put_dword(Bytes& b, std::size_t at, std::size_t value) {
     put_word(b, at + 2, value >> 16 & 0xFFFF);
 }
 
-// Walks the track headers; each sector found is given to `take`. Empty, or why the bytes are
-// no FDI this reader can read.
+// Walks the track headers; each sector found is given to `take`, with where its data lie (its
+// data left to the taker). Empty, or why the bytes are no FDI this reader can read.
 template <class Take>
 std::string walk(const Bytes& b, Take take) {
     if (b.size() < header_size || std::memcmp(b.data(), "FDI", 3) != 0) return "FDI: no FDI signature";
@@ -72,7 +72,6 @@ std::string walk(const Bytes& b, Take take) {
                 if (from + s.size() > b.size()) {
                     return format("FDI: the data of sector %u of track %zu run past its end", s.id, track);
                 }
-                s.data.assign(b.begin() + static_cast<long>(from), b.begin() + static_cast<long>(from + s.size()));
                 s.bad_crc = (flags & crc_bits) == 0;
             }
             take(track, std::move(s), data_at);
@@ -87,9 +86,11 @@ std::string fdi_evidence(const Bytes& bytes) {
     return walk(bytes, [](std::size_t, Sector&&, std::size_t) {});
 }
 
-Disk read_fdi(const Bytes& bytes) {
+Disk read_fdi(const Held& held) {
+    const Bytes& bytes = *held;
     std::vector<std::pair<std::size_t, Sector>> found;
-    if (!walk(bytes, [&](std::size_t track, Sector&& s, std::size_t) {
+    if (!walk(bytes, [&](std::size_t track, Sector&& s, std::size_t at) {
+             if (!s.data_missing) s.data = SectorBytes(held, at, s.size());
              found.emplace_back(track, std::move(s));
          }).empty())
         return {};
@@ -165,8 +166,7 @@ Bytes write_fdi(const Disk& disk) {
             put_word(b, at + 5, offset);
             at += sector_descriptor_size;
             if (!s.data_missing) {
-                Bytes bytes = s.data;
-                bytes.resize(s.size(), 0);
+                const Bytes bytes = s.data.copy(s.size());
                 area.insert(area.end(), bytes.begin(), bytes.end());
                 offset += s.size();
             }

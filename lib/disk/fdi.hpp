@@ -11,7 +11,8 @@ namespace disk {
 // Why the bytes are no FDI, "FDI: ..."; empty when every track header, sector descriptor and
 // sector's data lies inside them.
 [[nodiscard]] std::string fdi_evidence(const Bytes& bytes);
-[[nodiscard]] Disk read_fdi(const Bytes& bytes);
+// The disk, its sectors viewing the held bytes.
+[[nodiscard]] Disk read_fdi(const Held& bytes);
 // An FDI of the disk: an empty text, the data of each track after its headers in their order,
 // flags of the sector's own size bit (none for a CRC error), 0x80 for a deleted-data mark and
 // 0x40 for an ID with no data. Empty when a track's data do not fit the 16-bit offsets.

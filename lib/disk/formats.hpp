@@ -15,7 +15,7 @@ struct Format {
     std::string_view name;                         // "TRD"
     std::span<const std::string_view> extensions;  // in lower case, without the dot
     std::string (*evidence)(const Bytes&);         // why the bytes are not of this format; empty: they are
-    Disk (*read)(const Bytes&);                    // a disk of no tracks where the evidence does not hold
+    Disk (*read)(const Held&);                     // a disk of no tracks where the evidence does not hold
     Bytes (*write)(const Disk&);  // null: the format is read only here; empty: it cannot carry the disk
     // The bytes are the disk's sectors of 256 bytes numbered 1 to 16 in track order and
     // nothing else (TRD), so that what read gives a file system is these bytes themselves,

@@ -204,8 +204,8 @@ std::string decode(const std::uint8_t* p, std::size_t length, unsigned method, s
     return {};
 }
 
-// Reads the image; each sector is given to `take` with its cylinder and head. Empty, or why
-// the bytes are no TD0 read here.
+// Reads the image; each sector is given to `take` with its cylinder and head and its data
+// (the sector's own left to the taker). Empty, or why the bytes are no TD0 read here.
 template <class Take>
 std::string walk(const Bytes& b, Take take) {
     if (b.size() < header_size || !((b[0] == 'T' && b[1] == 'D') || (b[0] == 't' && b[1] == 'd'))) {
@@ -238,6 +238,7 @@ std::string walk(const Bytes& b, Take take) {
             return format("TD0: the header of track %zu (cylinder %u head %u) fails its CRC", track, cylinder, head);
         }
         at += 4;
+        Bytes data;
         for (std::size_t n = 0; n < count; ++n) {
             if (at + 6 > size) return "TD0: a sector header runs past its end";
             Sector s;
@@ -254,21 +255,22 @@ std::string walk(const Bytes& b, Take take) {
                 // No data block: an ID without data, or data the DOS did not allocate, which
                 // Teledisk left out (read back as the E5 a format writes).
                 s.data_missing = (flags & 0x20) != 0 || s.size_code >= 8;
-                if (!s.data_missing) s.data.assign(s.size(), 0xE5);
+                data.clear();
+                if (!s.data_missing) data.assign(s.size(), 0xE5);
             } else {
                 if (at + 3 > size) return "TD0: a data block runs past its end";
                 const std::size_t length = static_cast<std::size_t>(p[at] | p[at + 1] << 8);
                 if (length == 0 || at + 2 + length > size) return "TD0: a data block runs past its end";
-                if (const std::string why = decode(p + at + 3, length - 1, p[at + 2], s.size(), s.data); !why.empty()) {
+                if (const std::string why = decode(p + at + 3, length - 1, p[at + 2], s.size(), data); !why.empty()) {
                     return format("TD0: sector %u of cylinder %u head %u: ", s.id, cylinder, head) + why;
                 }
-                if ((td0_crc(s.data.data(), s.data.size()) & 0xFF) != crc) {
+                if ((td0_crc(data.data(), data.size()) & 0xFF) != crc) {
                     return format("TD0: the data of sector %u of cylinder %u head %u fail their CRC", s.id, cylinder,
                                   head);
                 }
                 at += 2 + length;
             }
-            take(cylinder, head, std::move(s));
+            take(cylinder, head, std::move(s), data);
         }
     }
 }
@@ -276,24 +278,37 @@ std::string walk(const Bytes& b, Take take) {
 }  // namespace
 
 std::string td0_evidence(const Bytes& bytes) {
-    return walk(bytes, [](unsigned, unsigned, Sector&&) {});
+    return walk(bytes, [](unsigned, unsigned, Sector&&, const Bytes&) {});
 }
 
-Disk read_td0(const Bytes& bytes) {
+Disk read_td0(const Held& held) {
+    const Bytes& bytes = *held;
     Disk disk;
     if (bytes.size() < header_size) return disk;
     disk.heads = bytes[9] == 1 ? 1 : 2;
-    std::vector<std::pair<std::size_t, Sector>> found;
-    const std::string why = walk(bytes, [&](unsigned cylinder, unsigned head, Sector&& s) {
+    // Every sector's decoded data one after another in one block, which the sectors then view.
+    struct Found {
+        std::size_t place;
+        Sector sector;
+        std::size_t at;
+        std::size_t count;
+    };
+    std::vector<Found> found;
+    Bytes block;
+    block.reserve(4 * bytes.size());  // room that is never touched costs nothing
+    const std::string why = walk(bytes, [&](unsigned cylinder, unsigned head, Sector&& s, const Bytes& data) {
         disk.cylinders = std::max(disk.cylinders, cylinder + 1);
         if (head >= disk.heads) disk.heads = 2;
-        found.emplace_back(std::size_t{cylinder} * 2 + head, std::move(s));
+        found.push_back({std::size_t{cylinder} * 2 + head, std::move(s), block.size(), data.size()});
+        block.insert(block.end(), data.begin(), data.end());
     });
     if (!why.empty()) return {};
+    const Held decoded = hold(std::move(block));
     disk.tracks.resize(std::size_t{disk.cylinders} * disk.heads);
-    for (auto& [place, s] : found) {
-        const std::size_t track = place / 2 * disk.heads + place % 2;
-        disk.tracks[track].sectors.push_back(std::move(s));
+    for (Found& f : found) {
+        const std::size_t track = f.place / 2 * disk.heads + f.place % 2;
+        f.sector.data = SectorBytes(decoded, f.at, f.count);
+        disk.tracks[track].sectors.push_back(std::move(f.sector));
     }
     return disk;
 }

@@ -10,6 +10,7 @@ namespace disk {
 // Why the bytes are no TD0 read here, "TD0: ..."; empty when its header, every track and
 // sector header and every sector's data decode and their CRCs hold.
 [[nodiscard]] std::string td0_evidence(const Bytes& bytes);
-[[nodiscard]] Disk read_td0(const Bytes& bytes);
+// The disk, its sectors' decoded data held in one block of its own.
+[[nodiscard]] Disk read_td0(const Held& bytes);
 
 }  // namespace disk

@@ -23,7 +23,8 @@ std::string trd_evidence(const Bytes& b) {
     return {};
 }
 
-Disk read_trd(const Bytes& bytes) {
+Disk read_trd(const Held& held) {
+    const Bytes& bytes = *held;
     Disk disk;
     const std::uint8_t type = bytes.size() > info_offset + 0xE3 ? bytes[info_offset + 0xE3] : 0;
     disk.heads = type == 0x18 || type == 0x19 ? 1 : 2;
@@ -40,9 +41,11 @@ Disk read_trd(const Bytes& bytes) {
         s.head = static_cast<std::uint8_t>(track % disk.heads);
         s.id = static_cast<std::uint8_t>(linear % trd_track_sectors + 1);
         s.size_code = 1;
-        const std::size_t end = std::min(bytes.size(), at + trd_sector_size);
-        s.data.assign(bytes.begin() + static_cast<long>(at), bytes.begin() + static_cast<long>(end));
-        s.data.resize(trd_sector_size, 0);
+        if (at + trd_sector_size <= bytes.size()) {
+            s.data = SectorBytes(held, at, trd_sector_size);
+        } else {  // a last sector the image ends inside, filled out with zeros
+            s.data = SectorBytes(held, at, bytes.size() - at).copy(trd_sector_size);
+        }
         disk.tracks[track].sectors.push_back(std::move(s));
     }
     return disk;

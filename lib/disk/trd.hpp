@@ -20,7 +20,8 @@ inline constexpr std::size_t trd_largest = 172 * trd_track_sectors * trd_sector_
 [[nodiscard]] std::string trd_evidence(const Bytes& bytes);
 
 // The disk of a TRD: two heads unless the disk type in sector 8 says one side.
-[[nodiscard]] Disk read_trd(const Bytes& bytes);
+// The disk, its sectors viewing the held bytes.
+[[nodiscard]] Disk read_trd(const Held& bytes);
 // The TRD of a disk: each track's sectors 1 to 16 in that order up to the last one the disk
 // has, a sector that is not there as 256 zeros.
 [[nodiscard]] Bytes write_trd(const Disk& disk);

@@ -120,9 +120,10 @@ struct RawTrack {
     [[nodiscard]] std::size_t crc_start(std::size_t m) const { return type == 0 ? m - 3 : m; }
 };
 
-// The sectors of a track in their order; `data_marks`, when given, the place of each one's
-// data mark in the track (RawTrack::none for a sector without data).
-std::vector<Sector> sectors_of(const RawTrack& t, std::vector<std::size_t>* data_marks = nullptr) {
+// The sectors of a track in their order, their data viewing `held` (the image the track lies
+// in) when given; `data_marks`, when given, the place of each one's data mark in the track
+// (RawTrack::none for a sector without data).
+std::vector<Sector> sectors_of(const RawTrack& t, const Held* held, std::vector<std::size_t>* data_marks = nullptr) {
     std::vector<Sector> found;
     for (std::size_t i = t.next_marked(0); i < t.length; i = t.next_marked(i + 1)) {
         const std::size_t m = t.mark_at(i, 0xFE, 0xFE);
@@ -146,7 +147,9 @@ std::vector<Sector> sectors_of(const RawTrack& t, std::vector<std::size_t>* data
             s.data_missing = false;
             data_mark = d;
             s.deleted_mark = t.bytes[d] == 0xF8;
-            s.data.assign(t.bytes + d + 1, t.bytes + d + 1 + s.size());
+            if (held != nullptr) {
+                s.data = SectorBytes(*held, static_cast<std::size_t>(t.bytes - (*held)->data()) + d + 1, s.size());
+            }
             const std::uint16_t data_crc =
                 static_cast<std::uint16_t>(t.bytes[d + 1 + s.size()] << 8 | t.bytes[d + 2 + s.size()]);
             s.bad_crc = crc16(t.bytes + t.crc_start(d), d + 1 + s.size() - t.crc_start(d)) != data_crc;
@@ -227,7 +230,8 @@ std::string udi_evidence(const Bytes& bytes) {
     return walk(bytes, [](std::size_t, const RawTrack&) {});
 }
 
-Disk read_udi(const Bytes& bytes) {
+Disk read_udi(const Held& held) {
+    const Bytes& bytes = *held;
     Disk disk;
     const std::string why = walk(bytes, [&](std::size_t track, const RawTrack& t) {
         if (disk.tracks.empty()) {
@@ -235,7 +239,7 @@ Disk read_udi(const Bytes& bytes) {
             disk.heads = bytes[10] + 1u;
             disk.tracks.resize(std::size_t{disk.cylinders} * disk.heads);
         }
-        disk.tracks[track].sectors = sectors_of(t);
+        disk.tracks[track].sectors = sectors_of(t, &held);
     });
     if (!why.empty()) return {};
     return disk;
@@ -247,7 +251,7 @@ Bytes patch_udi(const Bytes& bytes, const std::vector<Replaced>& sectors) {
     bool fits = true;
     const std::string why = walk(bytes, [&](std::size_t track, const RawTrack& t) {
         std::vector<std::size_t> marks;
-        const std::vector<Sector> found = sectors_of(t, &marks);
+        const std::vector<Sector> found = sectors_of(t, nullptr, &marks);
         const std::size_t start = static_cast<std::size_t>(t.bytes - bytes.data());
         for (const Replaced& r : sectors) {
             if (r.track != track) continue;
@@ -289,8 +293,7 @@ Bytes write_udi(const Disk& disk) {
                 w.field(0xFE, {s.cylinder, s.head, s.id, s.size_code}, false);
                 w.put(0x4E, 22);
                 if (!s.data_missing) {
-                    Bytes data = s.data;
-                    data.resize(s.size(), 0);
+                    const Bytes data = s.data.copy(s.size());
                     w.field(s.deleted_mark ? 0xF8 : 0xFB, data, s.bad_crc);
                 }
                 w.put(0x4E, 70);

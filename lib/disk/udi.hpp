@@ -10,7 +10,8 @@ namespace disk {
 // Why the bytes are no UDI read here, "UDI: ..."; empty when its signature, size, version,
 // tracks (MFM or FM) and CRC-32 all hold.
 [[nodiscard]] std::string udi_evidence(const Bytes& bytes);
-[[nodiscard]] Disk read_udi(const Bytes& bytes);
+// The disk, its sectors viewing the held bytes.
+[[nodiscard]] Disk read_udi(const Held& bytes);
 // A UDI of the disk: each track formatted as a TR-DOS drive formats one (gaps of 4E, syncs,
 // marks, CRCs; 6250 bytes or more), its sectors in their order; a CRC that did not hold is
 // written not holding, and a sector without data gets its ID field alone. Empty when a track

@@ -158,6 +158,7 @@ void put_volume(disk::Disk& d, const Bytes& volume) {
     const std::size_t tracks = (sectors + per_track - 1) / per_track;
     if (d.tracks.size() < tracks) d.tracks.resize(tracks);
     d.cylinders = std::max<unsigned>(d.cylinders, static_cast<unsigned>((d.tracks.size() + d.heads - 1) / d.heads));
+    const disk::Held held = disk::hold(volume);  // one copy, which the sectors view
     for (std::size_t linear = 0; linear < sectors; ++linear) {
         const std::size_t t = linear / per_track;
         const unsigned id = static_cast<unsigned>(linear % per_track + 1);
@@ -176,9 +177,11 @@ void put_volume(disk::Disk& d, const Bytes& volume) {
             s = found.end() - 1;
         }
         const std::size_t at = linear * sector_size;
-        s->data.assign(volume.begin() + static_cast<long>(at),
-                       volume.begin() + static_cast<long>(std::min(volume.size(), at + sector_size)));
-        s->data.resize(sector_size, 0);
+        if (at + sector_size <= volume.size()) {
+            s->data = disk::SectorBytes(held, at, sector_size);
+        } else {  // a last sector the volume ends inside, filled out with zeros
+            s->data = disk::SectorBytes(held, at, volume.size() - at).copy(sector_size);
+        }
     }
 }
 

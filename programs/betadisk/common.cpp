@@ -80,18 +80,15 @@ bool ends_with(std::string_view text, std::string_view end) {
 }
 
 Input read_input(const std::string& name, Bytes reuse) {
-    Input input;
     Loaded file = load(name, std::move(reuse));
-    if (!file.ok) return input;
-    input.recognition = recognise(file.bytes, name);
-    if (input.recognition.kind == Kind::unknown) {
-        say(typed(name) + ": " + input.recognition.why);
-        return input;
+    if (!file.ok) return {};
+    const disk::Held held = containers::hold(std::move(file.bytes));
+    const Recognition recognition = recognise(*held, name);
+    if (recognition.kind == Kind::unknown) {
+        say(typed(name) + ": " + recognition.why);
+        return {};
     }
-    input.bytes = std::move(file.bytes);
-    input.identity = file.identity;
-    input.ok = true;
-    return input;
+    return {held, *held, file.identity, recognition, true};
 }
 
 bool is_number(std::string_view word) {

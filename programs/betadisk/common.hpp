@@ -94,9 +94,11 @@ struct Loaded {
 
 [[nodiscard]] std::string checksum_warning(const std::string& name, const Bytes& bytes);
 
-// A file that was read, with what it was recognised as.
+// A file that was read, with what it was recognised as. Its bytes are held (containers::hold),
+// so that a disk image's sectors view them and each look-up knows them at once.
 struct Input {
-    Bytes bytes;
+    disk::Held held = std::make_shared<const Bytes>();
+    const Bytes& bytes = *held;
     platform::FileIdentity identity;
     Recognition recognition;
     bool ok = false;

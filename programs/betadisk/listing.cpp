@@ -118,7 +118,7 @@ int for_each_file(const std::vector<std::string>& names, Show show) {
     for (const std::string& name : names) {
         Input file = read_input(name, std::move(buffer));
         if (!file.ok || show(name, file) != 0) status = exit_problem;
-        buffer = std::move(file.bytes);
+        buffer = containers::release(std::move(file.held));
     }
     return status;
 }

@@ -312,13 +312,15 @@ std::string as_svg(const Facts& f) {
 int map(const Words& w) {
     if (w.positional.size() != 1) return usage_error("map needs one disk image");
     const std::string& name = w.positional[0];
-    const Loaded loaded = load(name);
+    Loaded loaded = load(name);
     if (!loaded.ok) return exit_problem;
-    const Recognition r = recognise(loaded.bytes, name);
+    const disk::Held held = containers::hold(std::move(loaded.bytes));
+    const Bytes& bytes = *held;
+    const Recognition r = recognise(bytes, name);
     if (r.kind != Kind::disk) {
         return refuse(typed(name) + ": a map is of a disk image's sectors, and this is " + with_article(kind_name(r)));
     }
-    const DiskMap map = disk_map(loaded.bytes);
+    const DiskMap map = disk_map(bytes);
     if (!map.refusal.empty()) return refuse(typed(name) + ": " + map.refusal);
     const Facts facts(map, typed(name));
     const bool svg = w.svg || ends_with(lower(w.output), ".svg");
