@@ -50,6 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // The TR-DOS view of the disk, put back into it, reads as it was.
         disk::Disk again = d;
         const fuzz::Bytes volume = trdos::volume_of(d);
+        FUZZ_CHECK(*trdos::held_volume_of(d) == volume);  // uncopied where it can be, the same bytes
         trdos::put_volume(again, volume);
         FUZZ_CHECK(trdos::volume_of(again) == volume);
         (void)trdos::odd_tracks(d);

@@ -241,8 +241,8 @@ TEST(SectorDisk, Crc16TablesGiveTheCrcOfTheirSteps) {
 }
 
 TEST(SectorDisk, Td0ReadsItsThreeEncodings) {
-    // One track of three 256-byte sectors: as they are, a repeated pair, runs; and an ID with
-    // no data.
+    // One track of three 256-byte sectors: as they are, a repeated pair, runs; an ID with no
+    // data; and a second sector 1.
     const Bytes raw = pattern(256, 6);
     Bytes expected_pair;
     for (int i = 0; i < 128; ++i) expected_pair.insert(expected_pair.end(), {0xAB, 0xCD});
@@ -253,7 +253,7 @@ TEST(SectorDisk, Td0ReadsItsThreeEncodings) {
     const std::uint16_t header = td0_crc(td0, 10);
     td0.push_back(static_cast<std::uint8_t>(header & 0xFF));
     td0.push_back(static_cast<std::uint8_t>(header >> 8));
-    Bytes track = {4, 0, 0};
+    Bytes track = {5, 0, 0};
     track.push_back(static_cast<std::uint8_t>(td0_crc(track, 3) & 0xFF));
     td0.insert(td0.end(), track.begin(), track.end());
     const auto sector = [&](std::uint8_t id, std::uint8_t flags, const Bytes& data, std::uint8_t method,
@@ -269,11 +269,33 @@ TEST(SectorDisk, Td0ReadsItsThreeEncodings) {
     sector(2, 0x04, expected_pair, 1, {128, 0, 0xAB, 0xCD});
     sector(3, 0x02, expected_runs, 2, runs);
     sector(4, 0x20, {}, 0, {});
+    const Bytes second = pattern(256, 9);
+    sector(1, 0, second, 0, second);
+    Bytes one_side_more = td0;
     td0.push_back(0xFF);
     ASSERT_EQ(disk::td0_evidence(td0), "");
     const disk::Disk d = disk::read_td0(disk::hold(td0));
     ASSERT_EQ(d.tracks.size(), 1u);
-    ASSERT_EQ(d.tracks[0].sectors.size(), 4u);
+    ASSERT_EQ(d.tracks[0].sectors.size(), 5u);
+    EXPECT_EQ(d.tracks[0].sectors[4].data, second);
+    // Its TR-DOS sectors are decoded into their places: that block is the volume, uncopied.
+    const disk::Held volume = trdos::held_volume_of(d);
+    EXPECT_EQ(volume, d.tracks[0].sectors[0].data.held());
+    EXPECT_EQ(*volume, trdos::volume_of(d));
+    // A header of one side, and a track on the second: a disk of two sides.
+    Bytes side = {1, 0, 1};
+    side.push_back(static_cast<std::uint8_t>(td0_crc(side, 3) & 0xFF));
+    td0.swap(one_side_more);
+    td0.insert(td0.end(), side.begin(), side.end());
+    sector(7, 0, second, 0, second);
+    td0.push_back(0xFF);
+    const disk::Disk two = disk::read_td0(disk::hold(td0));
+    ASSERT_EQ(two.heads, 2u);
+    ASSERT_EQ(two.tracks.size(), 2u);
+    ASSERT_EQ(two.tracks[1].sectors.size(), 1u);
+    EXPECT_EQ(two.tracks[1].sectors[0].data, second);
+    EXPECT_EQ(*trdos::held_volume_of(two), trdos::volume_of(two));
+    EXPECT_EQ(trdos::volume_of(two).size(), (16u + 7u) * 256u);
     EXPECT_EQ(d.tracks[0].sectors[0].data, raw);
     EXPECT_EQ(d.tracks[0].sectors[1].data, expected_pair);
     EXPECT_TRUE(d.tracks[0].sectors[1].deleted_mark);
@@ -316,6 +338,23 @@ TEST(FileSystem, OverADiskMadeInMemory) {
     // The sector the file starts in, found by its number on track 1 where it lies second.
     EXPECT_EQ(d.tracks[1].sectors[2].id, 2);
     EXPECT_TRUE(std::equal(hello.data.begin(), hello.data.begin() + 256, d.find(1, 1)->data.begin()));
+    // Sectors that view their places in held bytes whose sector between them is not zero: the
+    // volume is made anew, its missing sector zero.
+    disk::Disk holed;
+    holed.heads = 1;
+    holed.cylinders = 1;
+    holed.tracks.resize(1);
+    const disk::Held block = disk::hold(pattern(3 * 256, 5));
+    for (const std::uint8_t id : {1, 3}) {
+        disk::Sector s;
+        s.id = id;
+        s.data = disk::SectorBytes(block, (id - 1) * 256u, 256);
+        holed.tracks[0].sectors.push_back(s);
+    }
+    const disk::Held made = trdos::held_volume_of(holed);
+    EXPECT_NE(made, block);
+    EXPECT_EQ(*made, trdos::volume_of(holed));
+    EXPECT_TRUE(std::all_of(made->begin() + 256, made->begin() + 512, [](std::uint8_t b) { return b == 0; }));
 }
 
 // Each track that is not what TR-DOS formats is named with what it holds; a disk whose track 0

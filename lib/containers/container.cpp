@@ -76,7 +76,7 @@ struct Decoded {
     disk::Held image;  // the bytes it was read from, which its disk's sectors view, to know them again
     const disk::Format* format = nullptr;
     disk::Disk disk;
-    Bytes volume;
+    disk::Held volume = std::make_shared<const Bytes>();
 };
 
 // The image read once: a command asks for its format, catalogue, files and check one after
@@ -113,7 +113,7 @@ std::shared_ptr<const Decoded> decoded(const Bytes& image) {
             break;
         }
     }
-    if (d->format != nullptr && !d->format->in_place) d->volume = trdos::volume_of(d->disk);
+    if (d->format != nullptr && !d->format->in_place) d->volume = trdos::held_volume_of(d->disk);
     kept[next] = d;
     next = (next + 1) % kept.size();
     return d;
@@ -153,7 +153,7 @@ const disk::Format& format_of(const Bytes& image) {
 class Volume {
 public:
     explicit Volume(const Bytes& image) : decoded_(decoded(image)), bytes_(&image) {
-        if (decoded_->format != nullptr && !decoded_->format->in_place) bytes_ = &decoded_->volume;
+        if (decoded_->format != nullptr && !decoded_->format->in_place) bytes_ = decoded_->volume.get();
     }
     Volume(const Volume&) = delete;
     Volume& operator=(const Volume&) = delete;
@@ -194,7 +194,7 @@ std::string on_disk(const Bytes& image, Bytes& changed, Change change) {
     // Only the sectors that change are written, where they stand: the image keeps every other
     // byte it has (an FDI's text, a UDI's gaps and FM tracks).
     std::vector<disk::Replaced> sectors;
-    const Bytes& before = d->volume;
+    const Bytes& before = *d->volume;
     for (std::size_t at = 0; at < changed_volume.size(); at += 256) {
         const auto from = changed_volume.begin() + static_cast<long>(at);
         if (at + 256 <= before.size() && std::equal(from, from + 256, before.begin() + static_cast<long>(at))) continue;
@@ -226,7 +226,7 @@ std::string unreadable(const Bytes& image, std::size_t index) {
     const std::shared_ptr<const Decoded> decoding = decoded(image);
     if (decoding->format == nullptr || decoding->format->in_place) return {};
     const disk::Disk& d = decoding->disk;
-    const trdos::Trd trd = trdos::read_trd(decoding->volume);
+    const trdos::Trd trd = trdos::read_trd(*decoding->volume);
     if (index >= trd.entries.size()) return {};
     const Entry& e = trd.entries[index];
     for (const trdos::OddTrack& odd : trdos::odd_tracks(d)) {
@@ -248,7 +248,7 @@ std::vector<std::string> disk_problems(const Bytes& image, bool cp866) {
     const disk::Disk& d = decoding->disk;
     std::vector<std::string> problems;
     const std::string none = trdos::file_system_evidence(d);
-    const Bytes& v = decoding->volume;
+    const Bytes& v = *decoding->volume;
     if (!none.empty()) {
         problems.push_back(none);
     } else {
@@ -882,7 +882,7 @@ Built converted_disk(const Bytes& image, const disk::Format& to) {
     for (const trdos::OddTrack& odd : trdos::odd_tracks(d)) {
         if (odd.holds_data) built.losses.push_back(odd.what);
     }
-    built.bytes = to.write(to.read(disk::hold(trdos::volume_of(d))));
+    built.bytes = to.write(to.read(trdos::held_volume_of(d)));
     return built;
 }
 
@@ -903,7 +903,7 @@ DiskMap disk_map(const Bytes& image) {
     }
     map.cylinders = disk.cylinders;
     map.heads = disk.heads;
-    const Bytes& sectors = f->in_place ? image : d->volume;
+    const Bytes& sectors = f->in_place ? image : *d->volume;
     map.information = trdos::read_trd(sectors);
     map.places = trdos::places(sectors);
     map.places.resize(std::size_t{disk.cylinders} * disk.heads * 16);

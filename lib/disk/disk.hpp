@@ -36,7 +36,9 @@ public:
     [[nodiscard]] std::uint8_t operator[](std::size_t i) const { return data()[i]; }
     // The bytes as a vector of their own, `size` long: cut, or filled with zeros.
     [[nodiscard]] Bytes copy(std::size_t size) const;
-    // Whether the bytes run at that place of those held bytes (and so need no copy to be there).
+    // The held bytes they are a run of (null for none), and whether they run at that place of
+    // those held bytes (and so need no copy to be there).
+    [[nodiscard]] const Held& held() const { return held_; }
     [[nodiscard]] bool views(const Held& held, std::size_t at) const { return held_ == held && at_ == at; }
     void clear() { *this = {}; }
 

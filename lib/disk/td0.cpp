@@ -9,6 +9,7 @@
 #include <array>
 
 #include "disk/crc16.hpp"
+#include "disk/trd.hpp"
 
 namespace disk {
 namespace {
@@ -281,34 +282,70 @@ std::string td0_evidence(const Bytes& bytes) {
     return walk(bytes, [](unsigned, unsigned, Sector&&, const Bytes&) {});
 }
 
-Disk read_td0(const Held& held) {
-    const Bytes& bytes = *held;
-    Disk disk;
-    if (bytes.size() < header_size) return disk;
-    disk.heads = bytes[9] == 1 ? 1 : 2;
-    // Every sector's decoded data one after another in one block, which the sectors then view.
+namespace {
+
+// Reads the image as a disk of `heads` sides into `disk`; false when a sector lies on a side
+// past them. A sector that a TRD carries (numbered 1 to 16, of 256 bytes, with data; the first
+// of its number on its track) is decoded straight into its place in one block laid out as a
+// TRD, which is then the disk's TR-DOS sectors as they stand; any other into a block of its own.
+bool read_laid_out(const Bytes& bytes, unsigned heads, Disk& disk) {
+    constexpr std::size_t track_bytes = trd_track_sectors * trd_sector_size;
     struct Found {
-        std::size_t place;
+        std::size_t track;
         Sector sector;
+        bool laid_out;
         std::size_t at;
         std::size_t count;
     };
     std::vector<Found> found;
-    Bytes block;
-    block.reserve(4 * bytes.size());  // room that is never touched costs nothing
+    Bytes laid_out;
+    laid_out.reserve(256 * heads * track_bytes);  // every cylinder a TD0 can name; untouched room costs nothing
+    Bytes other;
+    std::vector<std::array<bool, trd_track_sectors + 1>> taken;
+    bool within = true;
     const std::string why = walk(bytes, [&](unsigned cylinder, unsigned head, Sector&& s, const Bytes& data) {
+        if (head >= heads) within = false;
+        if (!within) return;
+        const std::size_t track = std::size_t{cylinder} * heads + head;
         disk.cylinders = std::max(disk.cylinders, cylinder + 1);
-        if (head >= disk.heads) disk.heads = 2;
-        found.push_back({std::size_t{cylinder} * 2 + head, std::move(s), block.size(), data.size()});
-        block.insert(block.end(), data.begin(), data.end());
+        if (taken.size() <= track) taken.resize(track + 1);
+        if (s.id >= 1 && s.id <= trd_track_sectors && s.size_code == 1 && !s.data_missing && !taken[track][s.id]) {
+            taken[track][s.id] = true;
+            const std::size_t at = (track * trd_track_sectors + s.id - 1) * trd_sector_size;
+            if (laid_out.size() < at + trd_sector_size) laid_out.resize(at + trd_sector_size, 0);
+            std::copy(data.begin(), data.end(), laid_out.begin() + static_cast<long>(at));
+            found.push_back({track, std::move(s), true, at, data.size()});
+        } else {
+            found.push_back({track, std::move(s), false, other.size(), data.size()});
+            other.insert(other.end(), data.begin(), data.end());
+        }
     });
-    if (!why.empty()) return {};
-    const Held decoded = hold(std::move(block));
-    disk.tracks.resize(std::size_t{disk.cylinders} * disk.heads);
+    if (!why.empty()) {
+        disk = {};
+        return true;
+    }
+    if (!within) return false;
+    disk.heads = heads;
+    disk.tracks.resize(std::size_t{disk.cylinders} * heads);
+    const Held trd = hold(std::move(laid_out));
+    const Held rest = hold(std::move(other));
     for (Found& f : found) {
-        const std::size_t track = f.place / 2 * disk.heads + f.place % 2;
-        f.sector.data = SectorBytes(decoded, f.at, f.count);
-        disk.tracks[track].sectors.push_back(std::move(f.sector));
+        f.sector.data = SectorBytes(f.laid_out ? trd : rest, f.at, f.count);
+        disk.tracks[f.track].sectors.push_back(std::move(f.sector));
+    }
+    return true;
+}
+
+}  // namespace
+
+Disk read_td0(const Held& held) {
+    const Bytes& bytes = *held;
+    Disk disk;
+    if (bytes.size() < header_size) return disk;
+    // The sides its header gives, or two where a sector lies on the second.
+    if (!read_laid_out(bytes, bytes[9] == 1 ? 1 : 2, disk)) {
+        disk = {};
+        read_laid_out(bytes, 2, disk);
     }
     return disk;
 }

@@ -46,38 +46,41 @@ std::uint32_t udi_crc_plain(const Bytes& b, std::size_t end) {
 
 std::uint32_t udi_crc(const Bytes& b, std::size_t end) {
     // The eight steps of a byte are a linear map f of the register, and so is the CRC: with
-    // s = the register inverted, each byte gives s = f(s ^ byte), from s = 0. Four bytes at a
-    // time: s = f^4(s ^ b0) ^ f^3(b1) ^ f^2(b2) ^ f(b3), each term looked up by bytes in
-    // tables built from the steps themselves.
+    // s = the register inverted, each byte gives s = f(s ^ byte), from s = 0. Sixteen bytes at
+    // a time: s = f^16(s ^ b0) ^ f^15(b1) ^ ... ^ f(b15), each term looked up by bytes in
+    // tables built from the steps themselves; the terms do not wait on each other.
+    constexpr std::size_t step = 16;
     struct Tables {
-        std::array<std::array<std::uint32_t, 256>, 4> whole;  // f^4 of a byte in each place
-        std::array<std::array<std::uint32_t, 256>, 4> low;    // f^j of a low byte, j = 0 to 3
+        std::array<std::array<std::uint32_t, 256>, 4> whole;   // f^16 of a byte in each place
+        std::array<std::array<std::uint32_t, 256>, step> low;  // f^j of a low byte, j = 0 to 15
     };
     static const Tables t = [] {
-        const auto step = [](std::uint32_t reg) {
+        const auto bit = [](std::uint32_t reg) {
             return ((reg >> 1) | (reg & 0x80000000)) ^ ((reg & 1) != 0 ? 0xEDB88320 : 0);
         };
-        const auto f = [&](std::uint32_t reg, int times) {
-            for (int k = 0; k < 8 * times; ++k) reg = step(reg);
+        const auto f = [&](std::uint32_t reg, std::size_t times) {
+            for (std::size_t k = 0; k < 8 * times; ++k) reg = bit(reg);
             return reg;
         };
         Tables made{};
         for (std::uint32_t v = 0; v < 256; ++v) {
-            for (int k = 0; k < 4; ++k) made.whole[k][v] = f(v << (8 * k), 4);
-            for (int j = 0; j < 4; ++j) made.low[j][v] = f(v, j);
+            for (std::size_t k = 0; k < 4; ++k) made.whole[k][v] = f(v << (8 * k), step);
+            for (std::size_t j = 0; j < step; ++j) made.low[j][v] = f(v, j);
         }
         return made;
     }();
     std::uint32_t s = 0;
     std::size_t i = 0;
-    for (; i + 4 <= end; i += 4) {
-        const std::uint32_t x = s ^ b[i];
-        s = t.whole[0][x & 0xFF] ^ t.whole[1][x >> 8 & 0xFF] ^ t.whole[2][x >> 16 & 0xFF] ^ t.whole[3][x >> 24] ^
-            t.low[3][b[i + 1]] ^ t.low[2][b[i + 2]] ^ t.low[1][b[i + 3]];
+    const std::uint8_t* p = b.data();
+    for (; i + step <= end; i += step) {
+        const std::uint32_t x = s ^ p[i];
+        std::uint32_t rest = 0;
+        for (std::size_t k = 1; k < step; ++k) rest ^= t.low[step - k][p[i + k]];
+        s = t.whole[0][x & 0xFF] ^ t.whole[1][x >> 8 & 0xFF] ^ t.whole[2][x >> 16 & 0xFF] ^ t.whole[3][x >> 24] ^ rest;
     }
     for (; i < end; ++i) {
         // One byte: the high part only shifts, its top bit copied down; the low byte looked up.
-        const std::uint32_t x = s ^ b[i];
+        const std::uint32_t x = s ^ p[i];
         const std::uint32_t high = x & 0xFFFFFF00;
         s = ((high >> 8) | ((high & 0x80000000) != 0 ? 0xFF000000 : 0)) ^ t.low[1][x & 0xFF];
     }

@@ -151,6 +151,36 @@ Bytes volume_of(const disk::Disk& d) {
     return volume;
 }
 
+disk::Held held_volume_of(const disk::Disk& d) {
+    constexpr std::size_t per_track = disk::trd_track_sectors;
+    disk::Held block;
+    bool views = true;
+    std::size_t end = 0;
+    std::vector<bool> placed;
+    for (std::size_t t = 0; t < d.tracks.size() && views; ++t) {
+        std::array<bool, 17> taken{};
+        for (const disk::Sector& s : d.tracks[t].sectors) {
+            if (!tr_dos_sector(s) || taken[s.id]) continue;
+            taken[s.id] = true;
+            const std::size_t linear = t * per_track + s.id - 1;
+            if (block == nullptr) block = s.data.held();
+            views =
+                views && block != nullptr && s.data.size() == sector_size && s.data.views(block, linear * sector_size);
+            end = std::max(end, linear + 1);
+            if (placed.size() <= linear) placed.resize(linear + 1, false);
+            placed[linear] = true;
+        }
+    }
+    // The block is the volume when it is as long and holds nothing but zeros where no sector is.
+    views = views && block != nullptr && block->size() == end * sector_size;
+    for (std::size_t linear = 0; views && linear < end; ++linear) {
+        if (placed[linear]) continue;
+        const auto from = block->begin() + static_cast<long>(linear * sector_size);
+        views = std::all_of(from, from + sector_size, [](std::uint8_t b) { return b == 0; });
+    }
+    return views ? block : disk::hold(volume_of(d));
+}
+
 void put_volume(disk::Disk& d, const Bytes& volume) {
     constexpr std::size_t per_track = disk::trd_track_sectors;
     if (d.heads == 0) d.heads = 2;

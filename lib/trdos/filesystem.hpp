@@ -21,6 +21,9 @@ namespace trdos {
 // whether all of them went in).
 // Only a sector of 256 bytes numbered 1 to 16 with its data is taken; check tells of the rest.
 [[nodiscard]] Bytes volume_of(const disk::Disk& disk);
+// The same, as held bytes: where the sectors it takes view held bytes that are that very volume
+// (a TD0 decoded straight into its places), those bytes themselves, with no copy.
+[[nodiscard]] disk::Held held_volume_of(const disk::Disk& disk);
 void put_volume(disk::Disk& disk, const Bytes& volume);
 
 // A track that is not what TR-DOS formats: 16 sectors of 256 bytes numbered 1 to 16, each
