@@ -23,18 +23,20 @@ template <std::uint16_t Polynomial>
     return crc;
 }
 
-// Eight bytes a step: table k gives a byte followed by k zero bytes, so that the register,
-// folded into the first two bytes, and the eight bytes each take one look-up.
+// Sixteen bytes a step: table k gives a byte followed by k zero bytes, so that the register,
+// folded into the first two bytes, and the sixteen bytes each take one look-up, none waiting
+// on another.
 template <std::uint16_t Polynomial>
 [[nodiscard]] std::uint16_t crc16(const std::uint8_t* bytes, std::size_t count, std::uint16_t crc) {
-    using Tables = std::array<std::array<std::uint16_t, 256>, 8>;
+    constexpr std::size_t step = 16;
+    using Tables = std::array<std::array<std::uint16_t, 256>, step>;
     static const Tables t = [] {
         Tables made{};
         for (unsigned v = 0; v < 256; ++v) {
             const auto top = static_cast<std::uint8_t>(v);
             made[0][v] = crc16_plain<Polynomial>(&top, 1, 0);
         }
-        for (std::size_t k = 1; k < 8; ++k) {
+        for (std::size_t k = 1; k < step; ++k) {
             for (unsigned v = 0; v < 256; ++v) {
                 const std::uint16_t before = made[k - 1][v];
                 made[k][v] = static_cast<std::uint16_t>(before << 8 ^ made[0][before >> 8]);
@@ -43,11 +45,11 @@ template <std::uint16_t Polynomial>
         return made;
     }();
     std::size_t i = 0;
-    for (; i + 8 <= count; i += 8) {
+    for (; i + step <= count; i += step) {
         const unsigned first = bytes[i] ^ (crc >> 8), second = bytes[i + 1] ^ (crc & 0xFF);
-        crc = static_cast<std::uint16_t>(t[7][first] ^ t[6][second] ^ t[5][bytes[i + 2]] ^ t[4][bytes[i + 3]] ^
-                                         t[3][bytes[i + 4]] ^ t[2][bytes[i + 5]] ^ t[1][bytes[i + 6]] ^
-                                         t[0][bytes[i + 7]]);
+        unsigned rest = 0;
+        for (std::size_t k = 2; k < step; ++k) rest ^= t[step - 1 - k][bytes[i + k]];
+        crc = static_cast<std::uint16_t>(t[step - 1][first] ^ t[step - 2][second] ^ rest);
     }
     for (; i < count; ++i) crc = static_cast<std::uint16_t>(crc << 8 ^ t[0][(crc >> 8 ^ bytes[i]) & 0xFF]);
     return crc;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include "disk/crc16.hpp"
@@ -103,8 +104,18 @@ struct RawTrack {
     [[nodiscard]] bool marked(std::size_t i) const { return (marks[i >> 3] >> (i & 7) & 1) != 0; }
     // The first marked byte from i on (a mark can stand only there), or the track's length.
     [[nodiscard]] std::size_t next_marked(std::size_t i) const {
-        while (i < length && !marked(i)) i = marks[i >> 3] >> (i & 7) == 0 ? (i | 7) + 1 : i + 1;
-        return std::min(i, length);
+        // 64 bits of the map at a time, the lowest first.
+        const std::size_t map = (length + 7) / 8;
+        while (i < length) {
+            const std::size_t byte = i >> 3;
+            const std::size_t count = std::min<std::size_t>(8, map - byte);
+            std::uint64_t word = 0;
+            for (std::size_t k = 0; k < count; ++k) word |= std::uint64_t{marks[byte + k]} << (8 * k);
+            word >>= i & 7;
+            if (word != 0) return std::min(i + static_cast<std::size_t>(std::countr_zero(word)), length);
+            i = (byte + count) * 8;
+        }
+        return length;
     }
     // Where the address mark `mark` (or `other`) that stands at i lies: MFM, three marked A1
     // and the mark, which lies 3 on; FM, the marked mark itself. `none` when none stands there.
