@@ -61,7 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const fuzz::Bytes written = to.write(d);
             if (written.empty()) continue;  // more than the format can carry
             FUZZ_CHECK(to.evidence(written).empty());
-            FUZZ_CHECK(same_sectors(to.read(disk::hold(written)), d));
+            const disk::Disk back = to.read(disk::hold(written));
+            FUZZ_CHECK(same_sectors(back, d));
+            if (to.carries_text) FUZZ_CHECK(back.text == d.text.substr(0, d.text.find('\0')));
         }
         if (f.in_place) FUZZ_CHECK(f.write(d) == input);
     }

@@ -1479,4 +1479,14 @@ TEST(Betadisk, ChangesInPlaceKeepWhatTheImageHolds) {
     EXPECT_EQ(std::string(fdi_after.begin() + static_cast<long>(text_at),
                           fdi_after.begin() + static_cast<long>(text_at + text.size())),
               text);
+    // The text is listed, and an output that has no place for it says so.
+    EXPECT_NE(betadisk(dir, {"list", "b.fdi"}).out.find("\n  text: " + text + "\n"), std::string::npos);
+    EXPECT_NE(betadisk(dir, {"list", "--json", "b.fdi"}).out.find("\"text\": \"" + text + "\""), std::string::npos);
+    for (const char* output : {"c.udi", "c.trd", "c.scl"}) {
+        const Outcome converted = betadisk(dir, {"convert", "b.fdi", output});
+        EXPECT_EQ(converted.status, 0) << output;
+        EXPECT_NE(converted.err.find("b.fdi: warning: its text \"" + text + "\", which the output has no place for"),
+                  std::string::npos)
+            << output << ": " << converted.err;
+    }
 }

@@ -296,6 +296,20 @@ TEST(SectorDisk, Td0ReadsItsThreeEncodings) {
     EXPECT_EQ(two.tracks[1].sectors[0].data, second);
     EXPECT_EQ(*trdos::held_volume_of(two), trdos::volume_of(two));
     EXPECT_EQ(trdos::volume_of(two).size(), (16u + 7u) * 256u);
+    // A comment block: its lines, each ended by a NUL, are the disk's text, which an FDI keeps.
+    Bytes commented(td0.begin(), td0.begin() + 12);
+    commented[7] |= 0x80;
+    const std::uint16_t signed_again = td0_crc(commented, 10);
+    commented[10] = static_cast<std::uint8_t>(signed_again & 0xFF);
+    commented[11] = static_cast<std::uint8_t>(signed_again >> 8);
+    const std::string lines("made by hand\0on a PC\0\0", 22);
+    commented.insert(commented.end(), {0, 0, static_cast<std::uint8_t>(lines.size()), 0, 98, 11, 25, 12, 0, 0});
+    commented.insert(commented.end(), lines.begin(), lines.end());
+    commented.insert(commented.end(), td0.begin() + 12, td0.end());
+    const disk::Disk said = disk::read_td0(disk::hold(commented));
+    EXPECT_EQ(said.text, "made by hand\non a PC");
+    expect_same_sectors(said, two, "TD0 with a comment");
+    EXPECT_EQ(disk::read_fdi(disk::hold(disk::write_fdi(said))).text, said.text);
     EXPECT_EQ(d.tracks[0].sectors[0].data, raw);
     EXPECT_EQ(d.tracks[0].sectors[1].data, expected_pair);
     EXPECT_TRUE(d.tracks[0].sectors[1].deleted_mark);

@@ -523,7 +523,7 @@ Recognition recognise(const Bytes& file, std::string_view name) {
         return why;
     };
     if (fits.empty())
-        return {Kind::unknown, false, tape::named(name) ? tape_row.evidence(file, name) : why_not(), nullptr, {}};
+        return {Kind::unknown, false, tape::named(name) ? tape_row.evidence(file, name) : why_not(), nullptr, {}, {}};
     const Kind named = kind_of_extension(name);
     const auto by_name = std::find_if(fits.begin(), fits.end(), [&](const Reading& r) { return r.kind == named; });
     const Reading chosen = by_name != fits.end()
@@ -535,8 +535,13 @@ Recognition recognise(const Bytes& file, std::string_view name) {
                   chosen.checksum_off,
                   by_fallback ? why_not() : std::string(),
                   chosen.kind == Kind::disk ? disk_format(file) : nullptr,
+                  {},
                   {}};
-    if (r.format != nullptr && !r.format->in_place) r.no_file_system = trdos::file_system_evidence(decoded(file)->disk);
+    if (r.format != nullptr && !r.format->in_place) {
+        const disk::Disk& d = decoded(file)->disk;
+        r.no_file_system = trdos::file_system_evidence(d);
+        r.text = d.text;
+    }
     return r;
 }
 
@@ -594,7 +599,7 @@ std::size_t find_file(const Bytes& image, Kind kind, const Entry& wanted) {
 
 std::string kept_files(const Bytes& before, const Bytes& after, Kind kind, std::size_t removed, std::size_t added) {
     // Read as what it was: a name of its kind's extension decides for it.
-    const Recognition was{kind, false, {}, kind == Kind::disk ? &format_of(before) : nullptr, {}};
+    const Recognition was{kind, false, {}, kind == Kind::disk ? &format_of(before) : nullptr, {}, {}};
     const std::span<const std::string_view> extensions =
         was.format != nullptr ? was.format->extensions : row_of(kind).extensions;
     const std::string named = "." + std::string(extensions.empty() ? std::string_view() : extensions.front());
@@ -787,8 +792,18 @@ Held held_in_catalogue(const Bytes& bytes, Kind kind) {
     return held;
 }
 
+// What an image's text says, for an output that has no place for it; empty for no text.
+std::string text_warning(const Bytes& image) {
+    const disk::Format* f = disk_format(image);
+    if (f == nullptr || f->in_place) return {};
+    const std::string& text = decoded(image)->disk.text;
+    if (text.empty()) return {};
+    return "warning: its " + std::string(f->text_name) + " \"" + trdos::shown(text) +
+           "\", which the output has no place for";
+}
+
 // A disk's live files, and what it holds besides them, which a container of files does not
-// carry: its deleted files and the sectors no live file holds; its label is said.
+// carry: its deleted files and the sectors no live file holds; its label and text are said.
 Held held_on_disk(const Bytes& bytes, bool) {
     Held held = held_in_catalogue(bytes, Kind::disk);
     if (!held.refusal.empty()) return held;
@@ -812,6 +827,7 @@ Held held_on_disk(const Bytes& bytes, bool) {
         held.warnings.push_back("warning: its label \"" + trdos::shown(label) +
                                 "\", which the output has no place for");
     }
+    if (const std::string said = text_warning(bytes); !said.empty()) held.warnings.push_back(said);
     return held;
 }
 
@@ -865,6 +881,9 @@ Built converted_disk(const Bytes& image, const disk::Format& to) {
     if (to.write == nullptr) return {{}, {}, {}, read_only(to)};
     const disk::Disk d = disk_of(image, from);
     Built built;
+    if (!to.carries_text) {
+        if (const std::string said = text_warning(image); !said.empty()) built.warnings.push_back(said);
+    }
     if (!to.in_place) {
         built.bytes = to.write(d);
         if (built.bytes.empty())

@@ -55,6 +55,8 @@ struct Recognition {
     // A disk image that holds no TR-DOS file system: "no TR-DOS file system: its track 0
     // holds ...". Its sectors convert to another image format; it has no files.
     std::string no_file_system;
+    // What a disk image says of itself (an FDI's text, a TD0's comment), as its bytes.
+    std::string text;
 };
 [[nodiscard]] Recognition recognise(const Bytes& file, std::string_view name = {});
 // The reading that the extension of `name` names (.scl, .trd, .tap, .$X, .hob, .hbt, in any

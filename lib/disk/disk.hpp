@@ -81,6 +81,9 @@ struct Disk {
     unsigned cylinders = 0;
     unsigned heads = 0;
     std::vector<Track> tracks;  // cylinder * heads + head
+    // What the image says of itself, as its bytes: an FDI's text, a TD0's comment (the NULs
+    // that part its lines made line feeds). Empty for none.
+    std::string text;
 
     // The sector of that number on the track, the first one found; null when there is none.
     [[nodiscard]] const Sector* find(std::size_t track, unsigned id) const;

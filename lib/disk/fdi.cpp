@@ -97,6 +97,10 @@ Disk read_fdi(const Held& held) {
     Disk disk;
     disk.cylinders = word(bytes, 4);
     disk.heads = word(bytes, 6);
+    // The text: from its offset to its NUL, within the bytes.
+    for (std::size_t at = word(bytes, 8); at < bytes.size() && bytes[at] != 0; ++at) {
+        disk.text.push_back(static_cast<char>(bytes[at]));
+    }
     disk.tracks.resize(std::size_t{disk.cylinders} * disk.heads);
     for (auto& [track, s] : found) disk.tracks[track].sectors.push_back(std::move(s));
     return disk;
@@ -132,8 +136,12 @@ Bytes write_fdi(const Disk& disk) {
             track_header_size + sector_descriptor_size * (t < disk.tracks.size() ? disk.tracks[t].sectors.size() : 0);
     }
     const std::size_t text = header_size + headers;
-    const std::size_t data = text + 1;  // an empty text: its NUL alone
+    // The disk's text, to its first NUL (which would end it), and the NUL that ends it.
+    const std::string said = disk.text.substr(0, disk.text.find('\0'));
+    const std::size_t data = text + said.size() + 1;
+    if (data > 0xFFFF) return {};  // the offsets of the text and the data have 16 bits
     Bytes b(data, 0);
+    std::copy(said.begin(), said.end(), b.begin() + static_cast<long>(text));
     std::memcpy(b.data(), "FDI", 3);
     put_word(b, 4, disk.cylinders);
     put_word(b, 6, heads);

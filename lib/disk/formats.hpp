@@ -26,6 +26,9 @@ struct Format {
     // texts, gaps, encodings; CRCs made to hold again. Empty when a sector is not there so.
     // Null: the format is changed by writing it anew.
     Bytes (*patch)(const Bytes&, const std::vector<Replaced>&) = nullptr;
+    // Its writer keeps the disk's text (Disk::text); what a message calls that text.
+    bool carries_text = false;
+    std::string_view text_name = "text";
 };
 
 [[nodiscard]] std::span<const Format> formats();

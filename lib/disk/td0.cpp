@@ -6,6 +6,7 @@
 // repeated 2-byte pattern, or runs. A sector count of 0xFF ends the image.
 #include "disk/td0.hpp"
 
+#include <algorithm>
 #include <array>
 
 #include "disk/crc16.hpp"
@@ -208,7 +209,7 @@ std::string decode(const std::uint8_t* p, std::size_t length, unsigned method, s
 // Reads the image; each sector is given to `take` with its cylinder and head and its data
 // (the sector's own left to the taker). Empty, or why the bytes are no TD0 read here.
 template <class Take>
-std::string walk(const Bytes& b, Take take) {
+std::string walk(const Bytes& b, Take take, std::string* comment = nullptr) {
     if (b.size() < header_size || !((b[0] == 'T' && b[1] == 'D') || (b[0] == 't' && b[1] == 'd'))) {
         return "TD0: no TD or td signature";
     }
@@ -226,7 +227,15 @@ std::string walk(const Bytes& b, Take take) {
     std::size_t at = 0;
     if ((b[7] & 0x80) != 0) {  // the comment block
         if (at + 10 > size) return "TD0: its comment block runs past its end";
-        at += 10 + static_cast<std::size_t>(p[at + 2] | p[at + 3] << 8);
+        const std::size_t length = static_cast<std::size_t>(p[at + 2] | p[at + 3] << 8);
+        if (comment != nullptr) {
+            // Its lines, each ended by a NUL; the NULs at its end end it.
+            std::string text(p + at + 10, p + std::min(size, at + 10 + length));
+            text.erase(text.find_last_not_of('\0') + 1);
+            std::replace(text.begin(), text.end(), '\0', '\n');
+            *comment = std::move(text);
+        }
+        at += 10 + length;
     }
     for (std::size_t track = 0;; ++track) {
         if (at + 1 > size) return "TD0: its tracks end without the end marker";
@@ -303,23 +312,26 @@ bool read_laid_out(const Bytes& bytes, unsigned heads, Disk& disk) {
     Bytes other;
     std::vector<std::array<bool, trd_track_sectors + 1>> taken;
     bool within = true;
-    const std::string why = walk(bytes, [&](unsigned cylinder, unsigned head, Sector&& s, const Bytes& data) {
-        if (head >= heads) within = false;
-        if (!within) return;
-        const std::size_t track = std::size_t{cylinder} * heads + head;
-        disk.cylinders = std::max(disk.cylinders, cylinder + 1);
-        if (taken.size() <= track) taken.resize(track + 1);
-        if (s.id >= 1 && s.id <= trd_track_sectors && s.size_code == 1 && !s.data_missing && !taken[track][s.id]) {
-            taken[track][s.id] = true;
-            const std::size_t at = (track * trd_track_sectors + s.id - 1) * trd_sector_size;
-            if (laid_out.size() < at + trd_sector_size) laid_out.resize(at + trd_sector_size, 0);
-            std::copy(data.begin(), data.end(), laid_out.begin() + static_cast<long>(at));
-            found.push_back({track, std::move(s), true, at, data.size()});
-        } else {
-            found.push_back({track, std::move(s), false, other.size(), data.size()});
-            other.insert(other.end(), data.begin(), data.end());
-        }
-    });
+    const std::string why = walk(
+        bytes,
+        [&](unsigned cylinder, unsigned head, Sector&& s, const Bytes& data) {
+            if (head >= heads) within = false;
+            if (!within) return;
+            const std::size_t track = std::size_t{cylinder} * heads + head;
+            disk.cylinders = std::max(disk.cylinders, cylinder + 1);
+            if (taken.size() <= track) taken.resize(track + 1);
+            if (s.id >= 1 && s.id <= trd_track_sectors && s.size_code == 1 && !s.data_missing && !taken[track][s.id]) {
+                taken[track][s.id] = true;
+                const std::size_t at = (track * trd_track_sectors + s.id - 1) * trd_sector_size;
+                if (laid_out.size() < at + trd_sector_size) laid_out.resize(at + trd_sector_size, 0);
+                std::copy(data.begin(), data.end(), laid_out.begin() + static_cast<long>(at));
+                found.push_back({track, std::move(s), true, at, data.size()});
+            } else {
+                found.push_back({track, std::move(s), false, other.size(), data.size()});
+                other.insert(other.end(), data.begin(), data.end());
+            }
+        },
+        &disk.text);
     if (!why.empty()) {
         disk = {};
         return true;

@@ -35,6 +35,7 @@ int convert(const Words& w) {
         const Built built = converted_disk(in.bytes, *to);
         if (!built.refusal.empty()) return refuse(typed(input) + ": " + built.refusal);
         if (!losses_allowed(input, built.losses, w.force)) return exit_problem;
+        for (const std::string& warning : built.warnings) say(typed(input) + ": " + warning);
         return write_output(output, built.bytes, w.force, {in.identity}) ? 0 : exit_problem;
     }
     if (!in.recognition.no_file_system.empty()) {

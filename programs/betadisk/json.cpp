@@ -81,6 +81,7 @@ std::string file_json(const std::string& name, const trdos::Bytes& bytes, const 
         std::string kind = trd && r.format != nullptr ? std::string(r.format->name) : trd ? "TRD" : "SCL";
         for (char& c : kind) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
         object.set("kind", kind);
+        if (!r.text.empty()) object.set(std::string(r.format->text_name), trdos::shown(r.text, cp866));
         if (!r.no_file_system.empty()) {
             // A disk of another system: what its track 0 holds, and no catalogue to give.
             object.set("no_file_system", r.no_file_system);

@@ -66,16 +66,25 @@ int list_one(const std::string& name, const Input& file, bool cp866) {
         if (file.recognition.checksum_off) say(checksum_warning(name, file.bytes));
         return out(list_beta_file(name, file, cp866)) ? 0 : exit_problem;
     }
+    // What the image says of itself, a line of the listing each line of it.
+    std::string said;
+    for (std::size_t from = 0; from < file.recognition.text.size();) {
+        const std::size_t end = std::min(file.recognition.text.find('\n', from), file.recognition.text.size());
+        said += "  " + std::string(file.recognition.format->text_name) + ": " +
+                shown(file.recognition.text.substr(from, end - from), cp866) + "\n";
+        from = end + 1;
+    }
     if (!file.recognition.no_file_system.empty()) {
         // A disk of another system: what it holds, and no catalogue to list.
-        (void)out(typed(name) + ": " + kind_name(file.recognition) + " with " + file.recognition.no_file_system + "\n");
+        (void)out(typed(name) + ": " + kind_name(file.recognition) + " with " + file.recognition.no_file_system + "\n" +
+                  said);
         return exit_problem;
     }
     const bool trd = kind == Kind::disk;
     std::string text = typed(name) + ": " + kind_name(file.recognition);
     const Trd info = trd ? disk_information(file.bytes) : Trd{};
     if (trd) text += ", label \"" + shown(info.label_text(), cp866) + "\"";
-    text += "\n";
+    text += "\n" + said;
     text += trd ? "    #  name      type  start  length  sectors  track  sector\n"
                 : "    #  name      type  start  length  sectors\n";
     const std::vector<Entry> entries = entries_of(file.bytes, kind);
