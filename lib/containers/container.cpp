@@ -54,8 +54,9 @@ disk::Held hold(Bytes bytes) {
 
 Bytes release(disk::Held&& held) {
     Bytes bytes;
-    if (held != nullptr && held.use_count() == 1) {
-        // Only bytes that hold made reach here: they were made changeable.
+    if (held != nullptr && held.use_count() == 1 && !held->empty()) {
+        // Bytes that hold made, which were made changeable (empty ones are left alone, as
+        // they may be the empty bytes of a file that was never read).
         bytes = std::move(const_cast<Bytes&>(*held));  // NOLINT(cppcoreguidelines-pro-type-const-cast)
     }
     held.reset();

@@ -28,8 +28,8 @@ using trdos::Repair;
 // view these bytes: known by their address, neither copied nor compared. Any other bytes are
 // known again by a copy of them.
 [[nodiscard]] disk::Held hold(Bytes bytes);
-// The bytes of held bytes made by hold, for their room to be used again, when nothing else
-// holds them; else empty. `held` is let go.
+// The bytes of held bytes made by hold (or of any empty held bytes), for their room to be used
+// again, when nothing else holds them; else empty. `held` is let go.
 [[nodiscard]] Bytes release(disk::Held&& held);
 
 enum class Kind { scl, disk, beta_file, tape, unknown };
