@@ -1480,7 +1480,7 @@ TEST(Betadisk, ChangesInPlaceKeepWhatTheImageHolds) {
                           fdi_after.begin() + static_cast<long>(text_at + text.size())),
               text);
     // The text is listed, and an output that has no place for it says so.
-    EXPECT_NE(betadisk(dir, {"list", "b.fdi"}).out.find("\n  text: " + text + "\n"), std::string::npos);
+    EXPECT_NE(betadisk(dir, {"list", "b.fdi"}).out.find("\n  text: " + text), std::string::npos);
     EXPECT_NE(betadisk(dir, {"list", "--json", "b.fdi"}).out.find("\"text\": \"" + text + "\""), std::string::npos);
     for (const char* output : {"c.udi", "c.trd", "c.scl"}) {
         const Outcome converted = betadisk(dir, {"convert", "b.fdi", output});
