@@ -77,7 +77,7 @@ struct Decoded {
     disk::Held image;  // the bytes it was read from, which its disk's sectors view, to know them again
     const disk::Format* format = nullptr;
     disk::Disk disk;
-    disk::Held volume = std::make_shared<const Bytes>();
+    disk::Held volume;  // set where the format is read into a disk
 };
 
 // The image read once: a command asks for its format, catalogue, files and check one after
@@ -793,13 +793,10 @@ Held held_in_catalogue(const Bytes& bytes, Kind kind) {
     return held;
 }
 
-// What an image's text says, for an output that has no place for it; empty for no text.
-std::string text_warning(const Bytes& image) {
-    const disk::Format* f = disk_format(image);
-    if (f == nullptr || f->in_place) return {};
-    const std::string& text = decoded(image)->disk.text;
-    if (text.empty()) return {};
-    return "warning: its " + std::string(f->text_name) + " \"" + trdos::shown(text) +
+// What a disk's text says, for an output that has no place for it; empty for no text.
+std::string text_warning(const disk::Format& f, const disk::Disk& d) {
+    if (d.text.empty()) return {};
+    return "warning: its " + std::string(f.text_name) + " \"" + trdos::shown(d.text) +
            "\", which the output has no place for";
 }
 
@@ -817,18 +814,20 @@ Held held_on_disk(const Bytes& bytes, bool) {
         held.losses.push_back(format("%zu sectors that no file holds, which hold data: ", left.sectors) + runs);
     }
     // A protected disk's odd tracks hold what no TR-DOS sector does.
+    std::string text;
     if (const std::shared_ptr<const Decoded> decoding = decoded(bytes);
         decoding->format != nullptr && !decoding->format->in_place) {
         for (const trdos::OddTrack& odd : trdos::odd_tracks(decoding->disk)) {
             if (odd.holds_data) held.losses.push_back(odd.what);
         }
+        text = text_warning(*decoding->format, decoding->disk);
     }
     const std::string label = disk_information(bytes).label_text();
     if (label.find_first_not_of(' ') != std::string::npos) {
         held.warnings.push_back("warning: its label \"" + trdos::shown(label) +
                                 "\", which the output has no place for");
     }
-    if (const std::string said = text_warning(bytes); !said.empty()) held.warnings.push_back(said);
+    if (!text.empty()) held.warnings.push_back(text);
     return held;
 }
 
@@ -883,7 +882,7 @@ Built converted_disk(const Bytes& image, const disk::Format& to) {
     const disk::Disk d = disk_of(image, from);
     Built built;
     if (!to.carries_text) {
-        if (const std::string said = text_warning(image); !said.empty()) built.warnings.push_back(said);
+        if (const std::string said = text_warning(from, d); !said.empty()) built.warnings.push_back(said);
     }
     if (!to.in_place) {
         built.bytes = to.write(d);
