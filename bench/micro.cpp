@@ -1,8 +1,10 @@
 // In-memory throughput of each conversion over its reader and writer on every path this
 // processor has (the plain loops and each unit's kernels), beside a memcpy of the same bytes
-// measured in the same run.
+// measured in the same run; and the TD0 advanced compression's loop beside its fast decoder.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "bench/assembler_text.hpp"
 #include "convert/gens.hpp"
 #include "convert/hisoft.hpp"
+#include "disk/lzhuf.hpp"
 #include "asmin/profile.hpp"
 #include "asmout/profile.hpp"
 #include "hcout/profile.hpp"
@@ -106,6 +109,38 @@ void Bankview(benchmark::State& state) {
     run(state, input, banklist::bankview_program.profile, list_with_type);
 }
 
+// The compressed stream of the real advanced TD0 when it is here (BETABRIDGE_REALDISKS, or
+// ../shared/realdisks from the checkout), else 100 KB of noise.
+Bytes td0_stream() {
+    const char* dir = std::getenv("BETABRIDGE_REALDISKS");
+    const std::string path =
+        std::string(dir != nullptr && *dir != '\0' ? dir : "../shared/realdisks") + "/formats/UFO1-advanced.td0";
+    Bytes bytes;
+    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+        std::uint8_t chunk[4096];
+        for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;)
+            bytes.insert(bytes.end(), chunk, chunk + n);
+        std::fclose(f);
+    }
+    if (bytes.size() > 12) return Bytes(bytes.begin() + 12, bytes.end());
+    bench::Random random;
+    Bytes noise(100000);
+    for (auto& b : noise) b = static_cast<std::uint8_t>(random.next(256));
+    return noise;
+}
+
+void Td0Stream(benchmark::State& state, bool fast) {
+    static const Bytes input = td0_stream();
+    std::size_t decoded = 0;
+    for (auto _ : state) {
+        const Bytes out =
+            fast ? disk::lzhuf(input.data(), input.size()) : disk::lzhuf_plain(input.data(), input.size());
+        decoded += out.size();
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(decoded));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -122,6 +157,8 @@ int main(int argc, char** argv) {
         }
     }
     benchmark::RegisterBenchmark("Bankview", Bankview);
+    benchmark::RegisterBenchmark("Td0Stream/plain", Td0Stream, false);
+    benchmark::RegisterBenchmark("Td0Stream/fast", Td0Stream, true);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

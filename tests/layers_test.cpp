@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <random>
 #include <tuple>
 
 #include "containers/container.hpp"
 #include "disk/crc16.hpp"
 #include "disk/fdi.hpp"
 #include "disk/formats.hpp"
+#include "disk/lzhuf.hpp"
 #include "disk/td0.hpp"
 #include "disk/trd.hpp"
 #include "disk/udi.hpp"
@@ -236,6 +239,205 @@ TEST(SectorDisk, Crc16TablesGiveTheCrcOfTheirSteps) {
             EXPECT_EQ(disk::crc16<disk::teledisk_polynomial>(bytes.data(), n, preset),
                       disk::crc16_plain<disk::teledisk_polynomial>(bytes.data(), n, preset))
                 << n;
+        }
+    }
+}
+
+// An encoder of the advanced compression, written from its description apart from the decoder:
+// the same adaptive tree, a symbol's bits read from its leaf up to the root.
+class Td0StreamWriter {
+public:
+    Td0StreamWriter() {
+        for (std::size_t s = 0; s < chars; ++s) {
+            freq_[s] = 1;
+            son_[s] = static_cast<std::uint16_t>(s + table);
+            parent_[s + table] = static_cast<std::uint16_t>(s);
+        }
+        for (std::size_t i = 0, j = chars; j < table; i += 2, ++j) {
+            freq_[j] = static_cast<std::uint16_t>(freq_[i] + freq_[i + 1]);
+            son_[j] = static_cast<std::uint16_t>(i);
+            parent_[i] = parent_[i + 1] = static_cast<std::uint16_t>(j);
+        }
+        freq_[table] = 0xFFFF;
+        out_.assign(4096, 0x20);  // what a match may reach back to before the first byte
+    }
+
+    void literal(std::uint8_t byte) {
+        symbol(byte);
+        out_.push_back(byte);
+    }
+    // `length` 3 to 60 bytes from `distance` + 1 bytes back, distance below 4096.
+    void match(unsigned length, unsigned distance) {
+        symbol(253 + length);
+        // The upper 6 bits by a prefix code: its first byte the lowest that gives them.
+        unsigned first = 0;
+        while (upper(first) != distance >> 6) ++first;
+        static constexpr unsigned lengths[16] = {3, 3, 4, 4, 4, 5, 5, 5, 5, 6, 6, 6, 7, 7, 7, 8};
+        const unsigned bits = lengths[first >> 4];
+        put(first >> (8 - bits), bits);
+        put(distance & 0x3F, 6);
+        for (unsigned k = 0; k < length; ++k) out_.push_back(out_[out_.size() - distance - 1]);
+    }
+    Bytes stream() const {
+        Bytes b = bytes_;
+        if (used_ % 8 != 0) b.push_back(static_cast<std::uint8_t>(last_ << (8 - used_ % 8)));
+        return b;
+    }
+    Bytes decoded() const { return Bytes(out_.begin() + 4096, out_.end()); }
+    std::size_t size() const { return out_.size() - 4096; }
+
+private:
+    static constexpr std::size_t chars = 314, table = 2 * chars - 1, root = table - 1;
+
+    static unsigned upper(unsigned b) {
+        const unsigned steps[] = {0x20, 0x50, 0x90, 0xC0, 0xF0, 0x100};
+        const unsigned widths[] = {32, 16, 8, 4, 2, 1};
+        unsigned u = 0, from = 0;
+        for (int i = 0; i < 6; ++i) {
+            if (b < steps[i]) return u + (b - from) / widths[i];
+            u += (steps[i] - from) / widths[i];
+            from = steps[i];
+        }
+        return u;
+    }
+
+    void put(unsigned value, unsigned count) {
+        for (unsigned k = count; k-- > 0;) {
+            last_ = static_cast<std::uint8_t>(last_ << 1 | (value >> k & 1));
+            if (++used_ % 8 == 0) bytes_.push_back(last_);
+        }
+    }
+
+    void symbol(unsigned s) {
+        std::vector<unsigned> up;
+        for (std::size_t k = parent_[s + table]; k != root; k = parent_[k]) up.push_back(k & 1);
+        for (std::size_t i = up.size(); i-- > 0;) put(up[i], 1);
+        update(s);
+    }
+
+    void update(unsigned s) {
+        if (freq_[root] == 0x8000) {
+            // Halve the leaves' counts and build the tree anew.
+            std::size_t j = 0;
+            for (std::size_t i = 0; i < table; ++i) {
+                if (son_[i] >= table) {
+                    freq_[j] = static_cast<std::uint16_t>((freq_[i] + 1) / 2);
+                    son_[j++] = son_[i];
+                }
+            }
+            for (std::size_t i = 0, k = chars; k < table; i += 2, ++k) {
+                const std::uint16_t f = static_cast<std::uint16_t>(freq_[i] + freq_[i + 1]);
+                std::size_t l = k;
+                while (l > 0 && f < freq_[l - 1]) --l;
+                std::copy_backward(freq_.begin() + l, freq_.begin() + k, freq_.begin() + k + 1);
+                std::copy_backward(son_.begin() + l, son_.begin() + k, son_.begin() + k + 1);
+                freq_[l] = f;
+                son_[l] = static_cast<std::uint16_t>(i);
+            }
+            for (std::size_t i = 0; i < table; ++i) {
+                parent_[son_[i]] = static_cast<std::uint16_t>(i);
+                if (son_[i] < table) parent_[son_[i] + 1] = static_cast<std::uint16_t>(i);
+            }
+        }
+        // Each node from the leaf up counts one more, moving past the nodes of its old count.
+        // The root's parent is 0, which is also where the rarest leaf stands.
+        std::size_t c = parent_[s + table];
+        do {
+            const std::uint16_t k = ++freq_[c];
+            std::size_t l = c;
+            while (freq_[l + 1] < k) ++l;
+            if (l != c) {
+                std::swap(freq_[c], freq_[l]);
+                const std::size_t i = son_[c], j = son_[l];
+                std::swap(son_[c], son_[l]);
+                parent_[i] = static_cast<std::uint16_t>(l);
+                if (i < table) parent_[i + 1] = static_cast<std::uint16_t>(l);
+                parent_[j] = static_cast<std::uint16_t>(c);
+                if (j < table) parent_[j + 1] = static_cast<std::uint16_t>(c);
+                c = l;
+            }
+            c = parent_[c];
+        } while (c != 0);
+    }
+
+    std::array<std::uint16_t, table + 1> freq_{};
+    std::array<std::uint16_t, table> son_{};
+    std::array<std::uint16_t, table + chars> parent_{};
+    Bytes out_, bytes_;
+    std::uint8_t last_ = 0;
+    std::size_t used_ = 0;
+};
+
+// The advanced compression decodes what an encoder wrote, on the loop and on the fast decoder
+// alike, and the fast decoder gives the loop's bytes on any stream: streams that end inside a
+// symbol, bits that walk the tree's edges, enough symbols for the counts to be halved again
+// and again, and output cut at a limit inside a match.
+TEST(SectorDisk, Td0StreamDecodesAsItsLoop) {
+    std::mt19937 random(29);
+    const auto noise = [&](std::size_t size) {
+        Bytes b(size);
+        for (auto& x : b) x = static_cast<std::uint8_t>(random());
+        return b;
+    };
+    // Written: runs of a few letters, then mostly long matches, then bytes of every value, so
+    // that the most frequent symbols change and the top of the tree moves; 100000 symbols.
+    Td0StreamWriter writer;
+    for (int phase = 0; phase < 12; ++phase) {
+        for (int n = 0; n < 8000 + phase * 300; ++n) {
+            const unsigned pick = static_cast<unsigned>(random());
+            if (phase % 3 == 0 || writer.size() < 100) {
+                writer.literal(static_cast<std::uint8_t>('A' + pick % (phase + 3)));
+            } else if (phase % 3 == 1) {
+                if (pick % 5 == 0) writer.literal(0x0D);
+                else writer.match(pick % 8 == 0 ? 3 + pick % 58 : 60, pick % 8 == 0 ? 4095 : (pick >> 8) % 64);
+            } else {
+                if (pick % 4 == 0) writer.match(3 + pick % 58, (pick >> 8) % 4096);
+                else writer.literal(static_cast<std::uint8_t>(pick >> 16));
+            }
+        }
+    }
+    const Bytes written = writer.stream();
+    // The bits that fill the last byte may decode to one symbol more.
+    for (const Bytes& decoded : {disk::lzhuf_plain(written.data(), written.size()), disk::lzhuf(written.data(), written.size())}) {
+        ASSERT_GE(decoded.size(), writer.size());
+        EXPECT_LE(decoded.size(), writer.size() + 60);
+        EXPECT_TRUE(std::equal(decoded.begin(), decoded.begin() + static_cast<long>(writer.size()), writer.decoded().begin()));
+    }
+
+    const struct {
+        const char* what;
+        Bytes stream;
+    } cases[] = {
+        {"nothing", {}},
+        {"one byte", {0x5A}},
+        {"seven bytes", noise(7)},
+        {"zero bits", Bytes(3000, 0x00)},
+        {"bytes that happen to be 0x0D, 0x1A", Bytes(5000, 0x0D)},
+        {"0xE0 again and again", Bytes(4000, 0xE0)},
+        {"a kilobyte", noise(1001)},
+        {"noise, many halvings", noise(120000)},
+        {"noise with runs", [&] {
+             Bytes b = noise(60000);
+             for (std::size_t i = 0; i < b.size(); i += 97) std::fill_n(b.begin() + i, 20, b[i]);
+             return b;
+         }()},
+        {"one bits", Bytes(4000, 0xFF)},
+        {"written, cut short", Bytes(written.begin(), written.begin() + 7777)},
+    };
+    for (const auto& c : cases) {
+        const Bytes plain = disk::lzhuf_plain(c.stream.data(), c.stream.size());
+        const Bytes fast = disk::lzhuf(c.stream.data(), c.stream.size());
+        ASSERT_EQ(fast.size(), plain.size()) << c.what;
+        EXPECT_TRUE(fast == plain) << c.what;
+        EXPECT_EQ(plain.empty(), c.stream.empty()) << c.what;
+        // Stopped by a limit: at the first symbol that reaches it, a match perhaps past it.
+        for (const std::size_t limit : {std::size_t{1}, std::size_t{1000}, plain.size() / 2}) {
+            const Bytes cut = disk::lzhuf(c.stream.data(), c.stream.size(), limit);
+            EXPECT_TRUE(cut == disk::lzhuf_plain(c.stream.data(), c.stream.size(), limit)) << c.what << limit;
+            if (plain.size() <= limit) continue;
+            EXPECT_GE(cut.size(), limit) << c.what;
+            EXPECT_LT(cut.size(), limit + 60) << c.what;
+            EXPECT_TRUE(std::equal(cut.begin(), cut.end(), plain.begin())) << c.what;
         }
     }
 }

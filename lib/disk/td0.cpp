@@ -10,166 +10,18 @@
 #include <array>
 
 #include "disk/crc16.hpp"
+#include "disk/lzhuf.hpp"
 #include "disk/trd.hpp"
 
 namespace disk {
 namespace {
 
 constexpr std::size_t header_size = 12;
-constexpr std::size_t largest_stream = 8u << 20;  // far more than any floppy's tracks
 
 // Teledisk's CRC-16, preset 0.
 std::uint16_t td0_crc(const std::uint8_t* bytes, std::size_t count) {
     return crc16<teledisk_polynomial>(bytes, count, 0);
 }
-
-// The advanced compression's decoder: LZSS over a 4096-byte ring with matches of 3 to 60
-// bytes, literals and lengths coded by an adaptive Huffman tree of 314 symbols, distances by
-// a fixed prefix code for their upper 6 bits and 6 bits as they are.
-class Lzhuf {
-public:
-    explicit Lzhuf(const std::uint8_t* in, std::size_t size) : in_(in), size_(size) {
-        ring_.fill(0x20);
-        for (std::size_t s = 0; s < chars; ++s) {
-            freq_[s] = 1;
-            son_[s] = static_cast<std::uint16_t>(s + table);
-            parent_[s + table] = static_cast<std::uint16_t>(s);
-        }
-        for (std::size_t i = 0, j = chars; j <= root; i += 2, ++j) {
-            freq_[j] = static_cast<std::uint16_t>(freq_[i] + freq_[i + 1]);
-            son_[j] = static_cast<std::uint16_t>(i);
-            parent_[i] = parent_[i + 1] = static_cast<std::uint16_t>(j);
-        }
-        freq_[table] = 0xFFFF;
-        parent_[root] = 0;
-    }
-
-    // Everything the stream decodes to, until its bits are spent.
-    Bytes all() {
-        Bytes out;
-        while (bit_ < 8 * size_ && out.size() < largest_stream) {
-            const unsigned s = symbol();
-            if (s < 256) {
-                put(out, static_cast<std::uint8_t>(s));
-                continue;
-            }
-            const std::size_t start = (r_ - distance() - 1) & (ring - 1);
-            for (std::size_t k = 0; k < s - 253; ++k) put(out, ring_[(start + k) & (ring - 1)]);
-        }
-        return out;
-    }
-
-private:
-    static constexpr std::size_t ring = 4096;
-    static constexpr std::size_t chars = 314;
-    static constexpr std::size_t table = 2 * chars - 1;  // 627 slots
-    static constexpr std::size_t root = table - 1;
-    static constexpr std::uint16_t max_freq = 0x8000;
-
-    void put(Bytes& out, std::uint8_t x) {
-        out.push_back(x);
-        ring_[r_] = x;
-        r_ = (r_ + 1) & (ring - 1);
-    }
-
-    unsigned bit() {
-        const std::size_t at = bit_ / 8;
-        const unsigned b = at < size_ ? (in_[at] >> (7 - bit_ % 8)) & 1u : 0u;
-        ++bit_;
-        return b;
-    }
-
-    unsigned symbol() {
-        std::size_t x = son_[root];
-        while (x < table) x = son_[x + bit()];
-        const unsigned s = static_cast<unsigned>(x - table);
-        update(s);
-        return s;
-    }
-
-    std::size_t distance() {
-        unsigned b = 0;
-        for (int k = 0; k < 8; ++k) b = b << 1 | bit();
-        const unsigned u = code(b);
-        static constexpr std::array<unsigned, 16> lengths{3, 3, 4, 4, 4, 5, 5, 5, 5, 6, 6, 6, 7, 7, 7, 8};
-        const unsigned length = lengths[b >> 4];
-        for (unsigned k = 2; k < length; ++k) b = (b << 1 | bit()) & 0xFF;
-        return std::size_t{u} * 64 + (b & 0x3F);
-    }
-
-    // The upper 6 bits of a distance from the first byte of its code: 32 bytes give 0, then 16
-    // each for 1 to 3, 8 each for 4 to 11, 4 each for 12 to 23, 2 each for 24 to 47, 1 each
-    // for 48 to 63.
-    static unsigned code(unsigned b) {
-        if (b < 0x20) return 0;
-        if (b < 0x50) return 1 + (b - 0x20) / 16;
-        if (b < 0x90) return 4 + (b - 0x50) / 8;
-        if (b < 0xC0) return 12 + (b - 0x90) / 4;
-        if (b < 0xF0) return 24 + (b - 0xC0) / 2;
-        return 48 + (b - 0xF0);
-    }
-
-    void update(unsigned s) {
-        if (freq_[root] == max_freq) reconstruct();
-        std::size_t c = parent_[s + table];
-        do {
-            const std::uint16_t k = ++freq_[c];
-            if (k > freq_[c + 1]) {
-                std::size_t l = c + 1;
-                while (k > freq_[l + 1]) ++l;
-                freq_[c] = freq_[l];
-                freq_[l] = k;
-                const std::size_t i = son_[c];
-                parent_[i] = static_cast<std::uint16_t>(l);
-                if (i < table) parent_[i + 1] = static_cast<std::uint16_t>(l);
-                const std::size_t j = son_[l];
-                son_[l] = static_cast<std::uint16_t>(i);
-                parent_[j] = static_cast<std::uint16_t>(c);
-                if (j < table) parent_[j + 1] = static_cast<std::uint16_t>(c);
-                son_[c] = static_cast<std::uint16_t>(j);
-                c = l;
-            }
-            c = parent_[c];
-        } while (c != 0);
-    }
-
-    void reconstruct() {
-        std::size_t j = 0;
-        for (std::size_t i = 0; i < table; ++i) {
-            if (son_[i] >= table) {
-                freq_[j] = static_cast<std::uint16_t>((freq_[i] + 1) / 2);
-                son_[j] = son_[i];
-                ++j;
-            }
-        }
-        for (std::size_t i = 0, k = chars; k < table; i += 2, ++k) {
-            const std::uint16_t f = static_cast<std::uint16_t>(freq_[i] + freq_[i + 1]);
-            std::size_t l = k - 1;
-            while (f < freq_[l]) --l;
-            ++l;
-            for (std::size_t m = k; m > l; --m) {
-                freq_[m] = freq_[m - 1];
-                son_[m] = son_[m - 1];
-            }
-            freq_[l] = f;
-            son_[l] = static_cast<std::uint16_t>(i);
-        }
-        for (std::size_t i = 0; i < table; ++i) {
-            const std::size_t k = son_[i];
-            parent_[k] = static_cast<std::uint16_t>(i);
-            if (k < table) parent_[k + 1] = static_cast<std::uint16_t>(i);
-        }
-    }
-
-    const std::uint8_t* in_;
-    std::size_t size_;
-    std::size_t bit_ = 0;
-    std::array<std::uint8_t, ring> ring_{};
-    std::size_t r_ = ring - 60;
-    std::array<std::uint16_t, table + 1> freq_{};
-    std::array<std::uint16_t, table> son_{};
-    std::array<std::uint16_t, table + chars> parent_{};
-};
 
 // A sector's data block decoded to its `size` bytes; empty, or why not.
 std::string decode(const std::uint8_t* p, std::size_t length, unsigned method, std::size_t size, Bytes& out) {
@@ -220,7 +72,7 @@ std::string walk(const Bytes& b, Take take, std::string* comment = nullptr) {
     const std::uint8_t* p = b.data() + header_size;
     std::size_t size = b.size() - header_size;
     if (b[0] == 't') {
-        unpacked = Lzhuf(p, size).all();
+        unpacked = lzhuf(p, size);
         p = unpacked.data();
         size = unpacked.size();
     }
