@@ -511,7 +511,11 @@ TEST(SectorDisk, Td0ReadsItsThreeEncodings) {
     const disk::Disk said = disk::read_td0(disk::hold(commented));
     EXPECT_EQ(said.text, "made by hand\non a PC");
     expect_same_sectors(said, two, "TD0 with a comment");
-    EXPECT_EQ(disk::read_fdi(disk::hold(disk::write_fdi(said))).text, said.text);
+    Bytes fdi = disk::write_fdi(said);
+    EXPECT_EQ(disk::read_fdi(disk::hold(fdi)).text, said.text);
+    // Without its NUL the text ends where the data begin.
+    fdi[(fdi[10] | fdi[11] << 8) - 1] = '!';
+    EXPECT_EQ(disk::read_fdi(disk::hold(fdi)).text, said.text + "!");
     EXPECT_EQ(d.tracks[0].sectors[0].data, raw);
     EXPECT_EQ(d.tracks[0].sectors[1].data, expected_pair);
     EXPECT_TRUE(d.tracks[0].sectors[1].deleted_mark);

@@ -97,8 +97,12 @@ Disk read_fdi(const Held& held) {
     Disk disk;
     disk.cylinders = word(bytes, 4);
     disk.heads = word(bytes, 6);
-    // The text: from its offset to its NUL, within the bytes.
-    for (std::size_t at = word(bytes, 8); at < bytes.size() && bytes[at] != 0; ++at) {
+    // The text: from its offset to its NUL, within the bytes; where it stands before the data,
+    // never into them, so that a text whose NUL is missing does not take the sectors' bytes.
+    const std::size_t text_at = word(bytes, 8);
+    const std::size_t data_at = word(bytes, 10);
+    const std::size_t text_end = text_at < data_at ? std::min(data_at, bytes.size()) : bytes.size();
+    for (std::size_t at = text_at; at < text_end && bytes[at] != 0; ++at) {
         disk.text.push_back(static_cast<char>(bytes[at]));
     }
     disk.tracks.resize(std::size_t{disk.cylinders} * disk.heads);
