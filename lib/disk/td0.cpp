@@ -58,24 +58,45 @@ std::string decode(const std::uint8_t* p, std::size_t length, unsigned method, s
     return {};
 }
 
+// What follows the header, unpacked where it is compressed, so that a second reading of the
+// image decodes it no more.
+struct Body {
+    std::string why;  // empty, or why the bytes are no TD0 read here
+    const Bytes* image = nullptr;
+    bool packed = false;
+    Bytes unpacked;
+
+    [[nodiscard]] const std::uint8_t* data() const { return packed ? unpacked.data() : image->data() + header_size; }
+    [[nodiscard]] std::size_t size() const { return packed ? unpacked.size() : image->size() - header_size; }
+};
+
+Body body_of(const Bytes& b) {
+    Body body;
+    body.image = &b;
+    if (b.size() < header_size || !((b[0] == 'T' && b[1] == 'D') || (b[0] == 't' && b[1] == 'd'))) {
+        body.why = "TD0: no TD or td signature";
+        return body;
+    }
+    const std::uint16_t stored = static_cast<std::uint16_t>(b[10] | b[11] << 8);
+    if (td0_crc(b.data(), 10) != stored) {
+        body.why = format("TD0: its header's CRC 0x%04X does not hold", stored);
+    } else if (b[2] != 0) {
+        body.why = format("TD0: volume %u of a set, not the first", b[2]);
+    } else if (b[0] == 't') {
+        body.packed = true;
+        body.unpacked = lzhuf(b.data() + header_size, b.size() - header_size);
+    }
+    return body;
+}
+
 // Reads the image; each sector is given to `take` with its cylinder and head and its data
 // (the sector's own left to the taker). Empty, or why the bytes are no TD0 read here.
 template <class Take>
-std::string walk(const Bytes& b, Take take, std::string* comment = nullptr) {
-    if (b.size() < header_size || !((b[0] == 'T' && b[1] == 'D') || (b[0] == 't' && b[1] == 'd'))) {
-        return "TD0: no TD or td signature";
-    }
-    const std::uint16_t stored = static_cast<std::uint16_t>(b[10] | b[11] << 8);
-    if (td0_crc(b.data(), 10) != stored) return format("TD0: its header's CRC 0x%04X does not hold", stored);
-    if (b[2] != 0) return format("TD0: volume %u of a set, not the first", b[2]);
-    Bytes unpacked;
-    const std::uint8_t* p = b.data() + header_size;
-    std::size_t size = b.size() - header_size;
-    if (b[0] == 't') {
-        unpacked = lzhuf(p, size);
-        p = unpacked.data();
-        size = unpacked.size();
-    }
+std::string walk(const Body& body, Take take, std::string* comment = nullptr) {
+    if (!body.why.empty()) return body.why;
+    const Bytes& b = *body.image;
+    const std::uint8_t* p = body.data();
+    const std::size_t size = body.size();
     std::size_t at = 0;
     if ((b[7] & 0x80) != 0) {  // the comment block
         if (at + 10 > size) return "TD0: its comment block runs past its end";
@@ -140,7 +161,7 @@ std::string walk(const Bytes& b, Take take, std::string* comment = nullptr) {
 }  // namespace
 
 std::string td0_evidence(const Bytes& bytes) {
-    return walk(bytes, [](unsigned, unsigned, Sector&&, const Bytes&) {});
+    return walk(body_of(bytes), [](unsigned, unsigned, Sector&&, const Bytes&) {});
 }
 
 namespace {
@@ -149,7 +170,7 @@ namespace {
 // past them. A sector that a TRD carries (numbered 1 to 16, of 256 bytes, with data; the first
 // of its number on its track) is decoded straight into its place in one block laid out as a
 // TRD, which is then the disk's TR-DOS sectors as they stand; any other into a block of its own.
-bool read_laid_out(const Bytes& bytes, unsigned heads, Disk& disk) {
+bool read_laid_out(const Body& body, unsigned heads, Disk& disk) {
     constexpr std::size_t track_bytes = trd_track_sectors * trd_sector_size;
     struct Found {
         std::size_t track;
@@ -165,7 +186,7 @@ bool read_laid_out(const Bytes& bytes, unsigned heads, Disk& disk) {
     std::vector<std::array<bool, trd_track_sectors + 1>> taken;
     bool within = true;
     const std::string why = walk(
-        bytes,
+        body,
         [&](unsigned cylinder, unsigned head, Sector&& s, const Bytes& data) {
             if (head >= heads) within = false;
             if (!within) return;
@@ -207,9 +228,10 @@ Disk read_td0(const Held& held) {
     Disk disk;
     if (bytes.size() < header_size) return disk;
     // The sides its header gives, or two where a sector lies on the second.
-    if (!read_laid_out(bytes, bytes[9] == 1 ? 1 : 2, disk)) {
+    const Body body = body_of(bytes);
+    if (!read_laid_out(body, bytes[9] == 1 ? 1 : 2, disk)) {
         disk = {};
-        read_laid_out(bytes, 2, disk);
+        read_laid_out(body, 2, disk);
     }
     return disk;
 }
