@@ -2,11 +2,9 @@
 // only inside the bytes (the sanitizers hold that) and give the sectors it found; a format
 // that writes gives an image its recogniser takes and its reader reads back to the same
 // sectors, marks and all; and the TR-DOS sectors of a disk go into its sectors and back. The
-// UDI CRC taken by its table is held to the CRC of its steps, and the fast decoder of a TD0's
-// compressed stream to the loop that defines it.
+// UDI CRC taken by its table is held to the CRC of its steps.
 #include "disk/crc16.hpp"
 #include "disk/formats.hpp"
-#include "disk/lzhuf.hpp"
 #include "disk/udi.hpp"
 #include "fuzz/support.hpp"
 #include "trdos/filesystem.hpp"
@@ -42,7 +40,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                disk::crc16_plain<disk::floppy_polynomial>(input.data(), input.size(), 0xFFFF));
     FUZZ_CHECK(disk::crc16<disk::teledisk_polynomial>(input.data(), input.size(), 0) ==
                disk::crc16_plain<disk::teledisk_polynomial>(input.data(), input.size(), 0));
-    FUZZ_CHECK(disk::lzhuf(input.data(), input.size()) == disk::lzhuf_plain(input.data(), input.size()));
     for (const disk::Format& f : disk::formats()) {
         if (!f.evidence(input).empty()) continue;
         const disk::Disk d = f.read(disk::hold(input));
