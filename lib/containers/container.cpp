@@ -793,11 +793,14 @@ Held held_in_catalogue(const Bytes& bytes, Kind kind) {
     return held;
 }
 
+// The warning that what a disk says of itself (its label, its text) has no place in the output.
+std::string no_place_for(std::string_view what, const std::string& said) {
+    return "warning: its " + std::string(what) + " \"" + trdos::shown(said) + "\", which the output has no place for";
+}
+
 // What a disk's text says, for an output that has no place for it; empty for no text.
 std::string text_warning(const disk::Format& f, const disk::Disk& d) {
-    if (d.text.empty()) return {};
-    return "warning: its " + std::string(f.text_name) + " \"" + trdos::shown(d.text) +
-           "\", which the output has no place for";
+    return d.text.empty() ? std::string() : no_place_for(f.text_name, d.text);
 }
 
 // A disk's live files, and what it holds besides them, which a container of files does not
@@ -824,8 +827,7 @@ Held held_on_disk(const Bytes& bytes, bool) {
     }
     const std::string label = disk_information(bytes).label_text();
     if (label.find_first_not_of(' ') != std::string::npos) {
-        held.warnings.push_back("warning: its label \"" + trdos::shown(label) +
-                                "\", which the output has no place for");
+        held.warnings.push_back(no_place_for("label", label));
     }
     if (!text.empty()) held.warnings.push_back(text);
     return held;

@@ -20,6 +20,11 @@ Bytes SectorBytes::copy(std::size_t size) const {
     return bytes;
 }
 
+SectorBytes padded(const Held& held, std::size_t at, std::size_t size) {
+    if (at + size <= held->size()) return {held, at, size};
+    return SectorBytes(held, at, held->size() > at ? held->size() - at : 0).copy(size);
+}
+
 bool operator==(const SectorBytes& a, const SectorBytes& b) {
     return a.count_ == b.count_ && (a.count_ == 0 || std::memcmp(a.data(), b.data(), a.count_) == 0);
 }

@@ -51,6 +51,10 @@ private:
     std::size_t count_ = 0;
 };
 
+// `size` bytes of the held bytes from `at`: a view of them where the held bytes run that far,
+// else what they hold from there, filled out with zeros (a last sector the bytes end inside).
+[[nodiscard]] SectorBytes padded(const Held& held, std::size_t at, std::size_t size);
+
 struct Sector {
     // The ID field: where the sector says it is, its number and its size (128 << size_code).
     std::uint8_t cylinder = 0;

@@ -41,11 +41,7 @@ Disk read_trd(const Held& held) {
         s.head = static_cast<std::uint8_t>(track % disk.heads);
         s.id = static_cast<std::uint8_t>(linear % trd_track_sectors + 1);
         s.size_code = 1;
-        if (at + trd_sector_size <= bytes.size()) {
-            s.data = SectorBytes(held, at, trd_sector_size);
-        } else {  // a last sector the image ends inside, filled out with zeros
-            s.data = SectorBytes(held, at, bytes.size() - at).copy(trd_sector_size);
-        }
+        s.data = padded(held, at, trd_sector_size);
         disk.tracks[track].sectors.push_back(std::move(s));
     }
     return disk;

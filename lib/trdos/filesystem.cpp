@@ -207,11 +207,7 @@ void put_volume(disk::Disk& d, const Bytes& volume) {
             s = found.end() - 1;
         }
         const std::size_t at = linear * sector_size;
-        if (at + sector_size <= volume.size()) {
-            s->data = disk::SectorBytes(held, at, sector_size);
-        } else {  // a last sector the volume ends inside, filled out with zeros
-            s->data = disk::SectorBytes(held, at, volume.size() - at).copy(sector_size);
-        }
+        s->data = disk::padded(held, at, sector_size);
     }
 }
 
