@@ -443,11 +443,15 @@ TEST(SectorDisk, Td0StreamDecodesAsItsLoop) {
 }
 
 TEST(SectorDisk, Td0ReadsItsThreeEncodings) {
-    // One track of three 256-byte sectors: as they are, a repeated pair, runs; an ID with no
+    // One track of three 256-byte sectors: as they are, repeated pairs, runs; an ID with no
     // data; and a second sector 1.
     const Bytes raw = pattern(256, 6);
     Bytes expected_pair;
     for (int i = 0; i < 128; ++i) expected_pair.insert(expected_pair.end(), {0xAB, 0xCD});
+    for (std::size_t i = 200; i < 256; i += 2) {
+        expected_pair[i] = 0x12;
+        expected_pair[i + 1] = 0x34;
+    }
     Bytes runs = {0x00, 4, 'a', 'b', 'c', 'd', 0x01, 126, 0xE5, 0xE6};  // 4 bytes, then 126 x 2
     Bytes expected_runs = {'a', 'b', 'c', 'd'};
     for (int i = 0; i < 126; ++i) expected_runs.insert(expected_runs.end(), {0xE5, 0xE6});
@@ -468,7 +472,7 @@ TEST(SectorDisk, Td0ReadsItsThreeEncodings) {
         td0.insert(td0.end(), payload.begin(), payload.end());
     };
     sector(1, 0, raw, 0, raw);
-    sector(2, 0x04, expected_pair, 1, {128, 0, 0xAB, 0xCD});
+    sector(2, 0x04, expected_pair, 1, {100, 0, 0xAB, 0xCD, 40, 0, 0x12, 0x34});  // the second cut at 256 bytes
     sector(3, 0x02, expected_runs, 2, runs);
     sector(4, 0x20, {}, 0, {});
     const Bytes second = pattern(256, 9);

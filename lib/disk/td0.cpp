@@ -29,12 +29,14 @@ std::string decode(const std::uint8_t* p, std::size_t length, unsigned method, s
     if (method == 0) {
         out.assign(p, p + std::min(length, size));
     } else if (method == 1) {
+        // Each entry: a count, then the two bytes written that many times, up to the size.
+        out.reserve(size);
         for (std::size_t at = 0; at + 4 <= length && out.size() < size; at += 4) {
             const std::size_t count = static_cast<std::size_t>(p[at] | p[at + 1] << 8);
-            for (std::size_t k = 0; k < count && out.size() < size; ++k) {
-                out.push_back(p[at + 2]);
-                out.push_back(p[at + 3]);
-            }
+            const std::size_t start = out.size();
+            const std::size_t n = std::min(2 * count, (size - start + 1) & ~std::size_t{1});
+            out.resize(start + n);
+            for (std::size_t k = 0; k < n; ++k) out[start + k] = p[at + 2 + (k & 1)];
         }
     } else if (method == 2) {
         for (std::size_t at = 0; at + 2 <= length && out.size() < size;) {
