@@ -114,6 +114,12 @@ Whole read_open(platform::File file, std::size_t limit, std::vector<std::uint8_t
     if (identity.value.size > 0 && identity.value.size <= limit)
         step = static_cast<std::size_t>(identity.value.size) + 1;
     std::size_t got = 0;
+    // The room for the first read is had at once: a fresh megabyte would otherwise cost a page
+    // fault each 4 KB as it is first written, which on some machines is more than the read.
+    if (whole.bytes.capacity() < step) {
+        whole.bytes.reserve(step);
+        platform::populate(whole.bytes.data(), step);
+    }
     for (;;) {
         whole.bytes.resize(got + step);
         const auto read = platform::read(file, whole.bytes.data() + got, step);

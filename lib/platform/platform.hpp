@@ -112,6 +112,11 @@ void hold_ending_signals(bool hold);
 // Reads until `size` bytes have come or the file has ended; the value is the count that came.
 Result<std::size_t> read(File file, void* buffer, std::size_t size);
 
+// Asks the system for every page of a buffer that is about to be filled in one request, where
+// it takes one, rather than a fault a page as each is first written; the bytes stay as they
+// are. A hint: a system without the request, or one that refuses it, changes nothing.
+void populate(void* buffer, std::size_t size);
+
 // Writes all `size` bytes; the value is the count stored. A write that stores nothing without
 // an error code is a full disk and reported as one.
 Result<std::size_t> write(File file, const void* buffer, std::size_t size);

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <random>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -273,6 +274,22 @@ Result<std::size_t> read(File file, void* buffer, std::size_t size) {
         got += static_cast<std::size_t>(n);
     }
     return {got, 0};
+}
+
+void populate(void* buffer, std::size_t size) {
+#ifdef MADV_POPULATE_WRITE
+    // Only whole pages inside the buffer: a page it shares with other memory is left alone.
+    static const long page_size = sysconf(_SC_PAGESIZE);
+    if (page_size <= 0) return;
+    const auto page = static_cast<std::uintptr_t>(page_size);
+    const auto start = reinterpret_cast<std::uintptr_t>(buffer);
+    const std::uintptr_t from = (start + page - 1) & ~(page - 1);
+    const std::uintptr_t to = (start + size) & ~(page - 1);
+    if (to > from) (void)madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+#else
+    (void)buffer;
+    (void)size;
+#endif
 }
 
 Result<std::size_t> write(File file, const void* buffer, std::size_t size) {

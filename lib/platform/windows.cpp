@@ -344,6 +344,9 @@ Result<std::size_t> read(File file, void* buffer, std::size_t size) {
     return {got, 0};
 }
 
+// Here a fresh page comes when it is first written.
+void populate(void*, std::size_t) {}
+
 Result<std::size_t> write(File file, const void* buffer, std::size_t size) {
     std::size_t stored = 0;
     const int error = write_all(handle_of(file), buffer, size, stored);
