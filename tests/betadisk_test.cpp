@@ -376,7 +376,9 @@ TEST(Betadisk, ScriptingHabits) {
     EXPECT_EQ(betadisk(dir, {"extract", "a.trd", "f1.C", "-C", "plain/sub"}).status, 1);
 
     EXPECT_EQ(betadisk(dir, {"convert", "a.trd", "a.img"}).status, 2);
-    EXPECT_EQ(betadisk(dir, {"convert", "a.trd", "b.TRD"}).status, 1);
+    EXPECT_EQ(betadisk(dir, {"convert", "a.trd", "b.TRD"}).err,
+              nl("betadisk: b.TRD: names a TRD image, as its input is: convert writes another kind (.trd, .fdi, "
+                 ".udi, .scl, .tap or .tzx)\n"));
     EXPECT_EQ(betadisk(dir, {"convert", "a.trd", "a.trd", "--force"}).status, 1);
     EXPECT_EQ(read_file(dir / "a.trd").size(), 655360u);
     EXPECT_FALSE(exists(dir / "a.img"));

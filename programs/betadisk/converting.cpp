@@ -28,7 +28,7 @@ int convert(const Words& w) {
     const disk::Format* to = disk::format_of_extension(output);
     if (wanted == kind && to == in.recognition.format) {
         return refuse(typed(output) + ": names " + with_article(kind_name(in.recognition)) +
-                      ", as its input is: convert writes an SCL image from a TRD and a TRD image from an SCL");
+                      ", as its input is: convert writes another kind (.trd, .fdi, .udi, .scl, .tap or .tzx)");
     }
     if (wanted == Kind::disk && kind == Kind::disk) {
         // From one disk image format to another: sector by sector.

@@ -15,7 +15,7 @@ namespace {
 constexpr std::string_view help_text =
     "Usage: betadisk COMMAND ARGUMENTS\n"
     "Inspects, checks and repairs Beta-disk files and TR-DOS disk images (TRD, FDI, UDI, TD0\n"
-    "and SCL), and moves files in and out of them.\n"
+    "and SCL), reads tapes (TAP and TZX), and moves files in and out of them.\n"
     "\n"
     "  betadisk list FILE... [--json] [--cp866]   the catalogue of an image or a tape, or a\n"
     "                                    Beta-disk file's header\n"
@@ -45,7 +45,7 @@ constexpr std::string_view help_text =
     "  betadisk repair IMAGE             rewrites a TRD's disk information, an SCL's count and\n"
     "                                    checksum, from the catalogue\n"
     "  betadisk convert IN OUT [--force] between disk images (.trd, .fdi, .udi; .td0 read only),\n"
-    "                                    SCL and tape images (.tap), as OUT's extension says;\n"
+    "                                    SCL and tapes (.tap, .tzx), as OUT's extension says;\n"
     "                                    what OUT cannot carry is refused and named, and --force\n"
     "                                    goes ahead, naming each loss\n"
     "  betadisk map IMAGE [-o OUT] [--svg] [--force]\n"
