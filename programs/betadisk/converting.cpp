@@ -5,6 +5,9 @@
 
 namespace betadisk {
 
+// The extensions that name what convert writes.
+constexpr const char* output_kinds = ".trd, .fdi, .udi, .scl, .tap or .tzx";
+
 int convert(const Words& w) {
     if (w.positional.size() != 2) return usage_error("convert needs an input and an output");
     const std::string& input = w.positional[0];
@@ -16,7 +19,7 @@ int convert(const Words& w) {
     // The output's extension says what it is to be, and must be another kind than the input's.
     const Kind wanted = kind_of_extension(output);
     if (wanted == Kind::unknown || wanted == Kind::beta_file) {
-        return usage_error(typed(output) + ": name the output .trd, .fdi, .udi, .scl, .tap or .tzx");
+        return usage_error(typed(output) + ": name the output " + output_kinds);
     }
     if (wanted == kind && kind == Kind::tape) {
         // Between TAP and TZX, block by block; a tape of the input's own format is refused.
@@ -28,7 +31,7 @@ int convert(const Words& w) {
     const disk::Format* to = disk::format_of_extension(output);
     if (wanted == kind && to == in.recognition.format) {
         return refuse(typed(output) + ": names " + with_article(kind_name(in.recognition)) +
-                      ", as its input is: convert writes another kind (.trd, .fdi, .udi, .scl, .tap or .tzx)");
+                      ", as its input is: convert writes another kind (" + output_kinds + ")");
     }
     if (wanted == Kind::disk && kind == Kind::disk) {
         // From one disk image format to another: sector by sector.
