@@ -53,19 +53,23 @@ std::vector<Scenario> scenarios() {
     };
 }
 
-const char* const calls[] = {"open", "read", "write", "fstat", "close", "stat"};
+// The older programs look at their output through the open file alone, and so make no stat.
+const char* const calls[] = {"open", "read", "write", "fstat", "close"};
 const int errors[] = {EIO, ENOSPC, EACCES, EMFILE};
 
 // DISKWRAP's documented error numbers for the errors injected here.
 int dos_number(int error, const std::string& place) {
     switch (error) {
-        case EACCES: return 5;
-        case EMFILE: return 4;
-        case ENOSPC: return 101;
-        default:
-            if (place == "write destfile" || place == "close destfile") return 160;
-            if (place == "read sourcefile") return 161;
-            return 162;
+    case EACCES:
+        return 5;
+    case EMFILE:
+        return 4;
+    case ENOSPC:
+        return 101;
+    default:
+        if (place == "write destfile" || place == "close destfile") return 160;
+        if (place == "read sourcefile") return 161;
+        return 162;
     }
 }
 
@@ -117,6 +121,58 @@ Expected expected_for(const Scenario& s, const std::string& call, const std::str
 
 void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }
 
+// The errors injected into the runs that write whole files: "no such file" too, which a look
+// at a name must never take for "nothing there".
+const int whole_file_errors[] = {EIO, ENOSPC, EACCES, EMFILE, ENOENT};
+
+// Who the runs are tried as: this user, and when this is root (as in CI) also a user without
+// rights, for whom a file's owner and mode are no formality.
+constexpr uid_t other_user = 65534;
+std::vector<bool> users() { return ::geteuid() == 0 ? std::vector<bool>{false, true} : std::vector<bool>{false}; }
+
+// A run with the shim's settings, as this user or as the other one. The settings go to the
+// program through env, after setpriv, so that setpriv's own calls are neither counted nor failed.
+RunOptions shim_run(const std::vector<std::string>& settings, bool other) {
+    RunOptions options;
+    std::vector<std::string> all = {"LD_PRELOAD=" FAULT_SHIM, "ASAN_OPTIONS=verify_asan_link_order=0"};
+    all.insert(all.end(), settings.begin(), settings.end());
+    if (!other) {
+        options.environment = all;
+        return options;
+    }
+    options.run_as = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "/usr/bin/env"};
+    options.run_as.insert(options.run_as.end(), all.begin(), all.end());
+    return options;
+}
+
+// Gives the folder and everything in it to the other user (links themselves, not what they lead to).
+void hand_over(const std::string& path) {
+    ASSERT_EQ(::lchown(path.c_str(), other_user, other_user), 0) << path;
+    for (const std::string& name : TempDir::names_in(path)) {
+        const std::string inner = path + "/" + name;
+        struct stat info {};
+        ASSERT_EQ(::lstat(inner.c_str(), &info), 0);
+        if (S_ISDIR(info.st_mode)) {
+            hand_over(inner);
+        } else {
+            ASSERT_EQ(::lchown(inner.c_str(), other_user, other_user), 0) << inner;
+        }
+    }
+}
+
+// The owner and permission bits of a file.
+std::pair<uid_t, mode_t> owner_and_mode(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return {0, 0};
+    return {info.st_uid, info.st_mode & 07777};
+}
+
+// A run whose file took its place, but whose folder could not be made durable after it: the
+// change is there, and the run says that a power cut may still undo it.
+bool unsure_durable(const Outcome& result) {
+    return result.err.find("written, but its folder could not be made durable") != std::string::npos;
+}
+
 struct FaultInjection : ::testing::TestWithParam<Scenario> {};
 
 TEST_P(FaultInjection, EveryFailedFileOperationIsReportedTruthfully) {
@@ -143,14 +199,16 @@ TEST_P(FaultInjection, EveryFailedFileOperationIsReportedTruthfully) {
         for (long n = 1; n <= reached; ++n) {
             for (const int error : errors) {
                 ++injected;
-                const std::string label = std::string(s.name) + " " + call + " #" +
-                                          std::to_string(n) + " errno " + std::to_string(error);
+                const std::string label =
+                    std::string(s.name) + " " + call + " #" + std::to_string(n) + " errno " + std::to_string(error);
                 TempDir dir;
                 TempDir side;  // for the shim's report, apart from the files the run may touch
                 write_file(dir / "input", s.input);
                 RunOptions faulty;
-                faulty.environment = {"LD_PRELOAD=" FAULT_SHIM, std::string("FAULT_CALL=") + call,
-                                      "FAULT_N=" + std::to_string(n), "FAULT_ERRNO=" + std::to_string(error),
+                faulty.environment = {"LD_PRELOAD=" FAULT_SHIM,
+                                      std::string("FAULT_CALL=") + call,
+                                      "FAULT_N=" + std::to_string(n),
+                                      "FAULT_ERRNO=" + std::to_string(error),
                                       "FAULT_REPORT=" + (side / "report"),
                                       "ASAN_OPTIONS=verify_asan_link_order=0"};
                 const Outcome result = run(s.exe, args, dir.path(), faulty);
@@ -176,7 +234,8 @@ TEST_P(FaultInjection, EveryFailedFileOperationIsReportedTruthfully) {
                 EXPECT_EQ(banner_of(result.out), banner_of(clean.out)) << label;
                 EXPECT_EQ(read_file(dir / "input"), s.input) << label;
                 const auto names = dir.names();
-                for (const auto& name : names) EXPECT_TRUE(name == "input" || name == "output") << label << ": " << name;
+                for (const auto& name : names)
+                    EXPECT_TRUE(name == "input" || name == "output") << label << ": " << name;
                 if (call == std::string("read") && !s.diskwrap) {
                     // A failed read ends the input: the output is the whole conversion of
                     // the bytes read before it, a whole buffer a read.
@@ -198,26 +257,66 @@ TEST_P(FaultInjection, EveryFailedFileOperationIsReportedTruthfully) {
     std::printf("faults injected and survived: %zu\n", injected);
 }
 
-// The output name is a hard link to the input and cannot be examined: every program refuses
-// it as it would refuse an output it cannot open, and the input keeps every byte.
-TEST_P(FaultInjection, OutputThatCannotBeExaminedIsNotOpened) {
+// Every program, its output named as the input itself, as a hard link to it or as a
+// symbolic link to it, with each look at a file (open, fstat, stat, lstat) made to fail in
+// turn, "no such file" among the errors: the run is refused, and the input keeps every byte.
+// A look that fails is never taken for "nothing there".
+TEST(FaultInjectionOutputs, AnOutputThatIsTheInputIsRefusedWhateverLookFails) {
     if (running_under_wrapper()) GTEST_SKIP() << "the shim is preloaded into the program itself";
-    const Scenario& s = GetParam();
-    TempDir dir;
-    write_file(dir / "input", s.input);
-    ASSERT_EQ(::link((dir / "input").c_str(), (dir / "output").c_str()), 0);
-    std::vector<std::string> args = {"input", "output"};
-    args.insert(args.end(), s.extra_args.begin(), s.extra_args.end());
-    RunOptions faulty;
-    faulty.environment = {"LD_PRELOAD=" FAULT_SHIM, "FAULT_CALL=stat", "FAULT_N=1",
-                          "FAULT_ERRNO=" + std::to_string(EIO), "ASAN_OPTIONS=verify_asan_link_order=0"};
-    const Outcome result = run(s.exe, args, dir.path(), faulty);
-    const Expected expected = expected_for(s, "stat", "output", EIO);
-    EXPECT_EQ(result.status, expected.status) << s.name;
-    EXPECT_EQ(result.out.substr(banner_of(result.out).size()), expected.out_after_banner) << s.name;
-    EXPECT_EQ(result.err, expected.err) << s.name;
-    EXPECT_EQ(read_file(dir / "input"), s.input) << s.name;
-    EXPECT_EQ(dir.names(), (std::vector<std::string>{"input", "output"})) << s.name;
+    TempDir setup;
+    write_file(setup / "p.bas", bytes_of("10 CLS\n"));
+    ASSERT_EQ(run(BASIN_EXE, {"p.bas", "p.hbt"}, setup.path()).status, 0);
+    Bytes screen(6912, 0x38);
+    write_file(setup / "s.scr", screen);
+    ASSERT_EQ(run(SCROUT_EXE, {"s.scr", "s.png"}, setup.path()).status, 0);
+    struct Writer {
+        std::string label;
+        const char* exe;
+        Bytes input;
+        std::vector<std::string> args;  // "OUT" stands for the output's name
+    };
+    std::vector<Writer> writers;
+    for (const Scenario& s : scenarios()) {
+        std::vector<std::string> args = {"input", "OUT"};
+        if (s.diskwrap) args = {"input", "OUT", "name", "C"};
+        args.insert(args.end(), s.extra_args.begin(), s.extra_args.end());
+        writers.push_back({s.name, s.exe, s.input, args});
+    }
+    writers.push_back(
+        {"betadisk", BETADISK_EXE, read_file(setup / "p.hbt"), {"extract", "input", "--data", "-o", "OUT", "--force"}});
+    writers.push_back({"basin", BASIN_EXE, bytes_of("10 CLS\n"), {"input", "OUT"}});
+    writers.push_back({"basout", BASOUT_EXE, read_file(setup / "p.hbt"), {"input", "OUT"}});
+    writers.push_back({"scrout", SCROUT_EXE, screen, {"input", "OUT"}});
+    writers.push_back({"scrin", SCRIN_EXE, read_file(setup / "s.png"), {"input", "OUT"}});
+    std::size_t injected = 0;
+    for (const Writer& w : writers) {
+        for (const char* output : {"input", "hard", "soft"}) {
+            std::vector<std::string> args = w.args;
+            std::replace(args.begin(), args.end(), std::string("OUT"), std::string(output));
+            for (const char* call : {"open", "fstat", "stat", "lstat"}) {
+                for (long n = 1; n <= 4; ++n) {
+                    for (const int error : {ENOENT, ENOTDIR, EIO}) {
+                        ++injected;
+                        const std::string label = w.label + " onto " + output + " " + call + " #" + std::to_string(n) +
+                                                  " errno " + std::to_string(error);
+                        TempDir dir;
+                        write_file(dir / "input", w.input);
+                        ASSERT_EQ(::link((dir / "input").c_str(), (dir / "hard").c_str()), 0);
+                        ASSERT_EQ(::symlink("input", (dir / "soft").c_str()), 0);
+                        RunOptions faulty;
+                        faulty.environment = {"LD_PRELOAD=" FAULT_SHIM, std::string("FAULT_CALL=") + call,
+                                              "FAULT_N=" + std::to_string(n), "FAULT_ERRNO=" + std::to_string(error),
+                                              "ASAN_OPTIONS=verify_asan_link_order=0"};
+                        const Outcome result = run(w.exe, args, dir.path(), faulty);
+                        EXPECT_NE(result.status, 0) << label;
+                        EXPECT_EQ(read_file(dir / "input"), w.input) << label;
+                        EXPECT_EQ(dir.names(), (std::vector<std::string>{"hard", "input", "soft"})) << label;
+                    }
+                }
+            }
+        }
+    }
+    std::printf("faults injected into runs onto their input: %zu\n", injected);
 }
 
 // betadisk's add and remove with each file operation they reach made to fail in turn, on an
@@ -234,8 +333,8 @@ TEST(FaultInjectionBetadisk, AnImageIsNeverLeftHalfWritten) {
     const Bytes image = read_file(setup / "d.trd");
     const Bytes file = read_file(setup / "two.hbt");
     const std::vector<std::vector<std::string>> commands = {{"add", "d.trd", "two.hbt"}, {"remove", "d.trd", "one.C"}};
-    const char* const betadisk_calls[] = {"open",  "read",  "write",  "fstat", "close", "stat", "fsync",
-                                          "rename", "lstat", "fchown", "fchmod", "link", "flock"};
+    const char* const betadisk_calls[] = {"open",   "read",  "write",  "fstat",  "close", "stat", "fsync",
+                                          "rename", "lstat", "fchown", "fchmod", "link",  "flock"};
     // The image as the user keeps it: a file of its own, or a link into another folder.
     const auto lay_out = [&](const TempDir& dir, bool linked) {
         write_file(dir / "two.hbt", file);
@@ -249,18 +348,34 @@ TEST(FaultInjectionBetadisk, AnImageIsNeverLeftHalfWritten) {
         ::symlink("disks/real.trd", (dir / "d.trd").c_str());
         return dir / "disks/real.trd";
     };
+    // As root, the image is another user's: a change keeps its owner as well as its mode.
+    const auto prepare = [&](const TempDir& dir, bool linked, bool other) {
+        const std::string target = lay_out(dir, linked);
+        if (::geteuid() == 0) {
+            if (other) {
+                hand_over(dir.path());
+            } else {
+                EXPECT_EQ(::chown(target.c_str(), other_user, other_user), 0);
+            }
+        }
+        return target;
+    };
     std::size_t injected = 0;
-    for (const bool linked : {false, true}) {
-        const std::vector<std::string> names =
-            linked ? std::vector<std::string>{"d.trd", "disks", "two.hbt"} : std::vector<std::string>{"d.trd", "two.hbt"};
+    std::vector<std::pair<bool, bool>> ways;  // as the other user; the image through a link
+    for (const bool other : users()) {
+        for (const bool linked : {false, true}) ways.emplace_back(other, linked);
+    }
+    for (const auto& [other, linked] : ways) {
+        const std::vector<std::string> names = linked ? std::vector<std::string>{"d.trd", "disks", "two.hbt"}
+                                                      : std::vector<std::string>{"d.trd", "two.hbt"};
         for (const auto& args : commands) {
             TempDir clean_dir;
-            const std::string clean_image = lay_out(clean_dir, linked);
-            RunOptions counting;
-            counting.environment = {"LD_PRELOAD=" FAULT_SHIM, "FAULT_COUNT=" + (clean_dir / "counts"),
-                                    "ASAN_OPTIONS=verify_asan_link_order=0"};
+            const std::string clean_image = prepare(clean_dir, linked, other);
+            const auto kept = owner_and_mode(clean_image);
+            const RunOptions counting = shim_run({"FAULT_COUNT=" + (clean_dir / "counts")}, other);
             ASSERT_EQ(run(BETADISK_EXE, args, clean_dir.path(), counting).status, 0) << args[0];
             const Bytes changed = read_file(clean_image);
+            EXPECT_EQ(owner_and_mode(clean_image), kept) << args[0];
             std::istringstream counts(text_of(read_file(clean_dir / "counts")));
             for (const char* call : betadisk_calls) {
                 long reached = 0;
@@ -270,17 +385,19 @@ TEST(FaultInjectionBetadisk, AnImageIsNeverLeftHalfWritten) {
                     EXPECT_GE(reached, 1) << args[0];
                 }
                 for (long n = 1; n <= reached; ++n) {
-                    for (const int error : errors) {
+                    for (const int error : whole_file_errors) {
                         ++injected;
-                        const std::string label = args[0] + (linked ? " through a link " : " ") + call + " #" +
+                        const std::string label = args[0] + (other ? " as another user" : "") +
+                                                  (linked ? " through a link " : " ") + call + " #" +
                                                   std::to_string(n) + " errno " + std::to_string(error);
                         TempDir dir;
-                        const std::string target = lay_out(dir, linked);
-                        RunOptions faulty;
-                        faulty.environment = {"LD_PRELOAD=" FAULT_SHIM, std::string("FAULT_CALL=") + call,
-                                              "FAULT_N=" + std::to_string(n), "FAULT_ERRNO=" + std::to_string(error),
-                                              "ASAN_OPTIONS=verify_asan_link_order=0"};
+                        const std::string target = prepare(dir, linked, other);
+                        const RunOptions faulty =
+                            shim_run({std::string("FAULT_CALL=") + call, "FAULT_N=" + std::to_string(n),
+                                      "FAULT_ERRNO=" + std::to_string(error)},
+                                     other);
                         const Outcome result = run(BETADISK_EXE, args, dir.path(), faulty);
+                        EXPECT_EQ(owner_and_mode(target), kept) << label;
                         EXPECT_EQ(dir.names(), names) << label;
                         EXPECT_EQ(read_file(dir / "two.hbt"), file) << label;
                         struct stat info {};
@@ -291,6 +408,9 @@ TEST(FaultInjectionBetadisk, AnImageIsNeverLeftHalfWritten) {
                         }
                         if (result.status == 0) {
                             EXPECT_EQ(result.err, "") << label;
+                            EXPECT_EQ(read_file(target), changed) << label;
+                        } else if (unsure_durable(result)) {
+                            EXPECT_EQ(result.status, 1) << label;
                             EXPECT_EQ(read_file(target), changed) << label;
                         } else {
                             EXPECT_EQ(result.status, 1) << label;
@@ -333,57 +453,76 @@ TEST(FaultInjectionOutputs, AnOutputIsWholeOrAsItWas) {
         {"scrout", SCROUT_EXE, screen, {"input", "output"}},
         {"scrin", SCRIN_EXE, picture, {"input", "output"}},
     };
-    const char* const every_call[] = {"open",  "read",  "write",  "fstat", "close", "stat", "fsync",
-                                      "rename", "lstat", "fchown", "fchmod", "link", "flock"};
+    const char* const every_call[] = {"open",   "read",  "write",  "fstat",  "close", "stat", "fsync",
+                                      "rename", "lstat", "fchown", "fchmod", "link",  "flock"};
     std::size_t injected = 0;
-    for (const auto& w : writers) {
-        for (const bool onto_input : {false, true}) {
-            std::vector<std::string> args = w.args;
-            if (onto_input) std::replace(args.begin(), args.end(), std::string("output"), std::string("input"));
-            const auto lay_out = [&](const TempDir& dir) {
-                write_file(dir / "input", w.input);
-                if (!onto_input) write_file(dir / "output", bytes_of("old"));
-            };
-            TempDir clean_dir;
-            lay_out(clean_dir);
-            RunOptions counting;
-            counting.environment = {"LD_PRELOAD=" FAULT_SHIM, "FAULT_COUNT=" + (clean_dir / "counts"),
-                                    "ASAN_OPTIONS=verify_asan_link_order=0"};
-            const Outcome clean = run(w.exe, args, clean_dir.path(), counting);
-            ASSERT_EQ(clean.status, onto_input ? 1 : 0) << w.label << clean.err;
-            const Bytes output = onto_input ? Bytes{} : read_file(clean_dir / "output");
-            std::istringstream counts(text_of(read_file(clean_dir / "counts")));
-            for (const char* call : every_call) {
-                long reached = 0;
-                counts >> reached;
-                if (!onto_input && std::string(call) == "fsync") {
-                    EXPECT_GE(reached, 1) << w.label;
+    for (const bool other : users()) {
+        for (const auto& w : writers) {
+            for (const bool onto_input : {false, true}) {
+                std::vector<std::string> args = w.args;
+                if (onto_input) std::replace(args.begin(), args.end(), std::string("output"), std::string("input"));
+                // The file that stands there has a mode of its own (and, as root, another owner),
+                // which the new one takes.
+                const auto lay_out = [&](const TempDir& dir) {
+                    write_file(dir / "input", w.input);
+                    if (!onto_input) {
+                        write_file(dir / "output", bytes_of("old"));
+                        ::chmod((dir / "output").c_str(), 0640);
+                    }
+                    if (other) {
+                        hand_over(dir.path());
+                    } else if (::geteuid() == 0 && !onto_input) {
+                        EXPECT_EQ(::chown((dir / "output").c_str(), other_user, other_user), 0);
+                    }
+                };
+                TempDir clean_dir;
+                lay_out(clean_dir);
+                const auto kept = owner_and_mode(clean_dir / "output");
+                const RunOptions counting = shim_run({"FAULT_COUNT=" + (clean_dir / "counts")}, other);
+                const Outcome clean = run(w.exe, args, clean_dir.path(), counting);
+                ASSERT_EQ(clean.status, onto_input ? 1 : 0) << w.label << clean.err;
+                const Bytes output = onto_input ? Bytes{} : read_file(clean_dir / "output");
+                if (!onto_input) {
+                    EXPECT_EQ(owner_and_mode(clean_dir / "output"), kept) << w.label;
                 }
-                for (long n = 1; n <= reached; ++n) {
-                    for (const int error : errors) {
-                        ++injected;
-                        const std::string label = std::string(w.label) + (onto_input ? " onto its input " : " ") +
-                                                  call + " #" + std::to_string(n) + " errno " + std::to_string(error);
-                        TempDir dir;
-                        lay_out(dir);
-                        RunOptions faulty;
-                        faulty.environment = {"LD_PRELOAD=" FAULT_SHIM, std::string("FAULT_CALL=") + call,
-                                              "FAULT_N=" + std::to_string(n), "FAULT_ERRNO=" + std::to_string(error),
-                                              "ASAN_OPTIONS=verify_asan_link_order=0"};
-                        const Outcome result = run(w.exe, args, dir.path(), faulty);
-                        EXPECT_EQ(read_file(dir / "input"), w.input) << label;
-                        if (onto_input) {
-                            EXPECT_EQ(result.status, 1) << label;
-                            EXPECT_EQ(dir.names(), std::vector<std::string>{"input"}) << label;
-                            continue;
-                        }
-                        EXPECT_EQ(dir.names(), (std::vector<std::string>{"input", "output"})) << label;
-                        if (result.status == 0) {
-                            EXPECT_EQ(read_file(dir / "output"), output) << label;
-                        } else {
-                            EXPECT_EQ(result.status, 1) << label;
-                            EXPECT_NE(result.err, "") << label;
-                            EXPECT_EQ(read_file(dir / "output"), bytes_of("old")) << label;
+                std::istringstream counts(text_of(read_file(clean_dir / "counts")));
+                for (const char* call : every_call) {
+                    long reached = 0;
+                    counts >> reached;
+                    if (!onto_input && std::string(call) == "fsync") {
+                        EXPECT_GE(reached, 1) << w.label;
+                    }
+                    for (long n = 1; n <= reached; ++n) {
+                        for (const int error : whole_file_errors) {
+                            ++injected;
+                            const std::string label = std::string(w.label) + (other ? " as another user" : "") +
+                                                      (onto_input ? " onto its input " : " ") + call + " #" +
+                                                      std::to_string(n) + " errno " + std::to_string(error);
+                            TempDir dir;
+                            lay_out(dir);
+                            const RunOptions faulty =
+                                shim_run({std::string("FAULT_CALL=") + call, "FAULT_N=" + std::to_string(n),
+                                          "FAULT_ERRNO=" + std::to_string(error)},
+                                         other);
+                            const Outcome result = run(w.exe, args, dir.path(), faulty);
+                            if (!onto_input) {
+                                EXPECT_EQ(owner_and_mode(dir / "output"), kept) << label;
+                            }
+                            EXPECT_EQ(read_file(dir / "input"), w.input) << label;
+                            if (onto_input) {
+                                EXPECT_EQ(result.status, 1) << label;
+                                EXPECT_EQ(dir.names(), std::vector<std::string>{"input"}) << label;
+                                continue;
+                            }
+                            EXPECT_EQ(dir.names(), (std::vector<std::string>{"input", "output"})) << label;
+                            if (result.status == 0 || unsure_durable(result)) {
+                                EXPECT_EQ(result.status, unsure_durable(result) ? 1 : 0) << label;
+                                EXPECT_EQ(read_file(dir / "output"), output) << label;
+                            } else {
+                                EXPECT_EQ(result.status, 1) << label;
+                                EXPECT_NE(result.err, "") << label;
+                                EXPECT_EQ(read_file(dir / "output"), bytes_of("old")) << label;
+                            }
                         }
                     }
                 }
@@ -418,8 +557,8 @@ TEST(FaultInjectionBetadisk, AStoppedRunLeavesNoPieces) {
     const Bytes image = read_file(setup / "d.trd");
     const Bytes file = read_file(setup / "one.hbt");
     RunOptions stalled;
-    stalled.environment = {"LD_PRELOAD=" FAULT_SHIM, "FAULT_CALL=fsync", "FAULT_N=1", "FAULT_ERRNO=5",
-                           "FAULT_STALL=1", "ASAN_OPTIONS=verify_asan_link_order=0"};
+    stalled.environment = {"LD_PRELOAD=" FAULT_SHIM, "FAULT_CALL=fsync", "FAULT_N=1",
+                           "FAULT_ERRNO=5",          "FAULT_STALL=1",    "ASAN_OPTIONS=verify_asan_link_order=0"};
     const std::vector<std::vector<std::string>> commands = {{"add", "d.trd", "one.hbt"}, {"move", "d.trd"}};
     for (const int signal : {SIGINT, SIGTERM}) {
         for (const auto& args : commands) {

@@ -6,6 +6,8 @@ namespace {
 
 std::string text(const char* what, int error) { return std::string(what) + platform::error_text(error); }
 
+constexpr const char* exists_already = "exists already; --force replaces it";
+
 // Writes all of `bytes`, makes them durable when `durable`, and closes the file; the first error.
 int fill(platform::File file, const std::vector<std::uint8_t>& bytes, bool durable) {
     int error = platform::write(file, bytes.data(), bytes.size()).error;
@@ -24,14 +26,19 @@ std::string not_replaceable(const platform::FileFacts& facts) {
 }
 
 // Writes the bytes into a new file beside `place`, then hands it to `put` (which renames it
-// into place); the file beside is gone afterwards whatever happened. `facts`: the file it is to
-// replace, whose owner, group and mode it takes; null for a new one.
+// into place) and makes the folder's new entry durable; the file beside is gone afterwards
+// whatever happened. `facts`: the file it is to replace, whose owner, group and mode it takes;
+// null for a new one.
 std::string write_beside(const std::string& place, const std::vector<std::uint8_t>& bytes,
                          const platform::FileFacts* facts, int (*put)(const char*, const char*)) {
+    const std::string folder = folder_of(place);
+    platform::remove_stale_pieces(folder);
     std::string beside;
-    // No signal between the file's making and its naming for removal.
+    // No signal between the file's making and its naming for removal. A file to replace
+    // another is made with no more than its owner's rights of it: never readable by anyone
+    // the file it replaces keeps out, before it has that file's owner and mode.
     platform::hold_ending_signals(true);
-    const auto created = platform::create_unique(folder_of(place), beside);
+    const auto created = platform::create_unique(folder, beside, facts != nullptr ? facts->mode & 0700 : 0666);
     if (created.ok()) platform::remove_on_signal(beside.c_str());
     platform::hold_ending_signals(false);
     if (!created.ok()) return text("cannot create a file beside it: ", created.error);
@@ -51,9 +58,22 @@ std::string write_beside(const std::string& place, const std::vector<std::uint8_
     }
     if (error != 0) (void)platform::remove_file(beside.c_str());
     platform::remove_on_signal(nullptr);
-    if (error == 0) return {};
-    if (step.empty()) return "exists already; --force replaces it";
+    if (error == 0) {
+        if (const int synced = platform::sync_folder(folder); synced != 0)
+            return text("written, but its folder could not be made durable (a power cut may undo it): ", synced);
+        return {};
+    }
+    if (step.empty()) return exists_already;
     return text(step.c_str(), error) + (facts != nullptr ? "; it is left as it was" : "");
+}
+
+// Puts `bytes` in the place of the plain file that stands as `standing`: the file itself,
+// where a link leads to it, so that the link stays a link.
+std::string replace_standing(const platform::Standing& standing, const std::vector<std::uint8_t>& bytes) {
+    if (std::string why = not_replaceable(standing.facts); !why.empty()) return why;
+    if (const int error = platform::may_write(standing.target.c_str()); error != 0)
+        return text("cannot write: ", error);
+    return write_beside(standing.target, bytes, &standing.facts, platform::replace_file);
 }
 
 }  // namespace
@@ -152,19 +172,6 @@ Whole read_whole(const std::string& name, std::size_t limit, std::vector<std::ui
     return whole;
 }
 
-std::string replace_whole(const std::string& name, const std::vector<std::uint8_t>& bytes,
-                          const platform::FileFacts& facts) {
-    if (std::string why = not_replaceable(facts); !why.empty()) return why;
-    std::string target = name;
-    if (facts.link) {
-        const auto resolved = platform::final_path(name.c_str());
-        if (!resolved.ok()) return text("cannot follow its link: ", resolved.error);
-        target = resolved.value;
-    }
-    if (const int error = platform::may_write(target.c_str()); error != 0) return text("cannot write: ", error);
-    return write_beside(target, bytes, &facts, platform::replace_file);
-}
-
 std::string write_whole(const std::string& name, const std::vector<std::uint8_t>& bytes, const OutputRules& rules) {
     const auto is_input = [&](const platform::FileIdentity& output) {
         for (const platform::FileIdentity& input : rules.inputs) {
@@ -183,33 +190,41 @@ std::string write_whole(const std::string& name, const std::vector<std::uint8_t>
         const int error = platform::write(out.value, bytes.data(), bytes.size()).error;
         return error == 0 ? std::string() : text("cannot write: ", error);
     }
-    for (const platform::FileIdentity& input : rules.inputs) {
-        const auto same = platform::names_file(name.c_str(), input);
-        if (!same.ok()) return text("cannot examine: ", same.error);
-        if (same.value) return "is the input file";
+    // What stands there is learnt from the file itself, and held against the inputs by its
+    // identity: a look at the name that fails is a refusal, never taken for "nothing there".
+    // A name found free is taken only while it still is (a file that appears meanwhile is
+    // looked at again).
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const auto standing = platform::look_at(name.c_str());
+        if (!standing.ok()) return text("cannot examine: ", standing.error);
+        const platform::FileFacts& facts = standing.value.facts;
+        if (facts.kind != platform::FileKind::missing && is_input(standing.value.identity)) return "is the input file";
+        if (facts.link && !rules.through_links) return "a symbolic link: " + rules.program + " writes no file through one here";
+        switch (facts.kind) {
+        case platform::FileKind::missing: {
+            std::string why = write_beside(name, bytes, nullptr, platform::place_new);
+            if (why == exists_already && rules.replace) continue;
+            return why;
+        }
+        case platform::FileKind::regular:
+            if (!rules.replace) return exists_already;
+            return replace_standing(standing.value, bytes);
+        case platform::FileKind::special: {
+            if (!rules.devices) return "a FIFO or a device, not a file: " + rules.program + " writes only files";
+            // A device or a FIFO takes the bytes as they come, and is never removed.
+            const auto opened = platform::create_write(name.c_str());
+            if (!opened.ok()) return text("cannot open: ", opened.error);
+            const int error = fill(opened.value, bytes, false);
+            return error == 0 ? std::string() : text("cannot write: ", error);
+        }
+        case platform::FileKind::directory:
+            return "a folder, not a file";
+        case platform::FileKind::dangling_link:
+            return "a symbolic link to nothing";
+        }
+        return {};
     }
-    const auto facts = platform::examine(name.c_str());
-    if (!facts.ok()) return text("cannot examine: ", facts.error);
-    switch (facts.value.kind) {
-    case platform::FileKind::missing:
-        return write_beside(name, bytes, nullptr, rules.replace ? platform::replace_file : platform::place_new);
-    case platform::FileKind::regular:
-        if (!rules.replace) return "exists already; --force replaces it";
-        return replace_whole(name, bytes, facts.value);
-    case platform::FileKind::special: {
-        if (!rules.devices) return "a FIFO or a device, not a file: " + rules.program + " writes only files";
-        // A device or a FIFO takes the bytes as they come, and is never removed.
-        const auto opened = platform::create_write(name.c_str());
-        if (!opened.ok()) return text("cannot open: ", opened.error);
-        const int error = fill(opened.value, bytes, false);
-        return error == 0 ? std::string() : text("cannot write: ", error);
-    }
-    case platform::FileKind::directory:
-        return "a folder, not a file";
-    case platform::FileKind::dangling_link:
-        return "a symbolic link to nothing";
-    }
-    return {};
+    return text("cannot examine: ", platform::unsettled_error);
 }
 
 std::string not_replaceable(const platform::FileFacts& facts, const std::string& program) {
@@ -230,25 +245,32 @@ std::string not_replaceable(const platform::FileFacts& facts, const std::string&
 
 std::string Changing::open(const std::string& name, std::size_t limit, const std::string& program,
                            const std::string& too_large) {
-    name_ = name;
-    const auto before = platform::examine(name.c_str());
-    if (!before.ok()) return std::string("cannot examine: ") + platform::error_text(before.error);
-    if (before.value.kind != platform::FileKind::regular) return not_replaceable(before.value, program);
-    const auto locked = platform::open_locked(name.c_str(), lock_);
-    if (!locked.ok()) return std::string("cannot open: ") + platform::error_text(locked.error);
+    const auto before = platform::look_at(name.c_str());
+    if (!before.ok()) return text("cannot examine: ", before.error);
+    if (before.value.facts.kind != platform::FileKind::regular) return not_replaceable(before.value.facts, program);
+    // The file itself is locked, read and replaced: where a link leads to it, the link stays.
+    const std::string target = before.value.target;
+    const auto locked = platform::open_locked(target.c_str(), lock_);
+    if (!locked.ok()) return text("cannot open: ", locked.error);
     Whole whole = read_open(locked.value, limit);
     (void)platform::close(locked.value);
-    // What stands there now: a run before this one may have put a new file in its place.
-    const auto now = platform::examine(name.c_str());
-    if (!now.ok()) return std::string("cannot examine: ") + platform::error_text(now.error);
     if (!whole.error.empty()) return whole.too_large ? too_large : whole.error;
-    facts_ = now.value;
+    // Its owner, group and mode as they are now that it is locked (a run before this one may
+    // have put a new file in its place), from that very file: a look that fails or finds
+    // another file refuses the change rather than guess them.
+    const auto now = platform::look_at(target.c_str());
+    if (!now.ok()) return text("cannot examine: ", now.error);
+    if (now.value.facts.kind != platform::FileKind::regular || now.value.facts.link ||
+        !platform::same_file(now.value.identity, whole.identity)) {
+        return text("cannot examine: ", platform::unsettled_error);
+    }
+    standing_ = now.value;
     bytes = std::move(whole.bytes);
     return {};
 }
 
 std::string Changing::replace(const std::vector<std::uint8_t>& changed) const {
-    return replace_whole(name_, changed, facts_);
+    return replace_standing(standing_, changed);
 }
 
 }  // namespace output

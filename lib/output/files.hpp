@@ -34,6 +34,7 @@ struct OutputRules {
     bool replace = true;                         // false: a file standing there is refused
     bool devices = true;                         // false: a device or a FIFO is refused too
     std::string program = "the program";         // who refuses it, in the message
+    bool through_links = true;                   // false: a symbolic link standing there is refused
 };
 
 // Writes `bytes` as the file `name` ("-": standard output):
@@ -48,11 +49,6 @@ struct OutputRules {
 // Empty, or why not.
 [[nodiscard]] std::string write_whole(const std::string& name, const std::vector<std::uint8_t>& bytes,
                                       const OutputRules& rules);
-
-// Puts `bytes` in the place of the existing plain file `name`, which `facts` describe, as
-// write_whole does; on any failure the file is as it was and nothing is left beside it.
-[[nodiscard]] std::string replace_whole(const std::string& name, const std::vector<std::uint8_t>& bytes,
-                                        const platform::FileFacts& facts);
 
 // A file to change in place: read whole under a lock that is held until it is replaced, or
 // until this goes, so that two runs at once change it one after the other and neither loses
@@ -71,14 +67,13 @@ public:
     // "cannot read: ...", or `too_large`.
     [[nodiscard]] std::string open(const std::string& name, std::size_t limit, const std::string& program,
                                    const std::string& too_large);
-    // The changed bytes in the file's place, as replace_whole puts them, while the lock holds.
+    // The changed bytes in the file's place, as write_whole puts them, while the lock holds.
     [[nodiscard]] std::string replace(const std::vector<std::uint8_t>& changed) const;
 
     std::vector<std::uint8_t> bytes;
 
 private:
-    std::string name_;
-    platform::FileFacts facts_;
+    platform::Standing standing_;
     platform::Lock lock_;
 };
 

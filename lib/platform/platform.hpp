@@ -33,6 +33,13 @@ Result<File> standard_output();
 // Creates a file for writing, or empties an existing one of that name.
 Result<File> create_write(const char* name);
 
+// Opens `name` for writing without emptying it, creating it when nothing stands there;
+// `created` tells whether this call made it. The caller learns from the open file what it is
+// (an input reached through another name, say) before `empty_file` or any write touches it.
+Result<File> open_output(const char* name, bool& created);
+// Empties a file on a disk that was opened for writing; a device or a pipe is left as it is.
+[[nodiscard]] int empty_file(File file);
+
 // Creates a file for writing that must not exist yet; an existing one is left alone and the
 // error tells so (`exists_error`).
 Result<File> create_new(const char* name);
@@ -43,6 +50,18 @@ Result<File> create_new(const char* name);
 
 // Puts the file `from` in the place of `to`, replacing it in one step.
 [[nodiscard]] int replace_file(const char* from, const char* to);
+
+// What tells one file from another, whatever name or link leads to it.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t index = 0;
+    // False for a device or a pipe: on Windows the system gives it no identity and no name
+    // designates it; anywhere, reading it and writing it do not touch the same bytes.
+    bool on_disk = true;
+    // The length of a file on a disk when it was examined (0 where the system does not tell):
+    // a hint for how much to read, never a limit, since the file may grow meanwhile.
+    std::uint64_t size = 0;
+};
 
 // What a name leads to, learnt without opening it (opening a FIFO waits for a writer).
 enum class FileKind { missing, regular, directory, special, dangling_link };
@@ -57,6 +76,22 @@ struct FileFacts {
 // A missing file (or a missing folder on the path) is no error: its kind tells.
 Result<FileFacts> examine(const char* name);
 
+// What stands at `name`, learnt from the file itself: its facts and identity come from one
+// open of it (with no read or write, and no wait on a FIFO), so that they describe one file
+// however the name is looked at meanwhile. `target`: the path of the file itself (the name,
+// or where its symbolic link leads), checked to lead to that same file. A missing file is no
+// error: its kind tells, and a caller that goes on to create one must still find the name free.
+struct Standing {
+    FileFacts facts;
+    FileIdentity identity;
+    std::string target;
+};
+Result<Standing> look_at(const char* name);
+
+// The error of a file that changed, again and again, while it was being looked at or locked
+// (another process replacing it, or a look that keeps failing): the caller refuses it.
+inline constexpr int unsettled_error = -1000;
+
 // The name of the file that `name` leads to through symbolic links.
 Result<std::string> final_path(const char* name);
 
@@ -70,8 +105,20 @@ Result<std::string> final_path(const char* name);
 
 // Creates a new, empty file for writing in `folder` ("": the current folder) under a short
 // name that no other file has (one that exists is never opened or removed); `name` is set to
-// its path. For a file that is written whole and then renamed into its place.
-Result<File> create_unique(const std::string& folder, std::string& name);
+// its path. For a file that is written whole and then renamed into its place. It is made with
+// the permission bits `mode` (less the umask) before a byte is in it, so that a file that is
+// to replace a private one is never readable by others meanwhile; and it stays locked while
+// open, so that `remove_stale_pieces` of another run knows it is in use.
+Result<File> create_unique(const std::string& folder, std::string& name, std::uint32_t mode = 0666);
+
+// Removes the files that create_unique made in `folder` and that a run killed before its end
+// left there: those no running process holds and that have not changed for a minute. Best
+// effort: a file it cannot examine or lock is left alone.
+void remove_stale_pieces(const std::string& folder);
+
+// Makes the folder's entries durable (a file renamed into it, say), so that a power cut
+// cannot take back a change that was reported done. 0, or the system's error code.
+[[nodiscard]] int sync_folder(const std::string& folder);
 
 // Puts the file `from` at `to` when no file stands there; when one does, nothing changes and
 // the error tells so (`exists_error`).
@@ -123,18 +170,6 @@ Result<std::size_t> write(File file, const void* buffer, std::size_t size);
 
 // Closes the file; the value is the system error code (0: closed).
 [[nodiscard]] int close(File file);
-
-// What tells one file from another, whatever name or link leads to it.
-struct FileIdentity {
-    std::uint64_t device = 0;
-    std::uint64_t index = 0;
-    // False for a device or a pipe: on Windows the system gives it no identity and no name
-    // designates it; anywhere, reading it and writing it do not touch the same bytes.
-    bool on_disk = true;
-    // The length of a file on a disk when it was examined (0 where the system does not tell):
-    // a hint for how much to read, never a limit, since the file may grow meanwhile.
-    std::uint64_t size = 0;
-};
 
 // The identity of an open file.
 Result<FileIdentity> identity(File file);

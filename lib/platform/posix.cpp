@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <random>
 #include <sys/file.h>
@@ -66,14 +68,34 @@ extern "C" void on_ending_signal(int number) {
 }
 
 // Opens `name` with `flags`, again when a signal interrupts the call.
-Result<File> open_with(const char* name, int flags) {
+Result<File> open_with(const char* name, int flags, mode_t mode = 0666) {
     int fd;
     do {
-        fd = ::open(name, flags | O_CLOEXEC, 0666);
+        fd = ::open(name, flags | O_CLOEXEC, mode);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return {File{}, errno};
     return {File{fd}, 0};
 }
+
+FileKind kind_of(mode_t mode) {
+    return S_ISREG(mode) ? FileKind::regular : S_ISDIR(mode) ? FileKind::directory : FileKind::special;
+}
+
+bool same_inode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// A descriptor that only designates a file, for its facts: it needs no right to read or
+// write it, and opening a FIFO this way does not wait for its other end.
+#ifdef O_PATH
+constexpr int look_flags = O_PATH;
+#else
+constexpr int look_flags = O_RDONLY | O_NONBLOCK | O_NOCTTY;
+#endif
+
+// How many times a name that keeps leading to another file is looked at again.
+constexpr int settle_tries = 20;
+
+// The folder a path of create_unique's lies in, as a name that opens ("." for none).
+std::string folder_name(const std::string& folder) { return folder.empty() ? std::string(".") : folder; }
 
 }  // namespace
 
@@ -97,6 +119,33 @@ Result<File> open_read(const char* name) {
 }
 
 Result<File> create_write(const char* name) { return open_with(name, O_WRONLY | O_CREAT | O_TRUNC); }
+
+Result<File> open_output(const char* name, bool& created) {
+    created = false;
+    for (int attempt = 0; attempt < settle_tries; ++attempt) {
+        auto opened = open_with(name, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY);
+        if (opened.ok()) {
+            created = true;
+            return opened;
+        }
+        if (opened.error != EEXIST) return opened;
+        opened = open_with(name, O_WRONLY | O_NOCTTY);
+        if (opened.ok() || opened.error != ENOENT) return opened;
+        // A symbolic link to nothing: the file it names is made, as a plain open would make it
+        // (and not counted as made here, so that a refusal never removes the user's link).
+        struct stat info {};
+        if (::lstat(name, &info) == 0 && S_ISLNK(info.st_mode)) return open_with(name, O_WRONLY | O_CREAT | O_NOCTTY);
+        // Removed between the two opens: try again.
+    }
+    return {File{}, unsettled_error};
+}
+
+int empty_file(File file) {
+    struct stat info {};
+    if (::fstat(descriptor(file), &info) != 0) return errno;
+    if (!S_ISREG(info.st_mode)) return 0;
+    return ::ftruncate(descriptor(file), 0) == 0 ? 0 : errno;
+}
 
 Result<File> create_new(const char* name) { return open_with(name, O_WRONLY | O_CREAT | O_EXCL); }
 
@@ -133,6 +182,60 @@ Result<FileFacts> examine(const char* name) {
     return {facts, 0};
 }
 
+Result<Standing> look_at(const char* name) {
+    Standing standing;
+    for (int attempt = 0; attempt < settle_tries; ++attempt) {
+        standing = Standing{};
+        struct stat named {};
+        if (::lstat(name, &named) != 0) {
+            // Nothing there (a caller that creates the file must still find the name free).
+            if (errno == ENOENT || errno == ENOTDIR) return {standing, 0};
+            return {standing, errno};
+        }
+        standing.facts.link = S_ISLNK(named.st_mode);
+        const auto opened = open_with(name, look_flags);
+        if (!opened.ok()) {
+            if (standing.facts.link && (opened.error == ENOENT || opened.error == ENOTDIR || opened.error == ELOOP)) {
+                standing.facts.kind = FileKind::dangling_link;
+                return {standing, 0};
+            }
+            if (opened.error == ENOENT) continue;  // gone between the two looks
+            return {standing, opened.error};
+        }
+        const int fd = descriptor(opened.value);
+        struct stat held {};
+        int error = ::fstat(fd, &held) == 0 ? 0 : errno;
+        ::close(fd);
+        if (error != 0) return {standing, error};
+        standing.target = name;
+        if (standing.facts.link) {
+            char* resolved = ::realpath(name, nullptr);
+            if (resolved == nullptr) {
+                if (errno == ENOENT) continue;
+                return {standing, errno};
+            }
+            standing.target = resolved;
+            std::free(resolved);
+            if (::lstat(standing.target.c_str(), &named) != 0) {
+                if (errno == ENOENT || errno == ENOTDIR) continue;
+                return {standing, errno};
+            }
+        }
+        // The name (or the path its link leads to) must still be the file opened.
+        if (!same_inode(named, held)) continue;
+        standing.facts.kind = kind_of(held.st_mode);
+        standing.facts.links = static_cast<std::uint64_t>(held.st_nlink);
+        standing.facts.mode = static_cast<std::uint32_t>(held.st_mode & 07777);
+        standing.facts.owner = static_cast<std::uint64_t>(held.st_uid);
+        standing.facts.group = static_cast<std::uint64_t>(held.st_gid);
+        const bool regular = S_ISREG(held.st_mode);
+        standing.identity = {static_cast<std::uint64_t>(held.st_dev), static_cast<std::uint64_t>(held.st_ino),
+                             regular, regular && held.st_size > 0 ? static_cast<std::uint64_t>(held.st_size) : 0};
+        return {standing, 0};
+    }
+    return {Standing{}, unsettled_error};
+}
+
 Result<std::string> final_path(const char* name) {
     char* resolved = ::realpath(name, nullptr);
     if (resolved == nullptr) return {{}, errno};
@@ -160,7 +263,7 @@ int adopt(File file, const FileFacts& facts) {
     return ::fchmod(descriptor(file), static_cast<mode_t>(facts.mode)) == 0 ? 0 : errno;
 }
 
-Result<File> create_unique(const std::string& folder, std::string& name) {
+Result<File> create_unique(const std::string& folder, std::string& name, std::uint32_t mode) {
     static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     std::random_device device;
     std::minstd_rand random(device() ^ static_cast<unsigned>(::getpid()));
@@ -169,11 +272,47 @@ Result<File> create_unique(const std::string& folder, std::string& name) {
         std::string leaf = ".betabridge-";
         for (int i = 0; i < 10; ++i) leaf += letters[random() % (sizeof letters - 1)];
         name = folder.empty() ? leaf : folder.back() == '/' ? folder + leaf : folder + "/" + leaf;
-        const auto created = open_with(name.c_str(), O_WRONLY | O_CREAT | O_EXCL);
-        if (created.ok()) return created;
+        const auto created = open_with(name.c_str(), O_WRONLY | O_CREAT | O_EXCL, static_cast<mode_t>(mode & 0777));
+        if (created.ok()) {
+            // In use: a sweep of another run leaves it alone (a lock it cannot take is no error).
+            (void)::flock(descriptor(created.value), LOCK_EX | LOCK_NB);
+            return created;
+        }
         error = created.error;
     }
     return {File{}, error};
+}
+
+void remove_stale_pieces(const std::string& folder) {
+    const std::string where = folder_name(folder);
+    DIR* listing = ::opendir(where.c_str());
+    if (listing == nullptr) return;
+    const std::time_t now = std::time(nullptr);
+    while (const dirent* entry = ::readdir(listing)) {
+        if (std::strncmp(entry->d_name, ".betabridge-", 12) != 0 || std::strlen(entry->d_name) != 22) continue;
+        const std::string path = where + "/" + entry->d_name;
+        const auto opened = open_with(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+        if (!opened.ok()) continue;
+        const int fd = descriptor(opened.value);
+        struct stat info {}, named{};
+        // Only the file opened, unchanged for a minute, and held by no running process.
+        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_mtime < now - 60 &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(path.c_str(), &named) == 0 && same_inode(info, named)) {
+            (void)::unlink(path.c_str());
+        }
+        ::close(fd);
+    }
+    ::closedir(listing);
+}
+
+int sync_folder(const std::string& folder) {
+    const auto opened = open_with(folder_name(folder).c_str(), O_RDONLY | O_DIRECTORY);
+    if (!opened.ok()) return opened.error;
+    int error = ::fsync(descriptor(opened.value)) == 0 ? 0 : errno;
+    // A file system that cannot sync a folder makes its entries durable in its own way.
+    if (error == EINVAL || error == EBADF) error = 0;
+    ::close(descriptor(opened.value));
+    return error;
 }
 
 int place_new(const char* from, const char* to) {
@@ -186,7 +325,7 @@ int place_new(const char* from, const char* to) {
 }
 
 Result<File> open_locked(const char* name, Lock& lock) {
-    for (;;) {
+    for (int attempt = 0; attempt < settle_tries; ++attempt) {
         auto opened = open_with(name, O_RDONLY);
         if (!opened.ok()) return opened;
         const int fd = descriptor(opened.value);
@@ -215,6 +354,7 @@ Result<File> open_locked(const char* name, Lock& lock) {
         // The name leads to another file now: a run before this one put it there.
         if (error != 0 && error != ENOENT) return {File{}, error};
     }
+    return {File{}, unsettled_error};
 }
 
 void unlock(Lock& lock) {
@@ -259,7 +399,10 @@ int make_directories(const char* name) {
     return S_ISDIR(facts.st_mode) ? 0 : ENOTDIR;
 }
 
-const char* error_text(int error) { return std::strerror(error); }
+const char* error_text(int error) {
+    if (error == unsettled_error) return "it kept changing while it was being looked at";
+    return std::strerror(error);
+}
 
 Result<std::size_t> read(File file, void* buffer, std::size_t size) {
     auto* bytes = static_cast<unsigned char*>(buffer);

@@ -129,6 +129,35 @@ Result<File> create_write(const char* name) {
     return {file_of(handle), 0};
 }
 
+Result<File> open_output(const char* name, bool& created) {
+    created = false;
+    const WideName wide(name);
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        HANDLE handle =
+            CreateFileW(wide.get(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle != INVALID_HANDLE_VALUE) {
+            created = true;
+            return {file_of(handle), 0};
+        }
+        DWORD error = GetLastError();
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return {File{}, static_cast<int>(error)};
+        handle = CreateFileW(wide.get(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle != INVALID_HANDLE_VALUE) return {file_of(handle), 0};
+        error = GetLastError();
+        if (error != ERROR_FILE_NOT_FOUND) return {File{}, static_cast<int>(error)};
+    }
+    return {File{}, unsettled_error};
+}
+
+int empty_file(File file) {
+    if (GetFileType(handle_of(file)) != FILE_TYPE_DISK) return 0;
+    LARGE_INTEGER start{};
+    if (!SetFilePointerEx(handle_of(file), start, nullptr, FILE_BEGIN) || !SetEndOfFile(handle_of(file)))
+        return static_cast<int>(GetLastError());
+    return 0;
+}
+
 Result<File> create_new(const char* name) {
     const HANDLE handle = CreateFileW(WideName(name).get(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -189,6 +218,29 @@ Result<FileFacts> examine(const char* name) {
     return {facts, 0};
 }
 
+Result<Standing> look_at(const char* name) {
+    Standing standing;
+    const auto facts = examine(name);
+    if (!facts.ok()) return {standing, facts.error};
+    standing.facts = facts.value;
+    if (facts.value.kind == FileKind::missing || facts.value.kind == FileKind::dangling_link) return {standing, 0};
+    standing.target = name;
+    const HANDLE handle = CreateFileW(WideName(name).get(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return {standing, static_cast<int>(GetLastError())};
+    int error = 0;
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (GetFileType(handle) != FILE_TYPE_DISK) {
+        standing.identity = FileIdentity{0, 0, false};
+    } else if (identify(handle, info)) {
+        standing.identity = identity_of(info);
+    } else if (!identify_by_id(handle, standing.identity)) {
+        error = static_cast<int>(GetLastError());
+    }
+    CloseHandle(handle);
+    return {standing, error};
+}
+
 // Windows resolves a link where the file is opened; the name serves as it is.
 Result<std::string> final_path(const char* name) { return {std::string(name), 0}; }
 
@@ -204,7 +256,8 @@ int may_write(const char* name) {
 // refused by may_write.
 int adopt(File, const FileFacts&) { return 0; }
 
-Result<File> create_unique(const std::string& folder, std::string& name) {
+// A new file takes the permissions its folder gives.
+Result<File> create_unique(const std::string& folder, std::string& name, std::uint32_t) {
     static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     unsigned long state = GetCurrentProcessId() * 2654435761u ^ GetTickCount() ^
                           static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(&name));
@@ -227,6 +280,13 @@ Result<File> create_unique(const std::string& folder, std::string& name) {
     return {File{}, static_cast<int>(error)};
 }
 
+// A file that another process holds open cannot be removed here, but one that a run is still
+// writing is shared for deletion: a sweep could not tell the two apart, and so makes none.
+void remove_stale_pieces(const std::string&) {}
+
+// MOVEFILE_WRITE_THROUGH has made the rename durable before it returned.
+int sync_folder(const std::string&) { return 0; }
+
 int place_new(const char* from, const char* to) {
     const WideName wide_from(from);
     const WideName wide_to(to);
@@ -236,7 +296,7 @@ int place_new(const char* from, const char* to) {
 // The lock is a named mutex of the file's identity: a lock on the file itself would keep
 // the new file from being renamed over it.
 Result<File> open_locked(const char* name, Lock& lock) {
-    for (;;) {
+    for (int attempt = 0; attempt < 20; ++attempt) {
         // The file's identity names the mutex; the file is not held open while the mutex is
         // waited for, since an open file cannot be replaced by its holder's rename.
         auto opened = open_read(name);
@@ -269,6 +329,7 @@ Result<File> open_locked(const char* name, Lock& lock) {
         if (!opened.ok()) return opened;
         if (!now.ok()) return {File{}, now.error};
     }
+    return {File{}, unsettled_error};
 }
 
 void unlock(Lock& lock) {
@@ -313,6 +374,7 @@ int make_directories(const char* name) {
 }
 
 const char* error_text(int error) {
+    if (error == unsettled_error) return "it kept changing while it was being looked at";
     // English words, as the messages around them are English.
     static char text[256];
     const DWORD n =

@@ -44,9 +44,22 @@ Failure BlockFile::open_existing(const char* name) {
 
 Failure BlockFile::create(const char* name) {
     name_ = name;
-    const auto created = is_standard(name) ? platform::standard_output() : platform::create_write(name);
+    created_ = false;
+    const auto created = is_standard(name) ? platform::standard_output() : platform::open_output(name, created_);
     file_ = created.value;
     return failure(created.error, Operation::create, Place::open_sourcefile, Place::create_destfile);
+}
+
+Failure BlockFile::empty() {
+    // Standard output is written where the shell put it (appended to, say), never emptied.
+    if (is_standard(name_)) return {};
+    return failure(platform::empty_file(file_), Operation::create, Place::open_sourcefile, Place::create_destfile);
+}
+
+void BlockFile::discard() {
+    if (is_standard(name_)) return;
+    (void)platform::close(file_);
+    if (created_) (void)platform::remove_file(name_);
 }
 
 Failure BlockFile::read(std::uint8_t* buffer, std::uint16_t count, std::uint16_t& numread) {
@@ -69,18 +82,6 @@ Failure BlockFile::identity(platform::FileIdentity& identity) const {
     const auto identified = platform::identity(file_);
     identity = identified.value;
     return failure(identified.error, Operation::open, Place::open_sourcefile, Place::create_destfile);
-}
-
-Failure BlockFile::names(const char* name, const platform::FileIdentity& identity, bool& same) {
-    name_ = name;
-    if (is_standard(name)) {
-        const auto output = platform::identity(platform::standard_output().value);
-        same = output.ok() && platform::same_file(output.value, identity);
-        return failure(output.error, Operation::create, Place::open_sourcefile, Place::create_destfile);
-    }
-    const auto looked = platform::names_file(name, identity);
-    same = looked.value;
-    return failure(looked.error, Operation::create, Place::open_sourcefile, Place::create_destfile);
 }
 
 }  // namespace diskwrap

@@ -43,8 +43,12 @@ public:
 
     // The source: opens an existing file for reading ("-": standard input).
     Failure open_existing(const char* name);
-    // The destination: creates the file, or empties one of that name ("-": standard output).
+    // The destination: opens the file for writing without emptying it, creating it when it
+    // is not there ("-": standard output); `empty` then empties it, once it is known not to
+    // be the source, or `discard` lets it go (removing it, where this run created it).
     Failure create(const char* name);
+    Failure empty();
+    void discard();
     // Reads until `count` bytes have come or the file ends; `numread` tells how many came.
     Failure read(std::uint8_t* buffer, std::uint16_t count, std::uint16_t& numread);
     // Writes `count` bytes; storing fewer is a full disk.
@@ -52,9 +56,6 @@ public:
     Failure close();
     // The identity of this open file; a failure counts as one of its opening.
     Failure identity(platform::FileIdentity& identity) const;
-    // Before this file is created as `name`: whether that name already designates the file of
-    // `identity`. A name that exists but cannot be examined fails as the creation would.
-    Failure names(const char* name, const platform::FileIdentity& identity, bool& same);
 
 private:
     [[nodiscard]] Failure failure(int error, platform::Operation operation, Place source_place,
@@ -63,6 +64,7 @@ private:
     Role role_;
     platform::File file_{};
     const char* name_ = "";
+    bool created_ = false;
 };
 
 }  // namespace diskwrap

@@ -121,15 +121,25 @@ int wrap(Run& run, Console console, int argc, const char* const* argv) {
         return report(console, failed);
     }
     if (run.NUMREAD > max_data_length) return refuse(console, error_too_long);
-    // Creating the destination would empty the source; a name that cannot be examined might
-    // be the source, so it is not created either.
+    // Emptying the destination would empty the source when the two are one file, whatever
+    // name or link leads to it: the open destination is held against the source before it is
+    // emptied, and one that cannot be examined is left as it was.
     platform::FileIdentity source_identity;
     if (const Failure failed = run.FROMF.identity(source_identity)) return report(console, failed);
-    bool same = false;
-    if (const Failure failed = run.TOF.names(dest, source_identity, same)) return report(console, failed);
-    if (same) return refuse(console, error_same_file);
-
     if (const Failure failed = run.TOF.create(dest)) return report(console, failed);
+    platform::FileIdentity dest_identity;
+    if (const Failure failed = run.TOF.identity(dest_identity)) {
+        run.TOF.discard();
+        return report(console, failed);
+    }
+    if (platform::same_file(dest_identity, source_identity)) {
+        run.TOF.discard();
+        return refuse(console, error_same_file);
+    }
+    if (const Failure failed = run.TOF.empty()) {
+        run.TOF.discard();
+        return report(console, failed);
+    }
     run.OUT = build_header(FN, CH, STADR, run.NUMREAD);
     if (const Failure failed = write_sectors(run)) return report(console, failed);
     if (const Failure failed = run.FROMF.close()) return report(console, failed);

@@ -123,10 +123,10 @@ kernels::Path chosen_path(Console& console) {
     return kernels::runnable(path);
 }
 
-// The input and the output, open; or the status of a run that failed to open them. Opening
-// the input itself for writing would empty it before it is read, and standard output on the
-// input file would write into what is still to be read. When either side cannot be examined,
-// the output is not used at all rather than risk that.
+// The input and the output, open; or the status of a run that failed to open them. Emptying
+// the input itself would lose it before it is read, and standard output on the input file
+// would write into what is still to be read. When either side cannot be examined, the output
+// is not emptied or written at all rather than risk that (and one this run made is removed).
 struct Files {
     platform::File input{};
     platform::File output{};
@@ -147,9 +147,18 @@ Files open_files(Console& console, const char* input_name, const char* output_na
             return {{}, {}, open_failure(console, output_name)};
         }
     } else {
-        const auto same = platform::names_file(output_name, input_identity.value);
-        if (!same.ok() || same.value) return {{}, {}, open_failure(console, output_name)};
-        output = platform::create_write(output_name);
+        // Opened without emptying it, and held against the input by the open file's identity
+        // (whatever name or link led to it) before it is emptied or written.
+        bool created = false;
+        output = platform::open_output(output_name, created);
+        if (!output.ok()) return {{}, {}, open_failure(console, output_name)};
+        const auto output_identity = platform::identity(output.value);
+        if (!output_identity.ok() || platform::same_file(output_identity.value, input_identity.value) ||
+            platform::empty_file(output.value) != 0) {
+            (void)platform::close(output.value);
+            if (created) (void)platform::remove_file(output_name);
+            return {{}, {}, open_failure(console, output_name)};
+        }
     }
     if (!output.ok()) return {{}, {}, open_failure(console, output_name)};
     return {input.value, output.value, 0};
