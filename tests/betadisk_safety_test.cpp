@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <thread>
 #include <unistd.h>
 
@@ -79,9 +83,13 @@ TEST(BetadiskSafety, WriteErrorsOnStandardOutputAreFailures) {
     Bytes damaged = trd_with({hello});
     damaged[info + 0xE4] = 5;  // a count of files that repair mends
     write_file(dir / "d.trd", trd_with({hello, boot}));
-    const std::vector<std::vector<std::string>> commands = {
-        {"list", "d.trd"}, {"list", "--json", "d.trd"}, {"check", "d.trd"}, {"check", "--json", "d.trd"},
-        {"repair", "r.trd"}, {"repair", "d.trd"}, {"extract", "d.trd", "1", "-o", "-"}};
+    const std::vector<std::vector<std::string>> commands = {{"list", "d.trd"},
+                                                            {"list", "--json", "d.trd"},
+                                                            {"check", "d.trd"},
+                                                            {"check", "--json", "d.trd"},
+                                                            {"repair", "r.trd"},
+                                                            {"repair", "d.trd"},
+                                                            {"extract", "d.trd", "1", "-o", "-"}};
     struct Way {
         const char* label;
         RunOptions options;
@@ -149,6 +157,64 @@ TEST(BetadiskSafety, FilesBesideTheImageAreLeftAlone) {
         EXPECT_EQ(read_file(dir / name), bytes_of(name)) << name;
     }
     EXPECT_EQ(dir.names().size(), 5u);
+}
+
+// extract names its files after the image's, and writes them in its folder: a symbolic link
+// that stands at such a name is refused, --force or not, and nothing is written where it leads.
+TEST(BetadiskSafety, ExtractWritesNothingThroughALinkInItsFolder) {
+    if (windows_programs) GTEST_SKIP() << "symbolic links are POSIX's";
+    TempDir dir;
+    write_file(dir / "d.trd", trd_with({hello, boot}));
+    ASSERT_EQ(::mkdir((dir / "out").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir((dir / "elsewhere").c_str(), 0755), 0);
+    write_file(dir / "elsewhere/victim", bytes_of("keep"));
+    ASSERT_EQ(::symlink("../elsewhere/victim", (dir / "out/hello.$C").c_str()), 0);
+    ASSERT_EQ(::symlink("../elsewhere/made", (dir / "out/boot.$B").c_str()), 0);
+    for (const bool force : {true, false}) {
+        std::vector<std::string> args = {"extract", "d.trd", "-C", "out"};
+        if (force) args.push_back("--force");
+        const Outcome result = betadisk(dir, args);
+        EXPECT_EQ(result.status, 1) << force;
+        EXPECT_TRUE(has(result.err,
+                        "out/hello.$C: a symbolic link: betadisk writes no file through a link in its "
+                        "output folder"))
+            << result.err;
+        EXPECT_TRUE(has(result.err, "out/boot.$B: a symbolic link")) << result.err;
+    }
+    EXPECT_EQ(read_file(dir / "elsewhere/victim"), bytes_of("keep"));
+    EXPECT_EQ(TempDir::names_in(dir / "elsewhere"), std::vector<std::string>{"victim"});
+    struct stat info {};
+    ASSERT_EQ(::lstat((dir / "out/hello.$C").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    // A name the user typed is theirs to lead anywhere: -o follows its link.
+    EXPECT_EQ(betadisk(dir, {"extract", "d.trd", "hello.C", "--data", "-o", "out/hello.$C", "--force"}).status, 0);
+    EXPECT_EQ(read_file(dir / "elsewhere/victim"), hello.data);
+}
+
+// What a killed run left beside its place (a file of its making, held by nobody and unchanged
+// for a minute) is removed by the next run that writes there; one a running program holds, or
+// one of a moment ago, is left alone.
+TEST(BetadiskSafety, PiecesAKilledRunLeftAreSweptAndLiveOnesKept) {
+    if (windows_programs) GTEST_SKIP() << "a piece held open cannot be told from a left one on Windows";
+    TempDir dir;
+    write_file(dir / "d.trd", empty_trd("D"));
+    write_file(dir / "hello.hbt", hello.hobeta());
+    const auto age = [&](const std::string& name) {
+        const struct timeval old[2] = {{std::time(nullptr) - 3600, 0}, {std::time(nullptr) - 3600, 0}};
+        ASSERT_EQ(::utimes((dir / name).c_str(), old), 0);
+    };
+    for (const char* name : {".betabridge-left000001", ".betabridge-held000001", ".betabridge-newer00001"}) {
+        write_file(dir / name, bytes_of(name));
+    }
+    age(".betabridge-left000001");
+    age(".betabridge-held000001");
+    const int held = ::open((dir / ".betabridge-held000001").c_str(), O_RDONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    EXPECT_EQ(betadisk(dir, {"add", "d.trd", "hello.hbt"}).status, 0);
+    ::close(held);
+    EXPECT_EQ(dir.names(),
+              (std::vector<std::string>{".betabridge-held000001", ".betabridge-newer00001", "d.trd", "hello.hbt"}));
 }
 
 }  // namespace

@@ -584,6 +584,56 @@ TEST(FaultInjectionBetadisk, AStoppedRunLeavesNoPieces) {
     EXPECT_FALSE(exists(dir / "two.$C"));
 }
 
+// The file a change writes beside a private image is private from its making: before a byte
+// is in it, others may not read it (the run is held at its first write and looked at).
+TEST(FaultInjectionBetadisk, TheFileBesideAPrivateImageIsNeverReadableByOthers) {
+    if (running_under_wrapper()) GTEST_SKIP() << "the shim is preloaded into the program itself";
+    TempDir dir;
+    ASSERT_EQ(run(BETADISK_EXE, {"new", "d.trd", "DISK"}, dir.path()).status, 0);
+    ASSERT_EQ(::chmod((dir / "d.trd").c_str(), 0600), 0);
+    ASSERT_EQ(run(DISKWRAP_EXE, {"/proc/version", "hello.hbt", "hello", "C"}, dir.path()).status, 0);
+    RunOptions stalled;
+    stalled.environment = {"LD_PRELOAD=" FAULT_SHIM, "FAULT_CALL=write", "FAULT_N=1",
+                           "FAULT_ERRNO=5",          "FAULT_STALL=1",    "ASAN_OPTIONS=verify_asan_link_order=0"};
+    const Started started = start(BETADISK_EXE, {"add", "d.trd", "hello.hbt"}, dir.path(), stalled);
+    std::string beside;
+    for (int tries = 0; tries < 1000 && beside.empty(); ++tries) {
+        for (const std::string& name : dir.names()) {
+            if (name.rfind(".betabridge-", 0) == 0) beside = name;
+        }
+        if (beside.empty()) ::usleep(10000);
+    }
+    ASSERT_FALSE(beside.empty());
+    struct stat info {};
+    ASSERT_EQ(::stat((dir / beside).c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 077, 0u) << std::oct << (info.st_mode & 07777);
+    ::kill(started.pid, SIGTERM);
+    (void)finish(started, 20);
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"d.trd", "hello.hbt"}));
+}
+
+// A look at the image that keeps failing after the lock is taken (its name seems to lead
+// nowhere, again and again) ends the run in a refusal that says so, not in a loop.
+TEST(FaultInjectionBetadisk, ALockWhoseRecheckKeepsFailingIsRefused) {
+    if (running_under_wrapper()) GTEST_SKIP() << "the shim is preloaded into the program itself";
+    TempDir dir;
+    ASSERT_EQ(run(BETADISK_EXE, {"new", "d.trd", "DISK"}, dir.path()).status, 0);
+    ASSERT_EQ(run(DISKWRAP_EXE, {"/proc/version", "hello.hbt", "hello", "C"}, dir.path()).status, 0);
+    const Bytes image = read_file(dir / "d.trd");
+    RunOptions failing;
+    failing.environment = {"LD_PRELOAD=" FAULT_SHIM,
+                           "FAULT_CALL=stat",
+                           "FAULT_N=1",
+                           "FAULT_ALL=1",
+                           "FAULT_ERRNO=" + std::to_string(ENOENT),
+                           "ASAN_OPTIONS=verify_asan_link_order=0"};
+    const Outcome result = finish(start(BETADISK_EXE, {"add", "d.trd", "hello.hbt"}, dir.path(), failing), 20);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "betadisk: d.trd: cannot open: it kept changing while it was being looked at\n");
+    EXPECT_EQ(read_file(dir / "d.trd"), image);
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"d.trd", "hello.hbt"}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Programs, FaultInjection, ::testing::ValuesIn(scenarios()),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -199,7 +199,8 @@ std::string write_whole(const std::string& name, const std::vector<std::uint8_t>
         if (!standing.ok()) return text("cannot examine: ", standing.error);
         const platform::FileFacts& facts = standing.value.facts;
         if (facts.kind != platform::FileKind::missing && is_input(standing.value.identity)) return "is the input file";
-        if (facts.link && !rules.through_links) return "a symbolic link: " + rules.program + " writes no file through one here";
+        if (facts.link && !rules.through_links)
+            return "a symbolic link: " + rules.program + " writes no file through a link in its output folder";
         switch (facts.kind) {
         case platform::FileKind::missing: {
             std::string why = write_beside(name, bytes, nullptr, platform::place_new);

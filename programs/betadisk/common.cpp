@@ -67,6 +67,15 @@ bool write_output(const std::string& path, const Bytes& bytes, bool force,
     return why.empty();
 }
 
+bool write_extracted(const std::string& path, const Bytes& bytes, bool force,
+                     const std::vector<platform::FileIdentity>& inputs) {
+    output::OutputRules rules{inputs, force, false, "betadisk"};
+    rules.through_links = false;
+    const std::string why = output::write_whole(path, bytes, rules);
+    if (!why.empty()) say(typed(path) + ": " + why);
+    return why.empty();
+}
+
 std::string checksum_warning(const std::string& name, const Bytes& bytes) {
     const betafile::BETAHEADER h = read_header(bytes);
     return typed(name) + format(

@@ -91,6 +91,11 @@ struct Loaded {
 // of a plain file that stands there; never one of `inputs`, with or without --force.
 [[nodiscard]] bool write_output(const std::string& path, const Bytes& bytes, bool force,
                                 const std::vector<platform::FileIdentity>& inputs, bool devices = false);
+// The same for a file that extract names itself, after a file of the image, in its output
+// folder: a symbolic link that stands at that name (planted there, or left by another run) is
+// refused, --force or not, so that no file goes outside the folder through it.
+[[nodiscard]] bool write_extracted(const std::string& path, const Bytes& bytes, bool force,
+                                   const std::vector<platform::FileIdentity>& inputs);
 
 [[nodiscard]] std::string checksum_warning(const std::string& name, const Bytes& bytes);
 

@@ -52,7 +52,7 @@ int extract_beta_file(const Words& w, const std::string& image_name, const Input
     if (w.has_output) return write_named_output(w, data, file) ? 0 : exit_problem;
     PcNames names;
     const std::string pc = run_name(names, pc_name_of(h.name, h.type, true, w.cp866), image_name, "its file");
-    return write_output(in_directory(w.directory, pc), data, w.force, {file.identity}) ? 0 : exit_problem;
+    return write_extracted(in_directory(w.directory, pc), data, w.force, {file.identity}) ? 0 : exit_problem;
 }
 
 // A tape's files as Beta-disk files (or their data with --data): all of them, or those whose
@@ -105,7 +105,7 @@ int extract_tape(const Words& w, const std::string& image_name, const Input& fil
         const Bytes bytes = w.data ? files[i].data : beta_file(disk.entry, disk.sectors);
         const bool written = w.has_output
                                  ? write_named_output(w, bytes, file)
-                                 : write_output(in_directory(w.directory, pc), bytes, w.force, {file.identity});
+                                 : write_extracted(in_directory(w.directory, pc), bytes, w.force, {file.identity});
         if (!written) status = exit_problem;
     }
     return status;
@@ -167,7 +167,7 @@ int extract(const Words& w) {
         }
         if (w.has_output) {
             if (!write_named_output(w, bytes, file)) status = exit_problem;
-        } else if (!write_output(in_directory(w.directory, pc), bytes, w.force, {file.identity})) {
+        } else if (!write_extracted(in_directory(w.directory, pc), bytes, w.force, {file.identity})) {
             status = exit_problem;
         }
     }

@@ -4,6 +4,7 @@
 //   FAULT_N=n  FAULT_ERRNO=e
 //     the n-th call of that kind fails with errno e (read, write, fstat and close count only
 //     descriptors above the console's three);
+//   FAULT_ALL=1         the n-th call and every later one of that kind fail;
 //   FAULT_REPORT=path   on the failure, "CALL PATH" of the file concerned is written there;
 //   FAULT_COUNT=path    at exit, the number of calls of each kind is written there;
 //   FAULT_STALL=1       the chosen call waits a minute and then goes on instead of failing, so
@@ -60,7 +61,9 @@ bool inject(Call call, const char* path, int fd) {
     const char* nth = std::getenv("FAULT_N");
     const char* error = std::getenv("FAULT_ERRNO");
     if (chosen == nullptr || nth == nullptr || error == nullptr) return false;
-    if (std::strcmp(chosen, call_names[call]) != 0 || std::atol(nth) != n) return false;
+    const bool from_then_on = std::getenv("FAULT_ALL") != nullptr;
+    if (std::strcmp(chosen, call_names[call]) != 0 || (from_then_on ? n < std::atol(nth) : std::atol(nth) != n))
+        return false;
     char target[4096] = "";
     if (path != nullptr) {
         std::snprintf(target, sizeof target, "%s", path);
