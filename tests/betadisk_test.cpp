@@ -1011,8 +1011,9 @@ TEST(Betadisk, EveryDiskFormat) {
     write_file(dir / "other.fdi", fdi_of(1, other));
     const Outcome foreign = betadisk(dir, {"list", "other.fdi"});
     EXPECT_EQ(foreign.status, 1);
-    EXPECT_EQ(foreign.out, nl("other.fdi: FDI image with no TR-DOS file system: its track 0 holds 9 sectors of 512 "
-                              "bytes (IDs 1 to 9)\n"));
+    EXPECT_EQ(foreign.out, "");
+    EXPECT_EQ(foreign.err, nl("betadisk: other.fdi: FDI image with no TR-DOS file system: its track 0 holds 9 "
+                              "sectors of 512 bytes (IDs 1 to 9)\n"));
     // Nor does JSON give it a catalogue, a label or free sectors.
     const std::string json = betadisk(dir, {"list", "--json", "other.fdi"}).out;
     EXPECT_NE(json.find("\"no_file_system\": \"no TR-DOS file system: its track 0 holds 9 sectors"), std::string::npos)

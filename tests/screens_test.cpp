@@ -3,6 +3,8 @@
 // ImageMagick's reading of the same screens, where it is installed.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <string>
 
@@ -199,6 +201,8 @@ TEST(Scrin, RoundTripsAndRefusesWithTheCells) {
         {{"small.png", "out.scr", "--crop"}, "100 x 50 pixels, smaller than the 256 x 192"},
         {{"text.png", "out.scr"}, "not a PNG"},
         {{"gone.png", "out.scr"}, "cannot open"},
+        // Known by its first bytes, before the rest is read: an endless source ends at once.
+        {{"/dev/zero", "out.scr"}, "/dev/zero: not a PNG"},
     };
     for (const Refusal& r : refusals) {
         const Outcome out = scrin(dir, r.args);
@@ -214,6 +218,28 @@ TEST(Scrin, RoundTripsAndRefusesWithTheCells) {
     EXPECT_EQ(scrin(dir, {"made.png", "x.scr", "--fit", "--crop"}).status, 2);
     EXPECT_EQ(scrin(dir, {"made.png", "x.scr", "--name", "ninebytes"}).status, 2);
     EXPECT_FALSE(exists(dir / "x.scr"));
+}
+
+// --flash writes both phases or neither: a phase whose name is a folder leaves no file of the
+// other, and no second phase is made beside a device or a link (/dev/stdout is both).
+TEST(Scrout, FlashWritesBothPhasesOrNeither) {
+    if (windows_programs) GTEST_SKIP() << "/dev/stdout is POSIX's";
+    TempDir dir;
+    write_file(dir / "s.scr", made_screen());
+    ASSERT_EQ(::mkdir((dir / "folder.png").c_str(), 0755), 0);
+    const Outcome folder = scrout(dir, {"s.scr", "folder.png", "--flash"});
+    EXPECT_EQ(folder.status, 1);
+    EXPECT_FALSE(exists(dir / "folder-flash.png")) << folder.err;
+    ASSERT_EQ(::mkdir((dir / "second-flash.png").c_str(), 0755), 0);
+    EXPECT_EQ(scrout(dir, {"s.scr", "second.png", "--flash"}).status, 1);
+    EXPECT_FALSE(exists(dir / "second.png"));
+    const Outcome device = scrout(dir, {"s.scr", "/dev/stdout", "--flash"});
+    EXPECT_EQ(device.status, 2);
+    EXPECT_EQ(device.out, "");
+    EXPECT_FALSE(exists("/dev/stdout-flash.png"));
+    EXPECT_EQ(TempDir::names_in(dir.path()), (std::vector<std::string>{"folder.png", "s.scr", "second-flash.png"}));
+    EXPECT_EQ(scrout(dir, {"s.scr", "both.png", "--flash"}).status, 0);
+    EXPECT_TRUE(exists(dir / "both.png") && exists(dir / "both-flash.png"));
 }
 
 // ImageMagick reads SCREEN$ files: in each pixel it must take the same one of the cell's two

@@ -172,6 +172,29 @@ Whole read_whole(const std::string& name, std::size_t limit, std::vector<std::ui
     return whole;
 }
 
+Whole read_whole_starting(const std::string& name, std::size_t limit, const std::vector<std::uint8_t>& signature,
+                          const std::string& refusal) {
+    const auto opened = name == "-" ? platform::standard_input() : platform::open_read(name.c_str());
+    Whole whole;
+    if (!opened.ok()) {
+        whole.error = text("cannot open: ", opened.error);
+        return whole;
+    }
+    std::vector<std::uint8_t> first(signature.size());
+    const auto got = platform::read(opened.value, first.data(), first.size());
+    if (!got.ok()) {
+        whole.error = text("cannot read: ", got.error);
+    } else if (got.value != first.size() || first != signature) {
+        whole.error = refusal;
+    } else {
+        whole = read_open(opened.value, limit > first.size() ? limit - first.size() : 0);
+        if (whole.error.empty()) whole.bytes.insert(whole.bytes.begin(), first.begin(), first.end());
+        if (whole.too_large) whole.error = "larger than " + std::to_string(limit) + " bytes";
+    }
+    if (name != "-") (void)platform::close(opened.value);
+    return whole;
+}
+
 std::string write_whole(const std::string& name, const std::vector<std::uint8_t>& bytes, const OutputRules& rules) {
     const auto is_input = [&](const platform::FileIdentity& output) {
         for (const platform::FileIdentity& input : rules.inputs) {

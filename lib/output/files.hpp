@@ -25,6 +25,11 @@ struct Whole {
 // a run over many files does not ask the system for fresh memory for each. A file whose
 // identity cannot be learnt is an error: no output could be told apart from it.
 [[nodiscard]] Whole read_whole(const std::string& name, std::size_t limit, std::vector<std::uint8_t> reuse = {});
+// The same, for a file that must begin with `signature`: its first bytes are read and held
+// against it before the rest, and a file that begins otherwise is refused with `refusal`
+// at once (not after megabytes of it have been read).
+[[nodiscard]] Whole read_whole_starting(const std::string& name, std::size_t limit,
+                                        const std::vector<std::uint8_t>& signature, const std::string& refusal);
 // The same from a file opened already, which stays open.
 [[nodiscard]] Whole read_open(platform::File file, std::size_t limit, std::vector<std::uint8_t> reuse = {});
 

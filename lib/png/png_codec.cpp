@@ -66,7 +66,6 @@ Written write(const screen::Picture& picture) {
 
 Decoded read(const Bytes& file) {
     Decoded decoded;
-    static constexpr std::array<std::uint8_t, 8> signature{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
     if (file.size() < signature.size() || !std::equal(signature.begin(), signature.end(), file.begin())) {
         decoded.error = "not a PNG";
         return decoded;

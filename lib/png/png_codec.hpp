@@ -17,6 +17,9 @@ using Bytes = std::vector<std::uint8_t>;
 // file that claims a huge size is refused before its memory is taken.
 inline constexpr std::uint64_t largest_picture = 16u << 20;
 
+// The eight bytes every PNG file begins with.
+inline const Bytes signature{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+
 struct Written {
     Bytes bytes;
     std::string error;

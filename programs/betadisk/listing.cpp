@@ -75,9 +75,10 @@ int list_one(const std::string& name, const Input& file, bool cp866) {
         from = end + 1;
     }
     if (!file.recognition.no_file_system.empty()) {
-        // A disk of another system: what it holds, and no catalogue to list.
-        (void)out(typed(name) + ": " + kind_name(file.recognition) + " with " + file.recognition.no_file_system + "\n" +
-                  said);
+        // A disk of another system: no catalogue to list, a refusal that says what it holds.
+        if (!said.empty()) said.pop_back();
+        say(typed(name) + ": " + kind_name(file.recognition) + " with " + file.recognition.no_file_system +
+            (said.empty() ? "" : "\n" + said));
         return exit_problem;
     }
     const bool trd = kind == Kind::disk;

@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
         say("standard output is a terminal: name an output file, or redirect it (a screen is binary)");
         return exit_problem;
     }
-    const output::Whole whole = output::read_whole(input, largest_input);
+    const output::Whole whole = output::read_whole_starting(input, largest_input, png_codec::signature, "not a PNG");
     if (!whole.error.empty()) {
         say(output::shown(input) + ": " + whole.error);
         return exit_problem;

@@ -140,17 +140,53 @@ int main(int argc, char** argv) {
         return exit_problem;
     }
     std::vector<std::string> outputs{output};
-    if (line.has("--flash")) outputs.push_back(second_phase(output));
+    if (line.has("--flash")) {
+        outputs.push_back(second_phase(output));
+        // The second phase's name is made from the first's: made from a device's or a link's
+        // (/dev/stdout, say) it would be a new file among the devices, or beside the link
+        // rather than beside the file.
+        for (const std::string& name : outputs) {
+            const auto standing = platform::look_at(name.c_str());
+            if (standing.ok() && standing.value.facts.kind == platform::FileKind::special) {
+                return usage_error("--flash writes two files: " + output::shown(name) +
+                                   " is a device or a FIFO, not a file");
+            }
+            if (standing.ok() && standing.value.facts.link) {
+                return usage_error("--flash writes two files: " + output::shown(name) +
+                                   " is a symbolic link; name the file itself");
+            }
+        }
+    }
+    // Whether the second phase's name was free: a second phase this run wrote there is taken
+    // back when the first then fails, so that the run leaves both phases or neither.
+    bool second_was_free = false;
+    if (outputs.size() == 2) {
+        const auto standing = platform::look_at(outputs[1].c_str());
+        second_was_free = standing.ok() && standing.value.facts.kind == platform::FileKind::missing;
+    }
+    // Both phases are made before either is written, so that a phase that cannot be made
+    // leaves no file of the other.
+    std::vector<png_codec::Written> pictures;
     for (std::size_t phase = 0; phase < outputs.size(); ++phase) {
         look.flashed = phase == 1;
-        const png_codec::Written png = png_codec::write(screen::render(found.scr, look));
-        if (!png.error.empty()) {
-            say(where(outputs[phase]) + ": cannot make the PNG: " + png.error);
+        pictures.push_back(png_codec::write(screen::render(found.scr, look)));
+        if (!pictures.back().error.empty()) {
+            say(where(outputs[phase]) + ": cannot make the PNG: " + pictures.back().error);
             return exit_problem;
         }
-        if (const std::string why = output::write_whole(outputs[phase], png.bytes, {{whole.identity}, true});
+    }
+    // The second phase first: when the first then fails, the one written is named.
+    for (std::size_t left = outputs.size(); left > 0; --left) {
+        const std::size_t phase = left - 1;
+        if (const std::string why =
+                output::write_whole(outputs[phase], pictures[phase].bytes, {{whole.identity}, true});
             !why.empty()) {
             say(where(outputs[phase]) + ": " + why);
+            if (phase == 0 && outputs.size() == 2) {
+                if (!second_was_free || platform::remove_file(outputs[1].c_str()) != 0)
+                    say(where(outputs[1]) +
+                        ": the second phase is written, the first is not (remove it, or run again)");
+            }
             return exit_problem;
         }
     }
