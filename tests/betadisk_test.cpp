@@ -424,6 +424,10 @@ TEST(Betadisk, ScriptingHabits) {
               nl("betadisk: b.TRD: names a TRD image, as its input is: convert writes another kind (.trd, .fdi, "
                  ".udi, .scl, .tap or .tzx)\n"));
     EXPECT_EQ(betadisk(dir, {"convert", "a.trd", "a.trd", "--force"}).status, 1);
+    // After "--" an option is a name, and the message says so rather than count arguments.
+    EXPECT_EQ(betadisk(dir, {"convert", "--", "a.trd", "c.scl", "--force"}).err,
+              nl("betadisk: convert takes an input and an output, not 3 names (after --, a word such as --force is "
+                 "a name, not an option)\nTry 'betadisk --help'.\n"));
     EXPECT_EQ(read_file(dir / "a.trd").size(), 655360u);
     EXPECT_FALSE(exists(dir / "a.img"));
     EXPECT_FALSE(exists(dir / "b.TRD"));

@@ -239,6 +239,17 @@ TEST(Scrout, FlashWritesBothPhasesOrNeither) {
     EXPECT_FALSE(exists("/dev/stdout-flash.png"));
     EXPECT_EQ(TempDir::names_in(dir.path()), (std::vector<std::string>{"folder.png", "s.scr", "second-flash.png"}));
     EXPECT_EQ(scrout(dir, {"s.scr", "both.png", "--flash"}).status, 0);
+    // A name on an image, after an input that is no image it can read: what is wrong is the
+    // image, not the count of the arguments.
+    write_file(dir / "damaged.fdi", bytes_of("FDI") + Bytes(200));
+    const Outcome damaged = scrout(dir, {"damaged.fdi", "SCREEN.C", "o.png"});
+    EXPECT_EQ(damaged.status, 1);
+    EXPECT_EQ(damaged.err.rfind("scrout: damaged.fdi: a file name after the input is taken from a disk image or a "
+                                "tape, and this is none: ",
+                                0),
+              0u)
+        << damaged.err;
+    EXPECT_FALSE(exists(dir / "o.png"));
     EXPECT_TRUE(exists(dir / "both.png") && exists(dir / "both-flash.png"));
 }
 

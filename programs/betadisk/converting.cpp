@@ -3,12 +3,22 @@
 // is refused and named, and --force goes ahead naming each loss.
 #include "betadisk/common.hpp"
 
+#include <algorithm>
+
 namespace betadisk {
 
 // The extensions that name what convert writes.
 constexpr const char* output_kinds = ".trd, .fdi, .udi, .scl, .tap or .tzx";
 
 int convert(const Words& w) {
+    if (w.positional.size() > 2) {
+        // After "--" an option is a name: say so where one of the names looks like one.
+        const bool option_as_name = std::any_of(w.positional.begin(), w.positional.end(),
+                                                [](const std::string& word) { return word.rfind("--", 0) == 0; });
+        return usage_error("convert takes an input and an output, not " + std::to_string(w.positional.size()) +
+                           " names" +
+                           (option_as_name ? " (after --, a word such as --force is a name, not an option)" : ""));
+    }
     if (w.positional.size() != 2) return usage_error("convert needs an input and an output");
     const std::string& input = w.positional[0];
     const std::string& output = w.positional[1];

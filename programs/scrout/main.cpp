@@ -126,6 +126,14 @@ int main(int argc, char** argv) {
     const bool named = container && (whole.bytes.size() != screen::size || line.operands.size() == 3);
     const std::string file = named && line.operands.size() > 1 ? line.operands[1] : "";
     const std::size_t output_at = named ? 2 : 1;
+    if (line.operands.size() == 3 && !container && whole.bytes.size() != screen::size) {
+        // A name on it was given: the input was meant as an image or a tape, and it is none.
+        say(output::shown(input) +
+            ": a file name after the input is taken from a disk image or a tape, and this is "
+            "none: " +
+            containers::recognise(whole.bytes, input).why);
+        return exit_problem;
+    }
     if (line.operands.size() > output_at + 1) return usage_error("too many arguments");
     const std::string output = line.operands.size() > output_at ? line.operands[output_at] : "-";
     if (line.has("--flash") && output == "-") return usage_error("--flash writes two files: name the OUTPUT");
