@@ -416,6 +416,11 @@ TEST(Betadisk, ScriptingHabits) {
     }
     ASSERT_EQ(betadisk(dir, {"extract", "a.trd", "f1.C", "-C", "made/here"}).status, 0);
     EXPECT_TRUE(exists(dir / "made/here/f1.$C"));
+    // A PC file's last sector ends in zeros, not in a copy of the sector before.
+    const Bytes f1 = read_file(dir / "made/here/f1.$C");
+    ASSERT_EQ(f1.size(), 17u + 512u);
+    EXPECT_EQ(Bytes(f1.begin() + 17, f1.begin() + 317), pattern(300, 4));
+    EXPECT_EQ(Bytes(f1.begin() + 317, f1.end()), Bytes(212, 0));
     write_file(dir / "plain", raw("x"));
     EXPECT_EQ(betadisk(dir, {"extract", "a.trd", "f1.C", "-C", "plain/sub"}).status, 1);
 

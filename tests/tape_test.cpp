@@ -2,6 +2,8 @@
 // evidence that a file is a tape at all.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "containers/tap.hpp"
 #include "tests/support/disk_images.hpp"
 #include "tests/support/tape_blocks.hpp"
@@ -121,6 +123,28 @@ TEST(Tape, HoldsAProgramAndItsFields) {
     Bytes broken = tape;
     broken.back() ^= 1;
     EXPECT_FALSE(tape::is_tap(broken));
+}
+
+// A tape's file on a disk: its bytes, then zeros to the end of its last sector (a tape holds
+// no filler, and a copy of the sector before would be bytes the file never had).
+TEST(Tape, ADiskFileOfATapeFileEndsInZeros) {
+    for (const std::size_t length : {1u, 255u, 256u, 257u, 300u, 6912u}) {
+        tape::File file;
+        file.type = tape::Type::bytes;
+        file.name = "code";
+        file.length = static_cast<std::uint16_t>(length);
+        file.param1 = 32768;
+        file.param2 = 32768;
+        file.data = pattern(length, 7);
+        for (auto& byte : file.data) byte |= 1;  // no zero among them, so any copy shows
+        const tape::ToDisk disk = tape::disk_file_of(file);
+        const std::size_t whole = (length + 255) / 256 * 256;
+        ASSERT_EQ(disk.file.sectors.size(), whole) << length;
+        EXPECT_TRUE(std::equal(file.data.begin(), file.data.end(), disk.file.sectors.begin())) << length;
+        EXPECT_EQ(std::count(disk.file.sectors.begin() + static_cast<long>(length), disk.file.sectors.end(), 0),
+                  static_cast<long>(whole - length))
+            << length;
+    }
 }
 
 }  // namespace

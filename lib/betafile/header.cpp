@@ -140,4 +140,10 @@ std::vector<std::uint8_t> wrap(const BETAHEADER& header, const std::uint8_t* dat
     return file;
 }
 
+std::vector<std::uint8_t> zero_filled_sectors(const std::uint8_t* data, std::size_t length) {
+    std::vector<std::uint8_t> sectors(sector_count(length) * sector_size, 0);
+    if (length != 0) std::memcpy(sectors.data(), data, length);
+    return sectors;
+}
+
 }  // namespace betafile

@@ -108,4 +108,9 @@ auto wrap(const BETAHEADER& header, const std::uint8_t* data, Write&& write) -> 
 // The same into memory: the whole file.
 [[nodiscard]] std::vector<std::uint8_t> wrap(const BETAHEADER& header, const std::uint8_t* data);
 
+// The `length` bytes at `data` in whole sectors, the rest of the last one zeros: the sectors
+// of a file that is put on a disk from anything but a Beta-disk file (a tape's file, a PC
+// file), where no stale filler is there to keep and none should be made.
+[[nodiscard]] std::vector<std::uint8_t> zero_filled_sectors(const std::uint8_t* data, std::size_t length);
+
 }  // namespace betafile

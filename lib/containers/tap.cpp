@@ -247,9 +247,8 @@ ToDisk disk_file_of(const File& file) {
     const betafile::BETAHEADER header =
         betafile::build_header(std::string_view(name).substr(0, 8), type,
                                file.type == Type::headerless ? 0 : file.param1, static_cast<std::uint16_t>(length));
-    const trdos::Bytes wrapped = betafile::wrap(header, data.data());
     disk.entry = containers::entry_of(header);
-    disk.sectors.assign(wrapped.begin() + betafile::header_size, wrapped.end());
+    disk.sectors = betafile::zero_filled_sectors(data.data(), data.size());
     return result;
 }
 

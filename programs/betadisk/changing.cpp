@@ -139,9 +139,8 @@ ToAdd file_to_add(const Words& w, const std::string& name, const Loaded& file) {
         const betafile::BETAHEADER header =
             betafile::build_header(std::string_view(named.name).substr(0, 8), static_cast<std::uint8_t>(named.type[0]),
                                    start, static_cast<std::uint16_t>(file.bytes.size()));
-        const Bytes wrapped = betafile::wrap(header, file.bytes.data());
         add.file.entry = entry_of(header);
-        add.file.sectors.assign(wrapped.begin() + betafile::header_size, wrapped.end());
+        add.file.sectors = betafile::zero_filled_sectors(file.bytes.data(), file.bytes.size());
         return add;
     }
     const Recognition r = recognise(file.bytes, name);
