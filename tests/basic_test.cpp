@@ -176,9 +176,9 @@ TEST(Listing, ShowsTheTextAndWarnsOfDamage) {
     EXPECT_EQ(basic::list(Plain{bytes({0x00}), {}, -1}).warnings.at(0), "1 bytes after the last line are no line");
 }
 
-// REM text that begins with ':' is a TR-DOS command line: read and listed as statements are
-// (keywords as tokens, no hidden numbers), as the Spectrum's editor stores it; other REM text
-// stays literal.
+// REM text that begins with ':' and a keyword is a TR-DOS command line: read and listed as
+// statements are (keywords as tokens, no hidden numbers), as the Spectrum's editor stores it;
+// other REM text stays literal.
 TEST(Reader, TrdosCommandsInRem) {
     const struct {
         const char* text;
@@ -197,6 +197,15 @@ TEST(Reader, TrdosCommandsInRem) {
         {"10 REM load this: print",
          bytes({0xEA, 'l', 'o', 'a', 'd', ' ', 't', 'h', 'i', 's', ':', ' ', 'p', 'r', 'i', 'n', 't'}),
          "   10 REM load this: print\n"},
+        // A colon that no keyword follows begins a comment: its letters and blanks as typed.
+        {"10 REM :: Main loop ::",
+         bytes({0xEA, ':', ':', ' ', 'M', 'a', 'i', 'n', ' ', 'l', 'o', 'o', 'p', ' ', ':', ':'}),
+         "   10 REM :: Main loop ::\n"},
+        {"10 REM : Main menu", bytes({0xEA, ':', ' ', 'M', 'a', 'i', 'n', ' ', 'm', 'e', 'n', 'u'}),
+         "   10 REM : Main menu\n"},
+        // Stored letters that would read back as a command: the first of them an escape.
+        {"10 REM :\\{0x4C}OAD \"x\"", bytes({0xEA, ':', 'L', 'O', 'A', 'D', ' ', '"', 'x', '"'}),
+         "   10 REM :\\{0x4C}OAD \"x\"\n"},
     };
     for (const auto& c : cases) {
         const basic::Read read = basic::read(c.text);

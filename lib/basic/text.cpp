@@ -178,6 +178,15 @@ std::size_t escape_at(std::string_view text, std::size_t at, std::uint8_t& out) 
 
 }  // namespace
 
+// Whether REM text whose ':' ends before `at` is a TR-DOS command line: a keyword comes first
+// after the colon (and its blanks). Any other text after a colon (":: Main loop ::", a
+// comment) is text as typed, its blanks and letters kept.
+bool command_follows(std::string_view text, std::size_t at) {
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
+    std::uint8_t token = 0;
+    return at < text.size() && keyword_at(text, at, false, token) != 0;
+}
+
 LineBytes tokenise_line(std::string_view text, const ReadOptions& options) {
     LineBytes line;
     Bytes& out = line.bytes;
@@ -281,7 +290,7 @@ LineBytes tokenise_line(std::string_view text, const ReadOptions& options) {
                 if (at < text.size() && text[at] == ' ') ++at;  // the blank that parts REM from its text
                 std::size_t colon = at;
                 while (colon < text.size() && (text[colon] == ' ' || text[colon] == '\t')) ++colon;
-                command = colon < text.size() && text[colon] == ':';
+                command = colon < text.size() && text[colon] == ':' && command_follows(text, colon + 1);
                 if (command) {
                     at = colon;
                 } else {
@@ -737,13 +746,18 @@ std::string line_text(const std::uint8_t* bytes, std::size_t count, const ListOp
     bool glued = false;        // a keyword that ends in a letter came last, with no blank after it
     bool channel = false;      // OPEN # or CLOSE # came last: zmakebas takes `#` then a letter as text
     std::size_t rem_text = 0;  // where the text after REM begins in `out`
-    bool command = false;      // in REM text that begins with ':', a TR-DOS command line
+    bool command = false;      // in REM text that begins with ':' and a keyword, a TR-DOS command line
+    std::size_t guarded = count;  // in REM text, the letter that is written as an escape
     const std::string_view stored(reinterpret_cast<const char*>(bytes), count);
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint8_t b = bytes[i];
         const bool after_channel = std::exchange(channel, false);
         if (mode != Mode::normal) {
             if (b == '"' && mode == Mode::string) mode = Mode::normal;
+            if (i == guarded) {
+                out += escaped(b);  // the first letter of a keyword the reader would take as a command
+                continue;
+            }
             if (b >= 0xA5 || (b < 0x20) || b == '"') {
                 if (b == '"') {
                     out += '"';
@@ -782,8 +796,11 @@ std::string line_text(const std::uint8_t* bytes, std::size_t count, const ListOp
             word = false;
             if (b == rem_token) {
                 if (out.back() != ' ') out += ' ';
-                // Text that begins with ':' lists as statements do, as TR-DOS reads it.
-                command = i + 1 < count && bytes[i + 1] == ':';
+                // Text that begins with ':' and a keyword lists as statements do, as TR-DOS
+                // reads it; any other text as it stands.
+                std::size_t after_colon = i + 2;
+                while (after_colon < count && bytes[after_colon] == ' ') ++after_colon;
+                command = i + 1 < count && bytes[i + 1] == ':' && after_colon < count && bytes[after_colon] >= 0xA5;
                 if (!command) {
                     mode = Mode::rem;
                     rem_text = out.size();
@@ -792,6 +809,12 @@ std::string line_text(const std::uint8_t* bytes, std::size_t count, const ListOp
                     while (j < count && bytes[j] == ' ') ++j;
                     if (j > i + 1 && j < count && bytes[j] == ':') {
                         for (; i + 1 < j; ++i) out += escaped(' ');
+                    }
+                    // Letters after the colon that the reader would take for a command's keyword:
+                    // the first of them as an escape, the rest as they stand.
+                    if (j < count && bytes[j] == ':' && command_follows(stored, j + 1)) {
+                        guarded = j + 1;
+                        while (guarded < count && bytes[guarded] == ' ') ++guarded;
                     }
                 }
             }
