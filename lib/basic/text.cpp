@@ -742,11 +742,11 @@ bool literal_char(std::uint8_t b) {
 std::string line_text(const std::uint8_t* bytes, std::size_t count, const ListOptions& options) {
     std::string out;
     enum class Mode { normal, string, rem } mode = Mode::normal;
-    bool word = false;         // what was written last reads as a letter, or a digit after one
-    bool glued = false;        // a keyword that ends in a letter came last, with no blank after it
-    bool channel = false;      // OPEN # or CLOSE # came last: zmakebas takes `#` then a letter as text
-    std::size_t rem_text = 0;  // where the text after REM begins in `out`
-    bool command = false;      // in REM text that begins with ':' and a keyword, a TR-DOS command line
+    bool word = false;            // what was written last reads as a letter, or a digit after one
+    bool glued = false;           // a keyword that ends in a letter came last, with no blank after it
+    bool channel = false;         // OPEN # or CLOSE # came last: zmakebas takes `#` then a letter as text
+    std::size_t rem_text = 0;     // where the text after REM begins in `out`
+    bool command = false;         // in REM text that begins with ':' and a keyword, a TR-DOS command line
     std::size_t guarded = count;  // in REM text, the letter that is written as an escape
     const std::string_view stored(reinterpret_cast<const char*>(bytes), count);
     for (std::size_t i = 0; i < count; ++i) {

@@ -229,8 +229,8 @@ Result<Standing> look_at(const char* name) {
         standing.facts.owner = static_cast<std::uint64_t>(held.st_uid);
         standing.facts.group = static_cast<std::uint64_t>(held.st_gid);
         const bool regular = S_ISREG(held.st_mode);
-        standing.identity = {static_cast<std::uint64_t>(held.st_dev), static_cast<std::uint64_t>(held.st_ino),
-                             regular, regular && held.st_size > 0 ? static_cast<std::uint64_t>(held.st_size) : 0};
+        standing.identity = {static_cast<std::uint64_t>(held.st_dev), static_cast<std::uint64_t>(held.st_ino), regular,
+                             regular && held.st_size > 0 ? static_cast<std::uint64_t>(held.st_size) : 0};
         return {standing, 0};
     }
     return {Standing{}, unsettled_error};
@@ -294,7 +294,8 @@ void remove_stale_pieces(const std::string& folder) {
         const auto opened = open_with(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
         if (!opened.ok()) continue;
         const int fd = descriptor(opened.value);
-        struct stat info {}, named{};
+        struct stat info {
+        }, named{};
         // Only the file opened, unchanged for a minute, and held by no running process.
         if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_mtime < now - 60 &&
             ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(path.c_str(), &named) == 0 && same_inode(info, named)) {

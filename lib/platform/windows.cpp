@@ -133,8 +133,8 @@ Result<File> open_output(const char* name, bool& created) {
     created = false;
     const WideName wide(name);
     for (int attempt = 0; attempt < 20; ++attempt) {
-        HANDLE handle =
-            CreateFileW(wide.get(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE handle = CreateFileW(wide.get(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle != INVALID_HANDLE_VALUE) {
             created = true;
             return {file_of(handle), 0};
