@@ -297,6 +297,12 @@ TEST(Reader, RefusesWithTheLineAndColumn) {
         {"PRINT 1", "line 1, column 1: a line number expected"},
         {"10 PRINT 1e40", "line 1, column 10: number 1e40 too large"},
         {"10 PRINT \\{256}", "line 1, column 10: unknown escape \\{"},
+        // BIN takes 0s and 1s, at most 16 of them, as the Spectrum does.
+        {"10 PRINT BIN 2", "line 1, column 14: BIN takes only the digits 0 and 1"},
+        {"10 PRINT BIN 1012", "line 1, column 17: BIN takes only the digits 0 and 1"},
+        {"10 PRINT BIN 1.5", "line 1, column 15: BIN takes only the digits 0 and 1"},
+        {"10 PRINT BIN 11111111111111111",
+         "line 1, column 14: number BIN 11111111111111111 too large: BIN takes at most 16 digits"},
         {"#!basin frobnicate\n10 CLS", "line 1: unknown directive #!basin frobnicate"},
         {"10 REM " + std::string(65536, 'x'), "line 1: line too long: over 65535 bytes"},
         {[] {
@@ -321,6 +327,28 @@ TEST(Reader, RefusesWithTheLineAndColumn) {
         const basic::Read r = basic::read(c.text);
         EXPECT_EQ(r.error, c.error) << c.text.substr(0, 40);
         EXPECT_TRUE(r.program.lines.empty());
+    }
+    // What is kept but likely a mistake is said by line and column.
+    const struct {
+        std::string text;
+        Bytes stored;
+        std::string warning;
+    } kept[] = {
+        {"10 PRINT BIN 1111111111111111", bytes({0xF5, 0xC4, '1', '1', '1', '1', '1',  '1', '1', '1',  '1',  '1',
+                                                 '1',  '1',  '1', '1', '1', '1', 0x0E, 0,   0,   0xFF, 0xFF, 0}),
+         ""},
+        {"10 PRINT BIN", bytes({0xF5, 0xC4}), ""},
+        {"10 PRINT \"abc", bytes({0xF5, '"', 'a', 'b', 'c'}),
+         "line 1, column 10: a string that is not closed: its text runs to the end of the line"},
+        {std::string("10 REM a\0b", 10), bytes({0xEA, 'a', 0, 'b'}),
+         "line 1, column 9: a NUL byte in the text, kept as byte 0x00 (write it as \\{0x00} to mean it)"},
+    };
+    for (const auto& k : kept) {
+        const basic::Read r = basic::read(k.text);
+        EXPECT_EQ(r.error, "") << k.text;
+        EXPECT_EQ(r.program.lines, line(10, k.stored)) << k.text;
+        EXPECT_EQ(r.warnings, k.warning.empty() ? std::vector<std::string>{} : std::vector<std::string>{k.warning})
+            << k.text;
     }
     // With --utf8 a character outside the Spectrum's set is refused too, never stored as UTF-8.
     EXPECT_EQ(basic::read("10 PRINT \"\xC3\xA9\"", {true}).error,

@@ -94,6 +94,8 @@ struct LineBytes {
     std::vector<std::size_t> numbers;  // where the hidden numbers' markers (0x0E) stand
     std::string error;
     std::size_t column = 0;  // of the error, 1-based
+    std::string warning;     // what is kept but is likely a mistake (a string never closed)
+    std::size_t warning_column = 0;
 };
 [[nodiscard]] LineBytes tokenise_line(std::string_view text, const ReadOptions& options = {});
 

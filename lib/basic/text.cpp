@@ -200,6 +200,7 @@ LineBytes tokenise_line(std::string_view text, const ReadOptions& options) {
     // argument's value, which FN needs to find it (zeros, as the editor stores them).
     enum class DefFn { none, name, parameters } def_fn = DefFn::none;
     std::size_t at = 0;
+    std::size_t string_at = 0;  // where the last string began
     const auto fail = [&](std::size_t column, std::string why) {
         line.error = std::move(why);
         line.column = column + 1;
@@ -235,6 +236,10 @@ LineBytes tokenise_line(std::string_view text, const ReadOptions& options) {
             }
             return fail(at, "a character that is not in the ZX Spectrum set: write its byte as \\{0xNN}");
         }
+        if (c == '\0' && line.warning.empty()) {
+            line.warning = "a NUL byte in the text, kept as byte 0x00 (write it as \\{0x00} to mean it)";
+            line.warning_column = at + 1;
+        }
         if (mode != Mode::normal) {
             if (mode == Mode::string && c == '"') mode = Mode::normal;
             out.push_back(static_cast<std::uint8_t>(c));
@@ -248,6 +253,7 @@ LineBytes tokenise_line(std::string_view text, const ReadOptions& options) {
         }
         if (c == '"') {
             mode = Mode::string;
+            string_at = at;
             out.push_back('"');
             ++at;
             word = false;
@@ -264,6 +270,15 @@ LineBytes tokenise_line(std::string_view text, const ReadOptions& options) {
         if (def_fn == DefFn::parameters && c == ')') def_fn = DefFn::none;
         // A number literal: its digits as written, then the marker and its 5-byte form.
         const std::size_t binary = after_bin && !command ? binary_at(text, at) : 0;
+        if (after_bin && !command && (is_digit(c) || c == '.') && text.substr(at, 2) != "0x" &&
+            text.substr(at, 2) != "0X") {
+            // The Spectrum takes only 0s and 1s after BIN, and at most 16 of them.
+            if (at + binary < text.size() && (is_digit(text[at + binary]) || text[at + binary] == '.'))
+                return fail(at + binary, "BIN takes only the digits 0 and 1");
+            if (binary > 16)
+                return fail(at, "number BIN " + std::string(text.substr(at, binary)) +
+                                    " too large: BIN takes at most 16 digits");
+        }
         after_bin = false;
         const std::size_t decimal =
             binary == 0 && !word && !command && (is_digit(c) || c == '.') ? literal_at(text, at) : 0;
@@ -302,6 +317,11 @@ LineBytes tokenise_line(std::string_view text, const ReadOptions& options) {
         word = is_letter(c) || (word && is_digit(c));
         out.push_back(static_cast<std::uint8_t>(c));
         ++at;
+    }
+    if (mode == Mode::string && line.warning.empty()) {
+        // The Spectrum's editor would not take the line; a stored program may hold one all the same.
+        line.warning = "a string that is not closed: its text runs to the end of the line";
+        line.warning_column = string_at + 1;
     }
     out.push_back(line_end);
     return line;
@@ -670,6 +690,9 @@ Read read(std::string_view text, const ReadOptions& options) {
         }
         LineBytes line = tokenise_line(std::string_view(joined).substr(i), options);
         if (!line.error.empty()) return fail(first_line, i + line.column, line.error);
+        if (!line.warning.empty())
+            result.warnings.push_back(format("line %zu, column %zu: ", first_line, i + line.warning_column) +
+                                      line.warning);
         for (const auto& [place, form] : pending.hidden) {
             if (place > line.numbers.size()) {
                 return fail(first_line, 0,
