@@ -692,6 +692,21 @@ TEST(Betadisk, TapeImages) {
     EXPECT_EQ(checked.status, 1);
     EXPECT_NE(checked.out.find("block 5: its checksum does not hold"), std::string::npos) << checked.out;
     EXPECT_EQ(betadisk(dir, {"add", "d.trd", "broken.tap"}).status, 1);
+
+    // What a disk cannot hold of a tape's file is named in add's words, with the way on.
+    write_file(dir / "long.tap", tape_header(3, "longername", 10, 32768, 0) + tape_block(0xFF, pattern(10, 9)));
+    const Outcome refused = betadisk(dir, {"add", "d.trd", "long.tap"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err,
+              nl("betadisk: long.tap: a disk cannot hold all of its files as the tape has them (--force adds them "
+                 "all the same and lists what each loses; the tape itself keeps every byte):\n"
+                 "betadisk: long.tap:   file 1 (longerna.C): its name's bytes after the 8th, me\n"
+                 "betadisk: long.tap:   file 1 (longerna.C): its header's second parameter 0\n"));
+    const Outcome forced = betadisk(dir, {"add", "d.trd", "long.tap", "--force"});
+    EXPECT_EQ(forced.status, 0);
+    EXPECT_NE(forced.err.find("long.tap: lost: file 1 (longerna.C): its name's bytes after the 8th, me"),
+              std::string::npos)
+        << forced.err;
 }
 
 // A TZX of the blocks people meet: a header and its data as standard speed and turbo blocks,

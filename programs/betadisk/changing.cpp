@@ -196,7 +196,7 @@ int add(const Words& w) {
             const Held held = held_files(loaded.bytes, Kind::tape, w.force);
             if (!held.refusal.empty()) return refuse(typed(name) + ": " + held.refusal);
             for (const std::string& warning : held.warnings) say(typed(name) + ": " + warning);
-            if (!losses_allowed(name, held.losses, w.force)) return exit_problem;
+            if (!losses_allowed(name, held.losses, w.force, true)) return exit_problem;
             adding.insert(adding.end(), held.files.begin(), held.files.end());
             continue;
         }

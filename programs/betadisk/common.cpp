@@ -209,9 +209,15 @@ bool commit(const Image& image) {
 
 // What a conversion cannot carry, one line a file: refused (each said) unless --force, which
 // goes ahead and says each as lost. True when the run may go on.
-bool losses_allowed(const std::string& name, const std::vector<std::string>& losses, bool force) {
+bool losses_allowed(const std::string& name, const std::vector<std::string>& losses, bool force, bool adding) {
     if (losses.empty()) return true;
-    if (!force) say(typed(name) + ": cannot carry all of it (--force converts all the same, and lists each loss):");
+    if (!force && adding) {
+        say(typed(name) +
+            ": a disk cannot hold all of its files as the tape has them (--force adds them all the "
+            "same and lists what each loses; the tape itself keeps every byte):");
+    } else if (!force) {
+        say(typed(name) + ": cannot carry all of it (--force converts all the same, and lists each loss):");
+    }
     for (const std::string& loss : losses) say(typed(name) + (force ? ": lost: " : ":   ") + loss);
     return force;
 }

@@ -136,7 +136,9 @@ void load_image(const std::string& name, Image& image);
 [[nodiscard]] bool commit(const Image& image);
 
 // What a conversion cannot carry, one line a file: refused (each said) unless --force, which
-// goes ahead and says each as lost. True when the run may go on.
-[[nodiscard]] bool losses_allowed(const std::string& name, const std::vector<std::string>& losses, bool force);
+// goes ahead and says each as lost. True when the run may go on. `adding`: the files go onto
+// a disk by add, and the words are add's.
+[[nodiscard]] bool losses_allowed(const std::string& name, const std::vector<std::string>& losses, bool force,
+                                  bool adding = false);
 
 }  // namespace betadisk
