@@ -2,6 +2,8 @@
 // listbasic (a tape's BASIC to text), over generated programs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -233,6 +235,17 @@ TEST(BasicPrograms, RoundTripThroughFilesAndImages) {
             .status,
         0);
     EXPECT_EQ(run(BASOUT_EXE, {"disk.trd", "copy.B"}, d).out, from_image.out);
+    // Two files of one name (the second entry renamed in the catalogue's bytes): the first is
+    // taken and the other said, with the way to choose it.
+    Bytes two = read_file(dir / "disk.trd");
+    std::copy_n("boot    ", 8, two.begin() + 16);
+    write_file(dir / "two.trd", two);
+    const Outcome first = run(BASOUT_EXE, {"two.trd", "boot.B"}, d);
+    EXPECT_EQ(first.out, from_image.out);
+    EXPECT_EQ(first.err,
+              "basout: two.trd: warning: 2 files are named boot.B (numbers 1, 2): file 1 is taken; give a "
+              "number instead of the name to take another\n");
+    EXPECT_EQ(run(BASOUT_EXE, {"two.trd", "2"}, d).err, "");
     // The same program from the disk as an FDI and as a UDI, and from a tape as a TZX.
     for (const char* image : {"disk.fdi", "disk.udi"}) {
         ASSERT_EQ(run(BETADISK_EXE, {"convert", "disk.trd", image}, d).status, 0);

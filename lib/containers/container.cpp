@@ -957,6 +957,7 @@ Named named_file(const Bytes& bytes, Kind kind, std::string_view name) {
         return {{}, {}, none};
     }
     std::size_t index = find_file(bytes, kind, wanted);
+    const bool by_name = index != no_file;
     const std::vector<Entry> entries = entries_of(bytes, kind);
     if (index == no_file && number > 0 && number <= entries.size() && !entries[number - 1].deleted()) {
         index = number - 1;
@@ -964,7 +965,21 @@ Named named_file(const Bytes& bytes, Kind kind, std::string_view name) {
     if (index == no_file) return {{}, {}, none};
     Data data = file_data(bytes, kind, index);
     if (!data.error.empty()) return {{}, {}, data.error};
-    return {entries[index], std::move(data.sectors), {}};
+    // A disk may hold two live files of one name: the first is taken, and the others are said.
+    std::string others;
+    std::size_t named = 0;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].deleted() || !entries[i].same_name(entries[index])) continue;
+        ++named;
+        others += (others.empty() ? "" : ", ") + std::to_string(i + 1);
+    }
+    std::string warning;
+    if (by_name && named > 1) {
+        warning = format("warning: %zu files are named ", named) + trdos::shown(entries[index].display_name()) +
+                  " (numbers " + others +
+                  format("): file %zu is taken; give a number instead of the name to ", index + 1) + "take another";
+    }
+    return {entries[index], std::move(data.sectors), {}, warning};
 }
 
 Built built_from(Kind kind, const Held& held, std::string_view output) { return row_of(kind).built(held, output); }

@@ -126,6 +126,8 @@ struct Named {
     Entry entry;
     Bytes sectors;
     std::string error;
+    // When more files than the one taken have the name: which, and how to choose another.
+    std::string warning = {};
 };
 [[nodiscard]] Named named_file(const Bytes& bytes, Kind kind, std::string_view name);
 

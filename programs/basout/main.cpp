@@ -92,6 +92,7 @@ Found program_of(const cli::Parsed& line, const basic::Bytes& bytes, const std::
         if (file.empty()) return {{}, "a disk image: name the file on it (basout IMAGE NAME.B)"};
         const containers::Named named = containers::named_file(bytes, r.kind, file);
         if (!named.error.empty()) return {{}, named.error};
+        if (!named.warning.empty()) say(output::shown(input) + ": " + named.warning);
         return from_entry(named.entry, named.sectors);
     }
     return {{}, "no BASIC program: " + r.why + " (raw bytes go with --raw)"};

@@ -72,6 +72,7 @@ Found screen_of(const screen::Bytes& bytes, const std::string& input, const std:
         }
         const containers::Named named = containers::named_file(bytes, r.kind, file);
         if (!named.error.empty()) return {{}, named.error};
+        if (!named.warning.empty()) say(output::shown(input) + ": " + named.warning);
         return from_entry(named.entry, named.sectors);
     }
     return {{}, "no screen: " + std::to_string(bytes.size()) + " bytes, not 6912, and " + r.why};
