@@ -243,12 +243,16 @@ TEST(Betadisk, ExtractCutsTheFilesOut) {
               beta_header("hello", 'C', 32768, 300) + Bytes(image.begin() + 4096, image.begin() + 4096 + 512));
 
     // Named files, their data alone; an existing file is not overwritten.
-    // A B file's data is what its start field says: the program and its variables.
-    EXPECT_EQ(betadisk(dir, {"extract", "d.trd", "boot.B", "--data"}).status, 0);
-    EXPECT_EQ(read_file(dir / "boot.B"), Bytes(boot.data.begin(), boot.data.begin() + boot.start));
+    // A B file's data is what its start field says: the program and its variables; where its
+    // program-length field claims more (as this one's does), every byte it claims, and a warning.
+    const Outcome first = betadisk(dir, {"extract", "d.trd", "boot.B", "--data"});
+    EXPECT_EQ(first.status, 0);
+    EXPECT_EQ(first.err, nl("betadisk: d.trd: warning: file 2 (boot.B): its program-length field 40 is more than "
+                            "its program-and-variables field 10: all 40 bytes are given\n"));
+    EXPECT_EQ(read_file(dir / "boot.B"), boot.data);
     const Outcome again = betadisk(dir, {"extract", "d.trd", "boot.B", "--data"});
     EXPECT_EQ(again.status, 1);
-    EXPECT_EQ(again.err, nl("betadisk: boot.B: exists already; --force replaces it\n"));
+    EXPECT_NE(again.err.find(nl("betadisk: boot.B: exists already; --force replaces it\n")), std::string::npos);
     EXPECT_EQ(betadisk(dir, {"extract", "d.trd", "boot.B", "--data", "--force"}).status, 0);
     EXPECT_EQ(betadisk(dir, {"extract", "d.trd", "nothing.C"}).status, 1);
 
@@ -1255,11 +1259,7 @@ TEST(Betadisk, RealDisks) {
            {},
            {"boot~2.$B"},
            {{"boot.$B", boot.hobeta()}, {"boot~2.$B", boot2.hobeta()}}},
-          {{"extract", "d.trd", "3", "--data"},
-           0,
-           {},
-           {},
-           {{"boot.B", Bytes(boot2.data.begin(), boot2.data.begin() + 20)}}},
+          {{"extract", "d.trd", "3", "--data"}, 0, {}, {}, {{"boot.B", boot2.data}}},
           {{"extract", "d.trd", "*.B", "-C", "."}, 1, {}, {"./boot.$B: exists already"}, {}},
           {{"extract", "d.trd", "BOOT.B"}, 1, {}, {"no file BOOT.B (boot.B differs only in case)"}, {}},
           {{"extract", "d.trd", "9"}, 1, {}, {"no file number 9: the catalogue holds 3"}, {}},

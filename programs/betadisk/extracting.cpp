@@ -30,6 +30,21 @@ std::string run_name(PcNames& names, const PcName& pc, const std::string& image_
     return taken;
 }
 
+// How many bytes --data gives of a file: a B file's program and variables (the length in its
+// start field), or, where its program-length field claims more (a damaged field, seen on real
+// boot files), every byte that field claims, and the warning that says so.
+std::size_t data_length(const Entry& e, const std::string& image_name, const std::string& label) {
+    if (e.type != 'B') return e.length;
+    if (e.length > e.start) {
+        say(typed(image_name) + ": warning: " + label +
+            format(": its program-length field %u is more than its program-and-variables field %u: all %u bytes "
+                   "are given",
+                   e.length, e.start, e.length));
+        return e.length;
+    }
+    return e.start;
+}
+
 // The one file of extract -o: standard output for "-", else the file named (in -C's folder).
 bool write_named_output(const Words& w, const Bytes& bytes, const Input& from) {
     return write_output(w.output == "-" ? w.output : in_directory(w.directory, w.output), bytes, w.force,
@@ -41,8 +56,7 @@ int extract_beta_file(const Words& w, const std::string& image_name, const Input
     if (w.positional.size() > 1) return usage_error("a Beta-disk file holds one file: no names after it");
     if (file.recognition.checksum_off) say(checksum_warning(image_name, file.bytes));
     const Entry h = entry_of(read_header(file.bytes));
-    // A B file's data is its program and its variables: the length in its start field.
-    const std::size_t length = h.type == 'B' ? h.start : h.length;
+    const std::size_t length = data_length(h, image_name, "its file");
     if (file.bytes.size() < betafile::header_size + length) {
         return refuse(typed(image_name) +
                       format(": truncated: %zu bytes, 17 + a length of %zu expected", file.bytes.size(), length));
@@ -159,8 +173,7 @@ int extract(const Words& w) {
                                    : run_name(names, pc_name_of(e.name, e.type, w.data, w.cp866), image_name, label);
         Bytes bytes;
         if (w.data) {
-            // A B file's data is its program and its variables: the length in its start field.
-            const std::size_t length = std::min<std::size_t>(e.type == 'B' ? e.start : e.length, data.sectors.size());
+            const std::size_t length = std::min<std::size_t>(data_length(e, image_name, label), data.sectors.size());
             bytes.assign(data.sectors.begin(), data.sectors.begin() + static_cast<long>(length));
         } else {
             bytes = beta_file(e, data.sectors);
