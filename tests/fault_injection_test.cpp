@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -130,11 +131,25 @@ const int whole_file_errors[] = {EIO, ENOSPC, EACCES, EMFILE, ENOENT};
 constexpr uid_t other_user = 65534;
 std::vector<bool> users() { return ::geteuid() == 0 ? std::vector<bool>{false, true} : std::vector<bool>{false}; }
 
+// The path of a program (or of the shim) that the run's user can reach: for the other user, a
+// copy in a folder open to all, since the build may lie in a folder of root's alone.
+std::string reach(const std::string& path, bool other) {
+    if (!other) return path;
+    static const TempDir shared;
+    static const bool opened = ::chmod(shared.path().c_str(), 0755) == 0;
+    const std::string copy = shared / base_name(path);
+    if (opened && !exists(copy)) {
+        write_file(copy, read_file(path));
+        ::chmod(copy.c_str(), 0755);
+    }
+    return copy;
+}
+
 // A run with the shim's settings, as this user or as the other one. The settings go to the
 // program through env, after setpriv, so that setpriv's own calls are neither counted nor failed.
 RunOptions shim_run(const std::vector<std::string>& settings, bool other) {
     RunOptions options;
-    std::vector<std::string> all = {"LD_PRELOAD=" FAULT_SHIM, "ASAN_OPTIONS=verify_asan_link_order=0"};
+    std::vector<std::string> all = {"LD_PRELOAD=" + reach(FAULT_SHIM, other), "ASAN_OPTIONS=verify_asan_link_order=0"};
     all.insert(all.end(), settings.begin(), settings.end());
     if (!other) {
         options.environment = all;
@@ -373,7 +388,7 @@ TEST(FaultInjectionBetadisk, AnImageIsNeverLeftHalfWritten) {
             const std::string clean_image = prepare(clean_dir, linked, other);
             const auto kept = owner_and_mode(clean_image);
             const RunOptions counting = shim_run({"FAULT_COUNT=" + (clean_dir / "counts")}, other);
-            ASSERT_EQ(run(BETADISK_EXE, args, clean_dir.path(), counting).status, 0) << args[0];
+            ASSERT_EQ(run(reach(BETADISK_EXE, other), args, clean_dir.path(), counting).status, 0) << args[0];
             const Bytes changed = read_file(clean_image);
             EXPECT_EQ(owner_and_mode(clean_image), kept) << args[0];
             std::istringstream counts(text_of(read_file(clean_dir / "counts")));
@@ -396,7 +411,7 @@ TEST(FaultInjectionBetadisk, AnImageIsNeverLeftHalfWritten) {
                             shim_run({std::string("FAULT_CALL=") + call, "FAULT_N=" + std::to_string(n),
                                       "FAULT_ERRNO=" + std::to_string(error)},
                                      other);
-                        const Outcome result = run(BETADISK_EXE, args, dir.path(), faulty);
+                        const Outcome result = run(reach(BETADISK_EXE, other), args, dir.path(), faulty);
                         EXPECT_EQ(owner_and_mode(target), kept) << label;
                         EXPECT_EQ(dir.names(), names) << label;
                         EXPECT_EQ(read_file(dir / "two.hbt"), file) << label;
@@ -479,7 +494,7 @@ TEST(FaultInjectionOutputs, AnOutputIsWholeOrAsItWas) {
                 lay_out(clean_dir);
                 const auto kept = owner_and_mode(clean_dir / "output");
                 const RunOptions counting = shim_run({"FAULT_COUNT=" + (clean_dir / "counts")}, other);
-                const Outcome clean = run(w.exe, args, clean_dir.path(), counting);
+                const Outcome clean = run(reach(w.exe, other), args, clean_dir.path(), counting);
                 ASSERT_EQ(clean.status, onto_input ? 1 : 0) << w.label << clean.err;
                 const Bytes output = onto_input ? Bytes{} : read_file(clean_dir / "output");
                 if (!onto_input) {
@@ -504,7 +519,7 @@ TEST(FaultInjectionOutputs, AnOutputIsWholeOrAsItWas) {
                                 shim_run({std::string("FAULT_CALL=") + call, "FAULT_N=" + std::to_string(n),
                                           "FAULT_ERRNO=" + std::to_string(error)},
                                          other);
-                            const Outcome result = run(w.exe, args, dir.path(), faulty);
+                            const Outcome result = run(reach(w.exe, other), args, dir.path(), faulty);
                             if (!onto_input) {
                                 EXPECT_EQ(owner_and_mode(dir / "output"), kept) << label;
                             }
