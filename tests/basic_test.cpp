@@ -235,6 +235,10 @@ TEST(Reader, LabelsMode) {
         basic::read("goto @foo\n# a comment\nprint \"\\@\"\n  @foo: print \"hi\": goto @foo\n", labels);
     ASSERT_EQ(read.error, "");
     EXPECT_EQ(basic::list(read.program).text, "   10 GO TO 14\n   12 PRINT \"@\"\n   14 PRINT \"hi\": GO TO 14\n");
+    // A label alone on its line names the next line, and makes none of its own.
+    const basic::Read alone = basic::read("@top:\n  print \"hi\"\n  goto @top\n@end:  \r\n  stop\n", labels);
+    ASSERT_EQ(alone.error, "");
+    EXPECT_EQ(basic::list(alone.program).text, "   10 PRINT \"hi\"\n   12 GO TO 10\n   14 STOP\n");
     labels.first_line = 100;
     labels.step = 5;
     std::string error;

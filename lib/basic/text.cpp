@@ -522,6 +522,15 @@ Numbered numbered(std::string_view text, const ReadOptions& options) {
                     }
                 }
                 result.labels.emplace_back(name, number);
+                // A label alone on its line names the line after it, as zmakebas reads it: it
+                // takes no number and makes no line.
+                std::string_view rest = start.substr(k + 1);
+                while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t' || rest.front() == '\r'))
+                    rest.remove_prefix(1);
+                if (rest.empty()) {
+                    lines.push_back({begin, std::min(end, text.size()), -1});
+                    continue;
+                }
             }
         }
         lines.push_back({begin, std::min(end, text.size()), number});
@@ -531,6 +540,10 @@ Numbered numbered(std::string_view text, const ReadOptions& options) {
     std::size_t copied = 0;
     for (const Line& l : lines) {
         result.text.append(text.substr(copied, l.begin - copied));
+        if (l.number < 0) {  // a label alone: its text goes, its line end stays
+            copied = l.end;
+            continue;
+        }
         std::string body(text.substr(l.begin, l.end - l.begin));
         std::size_t lead = 0;
         while (lead < body.size() && (body[lead] == ' ' || body[lead] == '\t')) ++lead;
