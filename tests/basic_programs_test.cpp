@@ -218,6 +218,11 @@ TEST(BasicPrograms, RoundTripThroughFilesAndImages) {
               "#!basin autostart 10\n   10 BORDER 0: CLEAR 32767\n   20 LOAD \"\"CODE : RANDOMIZE USR 32768\n");
     ASSERT_EQ(run(BASIN_EXE, {"boot.bas", "again.hbt", "--name", "boot"}, d).status, 0);
     EXPECT_EQ(read_file(dir / "again.hbt"), boot);
+    // A text named in the PC form that extract gives a name takes the name back.
+    write_file(dir / "run%2A1.bas", read_file(dir / "boot.bas"));
+    ASSERT_EQ(run(BASIN_EXE, {"run%2A1.bas", "named.hbt"}, d).status, 0);
+    const Bytes named = read_file(dir / "named.hbt");
+    EXPECT_EQ(string_of(Bytes(named.begin(), named.begin() + 8)), "run*1   ");
 
     ASSERT_EQ(run(BETADISK_EXE, {"new", "disk.trd"}, d).status, 0);
     ASSERT_EQ(run(BETADISK_EXE, {"add", "disk.trd", "boot.hbt"}, d).status, 0);

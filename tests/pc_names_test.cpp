@@ -53,7 +53,12 @@ TEST(PcNames, TheMapping) {
         const auto type = static_cast<std::uint8_t>(c.type);
         EXPECT_EQ(trdos::pc_name_of(name8(c.name), type, false).whole(), c.beta) << c.beta;
         EXPECT_EQ(trdos::pc_name_of(name8(c.name), type, true).whole(), c.data) << c.data;
+        // The stem goes back to the name (without its trailing blanks), as add and basin take it.
+        std::string name = c.name.empty() ? " " : c.name;
+        EXPECT_EQ(trdos::name_of_pc_stem(trdos::pc_name_of(name8(c.name), type, true).stem), name) << c.data;
     }
+    // What is no %XX of the form stays as it is.
+    for (const std::string stem : {"50%", "a%4", "a%zz", "a%4a", "%"}) EXPECT_EQ(trdos::name_of_pc_stem(stem), stem);
     // Every byte Windows forbids, alone in a name, and each other ASCII byte as it is.
     for (unsigned b = 0x01; b < 0x80; ++b) {
         const std::string name(1, static_cast<char>(b));

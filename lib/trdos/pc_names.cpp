@@ -105,4 +105,18 @@ std::string PcNames::take(const PcName& name) {
     return whole;
 }
 
+std::string name_of_pc_stem(std::string_view stem) {
+    const auto digit = [](char c) { return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1; };
+    std::string name;
+    for (std::size_t i = 0; i < stem.size(); ++i) {
+        if (stem[i] == '%' && i + 2 < stem.size() && digit(stem[i + 1]) >= 0 && digit(stem[i + 2]) >= 0) {
+            name += static_cast<char>(digit(stem[i + 1]) * 16 + digit(stem[i + 2]));
+            i += 2;
+            continue;
+        }
+        name += stem[i];
+    }
+    return name;
+}
+
 }  // namespace trdos

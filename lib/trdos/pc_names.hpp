@@ -35,6 +35,11 @@ struct PcName {
 [[nodiscard]] PcName pc_name_of(const std::array<std::uint8_t, 8>& name, std::uint8_t type, bool data,
                                 bool cp866 = false);
 
+// The catalogue name that the stem of a PC name stands for: each %XX of the PC form (two
+// upper-case hexadecimal digits) back as its byte, everything else as it is; so that a file
+// extracted and put back (by add or basin, under the name of its PC file) keeps its name.
+[[nodiscard]] std::string name_of_pc_stem(std::string_view stem);
+
 // The PC names of one run: a name that an earlier file of the run took, whatever its case,
 // gets "~2", "~3"... before its extension.
 class PcNames {

@@ -7,6 +7,7 @@
 #include "betafile/header.hpp"
 #include "cli/cli.hpp"
 #include "output/files.hpp"
+#include "trdos/pc_names.hpp"
 #include "cli/options.hpp"
 
 #ifndef BETABRIDGE_VERSION
@@ -43,11 +44,13 @@ constexpr cli::Program program{"basin", help_text, BETABRIDGE_VERSION};
 void say(const std::string& text) { cli::say(program, text); }
 int usage_error(const std::string& text) { return cli::usage_error(program, text); }
 
-// The name a program takes from its text's file name: without folders and extension.
+// The name a program takes from its text's file name: without folders and extension, and
+// the %XX of the PC form that extract gives a name back as bytes.
 std::string name_of(const std::string& input) {
     if (input == "-") return "noname";
     std::string name = input.substr(input.find_last_of("/\\") + 1);
     if (const std::size_t dot = name.rfind('.'); dot != std::string::npos && dot > 0) name.resize(dot);
+    name = trdos::name_of_pc_stem(name);
     return name.empty() ? "noname" : name;
 }
 

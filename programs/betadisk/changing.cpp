@@ -67,11 +67,12 @@ ToAdd basic_to_add(const Words& w, const std::string& name, const Bytes& data) {
     return add;
 }
 
-// The name a PC file takes from its file name: without folders and extension, 8 bytes at most.
+// The name a PC file takes from its file name: without folders and extension, the PC form's
+// %XX back as bytes, 8 bytes at most.
 std::string name_from(const std::string& path) {
     std::string name = path.substr(path.find_last_of("/\\") + 1);
     if (const std::size_t dot = name.rfind('.'); dot != std::string::npos && dot > 0) name.resize(dot);
-    return name.substr(0, 8);
+    return trdos::name_of_pc_stem(name).substr(0, 8);
 }
 
 // The file `name`, read as `file`, as it goes onto a disk.
