@@ -287,6 +287,22 @@ TEST(BasicPrograms, TheWholeBFileComesBack) {
         ASSERT_EQ(listed.status, 0) << shape.label << listed.err;
         ASSERT_EQ(run(BASIN_EXE, {"loader.bas", "back.$B", "--name", "loader"}, d).status, 0) << shape.label;
         EXPECT_EQ(read_file(dir / "back.$B"), file) << shape.label << "\n" << string_of(read_file(dir / "loader.bas"));
+        if (!shape.broken_checksum) continue;
+        // Under another name the header is another: its right checksum is written, and said;
+        // the directive without its "for" keeps the stored one on purpose.
+        const Outcome renamed = run(BASIN_EXE, {"loader.bas", "renamed.$B", "--name", "other"}, d);
+        ASSERT_EQ(renamed.status, 0);
+        EXPECT_NE(renamed.err.find("warning: the header has changed since its checksum"), std::string::npos)
+            << renamed.err;
+        const Bytes right = read_file(dir / "renamed.$B");
+        EXPECT_EQ(Bytes(right.begin(), right.begin() + 17), beta_header("other", 'B', 9, 9, 3));
+        std::string kept = string_of(read_file(dir / "loader.bas"));
+        kept.erase(kept.find(" for "), kept.find('\n', kept.find(" for ")) - kept.find(" for "));
+        write_file(dir / "kept.bas", text_of(kept));
+        const Outcome on_purpose = run(BASIN_EXE, {"kept.bas", "kept.$B", "--name", "other"}, d);
+        EXPECT_EQ(on_purpose.err.find("checksum"), std::string::npos) << on_purpose.err;
+        const Bytes kept_file = read_file(dir / "kept.$B");
+        EXPECT_EQ(Bytes(kept_file.begin() + 15, kept_file.begin() + 17), Bytes(file.begin() + 15, file.begin() + 17));
     }
     // From an image, by the file's number: two files share the name.
     write_file(dir / "loader.$B", beta_header("loader", 'B', 9, 9, 3) + sectors);

@@ -49,6 +49,9 @@ struct Program {
     std::size_t after_at = 0;
     long program_length = -1;  // the B file's program-length field where it is not the lines' length
     long checksum = -1;        // a Beta-disk file's header checksum where it does not hold (boot loaders)
+    // The checksum that the header's bytes gave when `checksum` was read with it: a header that
+    // gives another now was changed since, and its checksum is made anew. -1: kept on purpose.
+    long checksum_for = -1;
 };
 
 struct ListOptions {

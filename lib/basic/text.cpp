@@ -393,8 +393,15 @@ std::string directive(std::string_view rest, Program& program, Pending& pending)
         return {};
     }
     if (name == "checksum") {
-        if (!whole_number(value, 65535, number)) return "checksum takes a number from 0 to 65535";
+        // "N", kept whatever the header, or "N for M", kept while the header's bytes give M.
+        const std::size_t for_at = value.find(" for ");
+        long given = -1;
+        if (for_at != std::string_view::npos && !whole_number(trimmed(value.substr(for_at + 5)), 65535, given))
+            return "checksum takes a number from 0 to 65535, and after for another";
+        if (!whole_number(trimmed(value.substr(0, for_at)), 65535, number))
+            return "checksum takes a number from 0 to 65535";
         program.checksum = number;
+        program.checksum_for = given;
         return {};
     }
     if (name == "program-length") {
@@ -942,7 +949,11 @@ Listing list(const Program& program, const ListOptions& options) {
     };
     if (program.autostart >= 0) put(format("#!basin autostart %d", program.autostart));
     if (program.program_length >= 0) put(format("#!basin program-length %ld", program.program_length));
-    if (program.checksum >= 0) put(format("#!basin checksum %ld", program.checksum));
+    if (program.checksum >= 0 && program.checksum_for >= 0) {
+        put(format("#!basin checksum %ld for %ld", program.checksum, program.checksum_for));
+    } else if (program.checksum >= 0) {
+        put(format("#!basin checksum %ld", program.checksum));
+    }
     const Bytes& b = program.lines;
     {
         // Lines out of order, as protected programs keep them: said, so that the reader keeps them.

@@ -57,7 +57,7 @@ std::string name_of(const std::string& input) {
 // The Beta-disk B file ready for betadisk add: its header, then its sectors (with what the
 // text's '#!basin sectors' lines put after the program). Empty, and `error` set, when the
 // program has grown over those bytes.
-basic::Bytes b_file(const basic::Program& program, const std::string& name, std::string& error) {
+basic::Bytes b_file(const basic::Program& program, const std::string& name, std::string& error, std::string& warning) {
     const basic::Bytes data = basic::trdos_data(program);
     const basic::Sectors sectors = basic::b_file_sectors(program);
     if (!sectors.error.empty()) {
@@ -66,7 +66,16 @@ basic::Bytes b_file(const basic::Program& program, const std::string& name, std:
     }
     betafile::BETAHEADER fields =
         basic::b_header(name, data.size(), basic::b_program_length(program), sectors.bytes.size());
-    if (program.checksum >= 0) fields.A = static_cast<std::uint16_t>(program.checksum);
+    // A stored checksum that does not hold comes back as it was while the header is as it was
+    // then; a header changed since (by an edit of the program) gets its right one, said.
+    const std::uint16_t right = fields.A;
+    if (program.checksum >= 0 && program.checksum_for >= 0 && program.checksum_for != right) {
+        warning = "warning: the header has changed since its checksum " + std::to_string(program.checksum) +
+                  " was kept (#!basin checksum): its right checksum " + std::to_string(right) +
+                  " is written (#!basin checksum N without its for keeps N whatever the header)";
+    } else if (program.checksum >= 0) {
+        fields.A = static_cast<std::uint16_t>(program.checksum);
+    }
     const auto header = betafile::encode(fields);
     basic::Bytes file(header.begin(), header.end());
     file.insert(file.end(), sectors.bytes.begin(), sectors.bytes.end());
@@ -157,12 +166,13 @@ int main(int argc, char** argv) {
     } else if (line.has("--tap")) {
         bytes = tape::tap_of(read.program, name);
     } else {
-        std::string error;
-        bytes = b_file(read.program, name, error);
+        std::string error, warning;
+        bytes = b_file(read.program, name, error, warning);
         if (!error.empty()) {
             say(output::shown(input) + ": " + error);
             return exit_problem;
         }
+        if (!warning.empty()) say(output::shown(input) + ": " + warning);
     }
     if (!read.program.after.empty() && line.has("--tap")) {
         say(output::shown(input) + ": warning: a tape has no sectors: the " +

@@ -85,7 +85,10 @@ Found program_of(const cli::Parsed& line, const basic::Bytes& bytes, const std::
         const basic::Bytes sectors(bytes.begin() + static_cast<long>(betafile::header_size), bytes.end());
         Found found = from_entry(e, sectors);
         // A checksum that does not hold (as on many boot loaders) comes back as it was.
-        if (!betafile::checksum_holds(header)) found.program.checksum = header.A;
+        if (!betafile::checksum_holds(header)) {
+            found.program.checksum = header.A;
+            found.program.checksum_for = betafile::checksum(header.CONT());
+        }
         return found;
     }
     if (r.kind == containers::Kind::disk || r.kind == containers::Kind::scl) {
