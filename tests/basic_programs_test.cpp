@@ -10,6 +10,7 @@
 
 #include "tests/support/beta_file.hpp"
 #include "tests/support/process.hpp"
+#include "tests/support/tape_blocks.hpp"
 
 namespace {
 
@@ -259,6 +260,19 @@ TEST(BasicPrograms, RoundTripThroughFilesAndImages) {
     ASSERT_EQ(run(BASIN_EXE, {"loader.bas", "loader.tap", "--tap", "--name", "loader"}, d).status, 0);
     ASSERT_EQ(run(BETADISK_EXE, {"convert", "loader.tap", "loader.tzx"}, d).status, 0);
     EXPECT_EQ(run(BASOUT_EXE, {"loader.tzx"}, d).out, run(BASOUT_EXE, {"loader.tap"}, d).out);
+    // A tape's "no autostart" other than 32768 (0x8030 here) comes back on a tape made again;
+    // a disk file, which cannot keep it, says so.
+    const Bytes program = {0x00, 0x0A, 0x02, 0x00, 0xFB, 0x0D};
+    const Bytes odd = tape_header(0, "odd", 6, 0x8030, 6) + tape_block(0xFF, program);
+    write_file(dir / "odd.tap", odd);
+    const Outcome odd_text = run(BASOUT_EXE, {"odd.tap", "odd.bas"}, d);
+    ASSERT_EQ(odd_text.status, 0) << odd_text.err;
+    EXPECT_NE(string_of(read_file(dir / "odd.bas")).find("#!basin no-autostart 32816\n"), std::string::npos);
+    ASSERT_EQ(run(BASIN_EXE, {"odd.bas", "again.tap", "--tap", "--name", "odd"}, d).status, 0);
+    EXPECT_EQ(read_file(dir / "again.tap"), odd);
+    const Outcome to_disk = run(BASIN_EXE, {"odd.bas", "odd.$B"}, d);
+    EXPECT_EQ(to_disk.status, 0);
+    EXPECT_NE(to_disk.err.find("only a tape keeps the autostart field 32816"), std::string::npos) << to_disk.err;
 }
 
 // B files as real disks hold them come back whole through basout and basin: a loader's code in

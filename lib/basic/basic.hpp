@@ -43,6 +43,9 @@ struct Program {
     Bytes lines;
     Bytes variables;
     int autostart = -1;  // -1: it does not start itself
+    // A tape header's autostart field that says "none" by a value other than 32768 (such as
+    // 0x8030), kept for a tape made again; -1: 32768 or no tape.
+    long no_autostart = -1;
     // The file's bytes from `after_at` on (counted from the start of its data) to the end of
     // its sectors, where they are not the zeros that fill the last sector: empty otherwise.
     Bytes after;

@@ -392,6 +392,12 @@ std::string directive(std::string_view rest, Program& program, Pending& pending)
         program.autostart = static_cast<int>(number);
         return {};
     }
+    if (name == "no-autostart") {
+        if (!whole_number(value, 65535, number) || number < 32768)
+            return "no-autostart takes a number from 32768 to 65535";
+        program.no_autostart = number;
+        return {};
+    }
     if (name == "checksum") {
         // "N", kept whatever the header, or "N for M", kept while the header's bytes give M.
         const std::size_t for_at = value.find(" for ");
@@ -948,6 +954,7 @@ Listing list(const Program& program, const ListOptions& options) {
         put(text.size() <= 2000 ? text : text.substr(0, 2000) + " ...");
     };
     if (program.autostart >= 0) put(format("#!basin autostart %d", program.autostart));
+    if (program.no_autostart >= 0) put(format("#!basin no-autostart %ld", program.no_autostart));
     if (program.program_length >= 0) put(format("#!basin program-length %ld", program.program_length));
     if (program.checksum >= 0 && program.checksum_for >= 0) {
         put(format("#!basin checksum %ld for %ld", program.checksum, program.checksum_for));

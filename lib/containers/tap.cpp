@@ -176,6 +176,7 @@ FromTape program_from_tap(const Bytes& tape_bytes, std::string_view wanted_name)
         const Bytes data(file.data.begin(), file.data.begin() + file.length);
         found.program = basic::from_trdos(data, file.param2, {});
         found.program.autostart = file.param1 < 32768 ? file.param1 : -1;
+        if (file.param1 > 32768) found.program.no_autostart = file.param1;
         found.name = file.name;
         return found;
     }
@@ -190,7 +191,9 @@ Bytes tap_of(const basic::Program& program, std::string_view name) {
     file.type = Type::program;
     file.name = std::string(name.substr(0, 10));
     file.data = basic::trdos_data(program);
-    file.param1 = static_cast<std::uint16_t>(program.autostart >= 0 ? program.autostart : 32768);
+    file.param1 = static_cast<std::uint16_t>(program.autostart >= 0      ? program.autostart
+                                             : program.no_autostart >= 0 ? program.no_autostart
+                                                                         : 32768);
     file.param2 = static_cast<std::uint16_t>(program.lines.size());
     return tape_of(file);
 }

@@ -174,6 +174,10 @@ int main(int argc, char** argv) {
         }
         if (!warning.empty()) say(output::shown(input) + ": " + warning);
     }
+    if (read.program.no_autostart >= 0 && !line.has("--tap")) {
+        say(output::shown(input) + ": warning: only a tape keeps the autostart field " +
+            std::to_string(read.program.no_autostart) + " of #!basin no-autostart: it is not written");
+    }
     if (!read.program.after.empty() && line.has("--tap")) {
         say(output::shown(input) + ": warning: a tape has no sectors: the " +
             std::to_string(read.program.after.size()) +
