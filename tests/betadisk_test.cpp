@@ -968,6 +968,43 @@ std::vector<std::vector<FdiSector>> tracks_of(const Bytes& trd) {
     return tracks;
 }
 
+// What a TRD cannot hold of a disk is refused and named, or dropped and named with --force:
+// a file's sectors on a track that holds none (never zeros in their place), and cylinders
+// beyond the 86 that betadisk itself reads in a TRD.
+TEST(Betadisk, ConvertToTrdNamesWhatItCannotHold) {
+    TempDir dir;
+    const File big{"big", 'C', 0, pattern(5000, 3)};  // 20 sectors: track 1, then track 2
+    std::vector<std::vector<FdiSector>> tracks = tracks_of(trd_with({big}));
+    tracks.resize(4);
+    tracks[2].clear();
+    write_file(dir / "hole.fdi", fdi_of(2, tracks));
+    const Outcome refused = betadisk(dir, {"convert", "hole.fdi", "hole.trd"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("file 1 (big.C): its sectors on track 2, which holds no sectors (they would be zeros)"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_FALSE(exists(dir / "hole.trd"));
+    EXPECT_EQ(betadisk(dir, {"extract", "hole.fdi", "big.C"}).status, 1);
+    const Outcome forced = betadisk(dir, {"convert", "hole.fdi", "hole.trd", "--force"});
+    EXPECT_EQ(forced.status, 0);
+    EXPECT_NE(forced.err.find("lost: file 1 (big.C)"), std::string::npos) << forced.err;
+
+    std::vector<std::vector<FdiSector>> wide = tracks_of(trd_with({hello}));
+    while (wide.size() < 180) {
+        std::vector<FdiSector> track = wide[wide.size() - 2];
+        for (FdiSector& sector : track) sector.c = static_cast<std::uint8_t>(wide.size() / 2);
+        wide.push_back(track);
+    }
+    write_file(dir / "wide.fdi", fdi_of(90, wide));
+    const Outcome too_wide = betadisk(dir, {"convert", "wide.fdi", "wide.trd"});
+    EXPECT_EQ(too_wide.status, 1);
+    EXPECT_NE(too_wide.err.find("cylinders 86 to 89, beyond the 86 that a TRD image holds"), std::string::npos)
+        << too_wide.err;
+    ASSERT_EQ(betadisk(dir, {"convert", "wide.fdi", "wide.trd", "--force"}).status, 0);
+    EXPECT_EQ(read_file(dir / "wide.trd").size(), 704512u);
+    EXPECT_EQ(betadisk(dir, {"check", "wide.trd"}).status, 0);
+}
+
 // FDI, UDI and TD0 images are read as TRD images are; FDI and UDI are written too; what TRD
 // cannot carry of a protected disk is refused and named, or dropped and named with --force;
 // a disk of another system is said to hold none.

@@ -878,6 +878,29 @@ Built built_on_tape(const Held& held, std::string_view output) {
 
 }  // namespace
 
+// The tracks inside a live file that hold no sectors at all (unformatted, or past the image's
+// end): a volume has zeros there, which are not the file's bytes. One line a file.
+std::vector<std::string> files_over_empty_tracks(const disk::Disk& d, const Bytes& volume) {
+    std::vector<std::string> said;
+    const trdos::Trd trd = trdos::read_trd(volume);
+    for (std::size_t i = 0; i < trd.entries.size(); ++i) {
+        const Entry& e = trd.entries[i];
+        if (e.deleted() || e.sectors == 0) continue;
+        std::string tracks;
+        const std::size_t first = e.linear_start() / disk::trd_track_sectors;
+        const std::size_t last = (e.linear_start() + e.sectors - 1) / disk::trd_track_sectors;
+        for (std::size_t t = first; t <= last; ++t) {
+            if (t < d.tracks.size() && !d.tracks[t].sectors.empty()) continue;
+            tracks += (tracks.empty() ? "" : ", ") + std::to_string(t);
+        }
+        if (!tracks.empty()) {
+            said.push_back(entry_label(i, e) + ": its sectors on track " + tracks +
+                           ", which holds no sectors (they would be zeros)");
+        }
+    }
+    return said;
+}
+
 Built converted_disk(const Bytes& image, const disk::Format& to) {
     const disk::Format& from = format_of(image);
     if (to.write == nullptr) return {{}, {}, {}, read_only(to)};
@@ -903,7 +926,19 @@ Built converted_disk(const Bytes& image, const disk::Format& to) {
     for (const trdos::OddTrack& odd : trdos::odd_tracks(d)) {
         if (odd.holds_data) built.losses.push_back(odd.what);
     }
-    built.bytes = to.write(to.read(trdos::held_volume_of(d)));
+    const disk::Held volume = trdos::held_volume_of(d);
+    for (const std::string& empty : files_over_empty_tracks(d, *volume)) built.losses.push_back(empty);
+    built.bytes = to.write(to.read(volume));
+    // A TRD ends at 86 cylinders, which betadisk itself reads: the cylinders beyond are named,
+    // and go with --force.
+    const std::size_t cylinder_bytes = std::size_t{d.heads} * disk::trd_track_sectors * disk::trd_sector_size;
+    if (built.bytes.size() > disk::trd_largest && cylinder_bytes != 0) {
+        const std::size_t cylinders = (built.bytes.size() + cylinder_bytes - 1) / cylinder_bytes;
+        const std::size_t kept = disk::trd_largest / cylinder_bytes;
+        built.losses.push_back(format("cylinders %zu to %zu, beyond the %zu that %s holds", kept, cylinders - 1, kept,
+                                      with_article(std::string(to.name) + " image").c_str()));
+        built.bytes.resize(kept * cylinder_bytes);
+    }
     return built;
 }
 
