@@ -77,6 +77,9 @@ TEST(Recognise, AllTheEvidenceDecides) {
               "bytes are not whole sectors; FDI: no FDI signature; UDI: no UDI! signature; TD0: no TD or td signature; "
               "Beta-disk file: checksum 0x0001, its header's bytes give 0x69CF, and 655361 bytes are not 17 + 256 x 0 "
               "= 17");
+    // The signature cut before its count is said as such, not as no signature at all.
+    const std::string cut = containers::recognise(raw("SINCLAIR"), "c.scl").why;
+    EXPECT_NE(cut.find("SCL: its SINCLAIR signature has no count of files after it"), std::string::npos) << cut;
 }
 
 // Each row: a file, and the lines check must give for it (each a part of one line, in order

@@ -99,7 +99,12 @@ Files scl_files(const Bytes& image) {
 }  // namespace
 
 std::string scl_evidence(const Bytes& b) {
-    if (!has_scl_signature(b)) return "SCL: no SINCLAIR signature";
+    if (!has_scl_signature(b)) {
+        // The signature alone, cut before its count of files, is no signature that is missing.
+        if (b.size() == scl_signature_size && std::memcmp(b.data(), "SINCLAIR", scl_signature_size) == 0)
+            return "SCL: its SINCLAIR signature has no count of files after it";
+        return "SCL: no SINCLAIR signature";
+    }
     const std::size_t declared = b[scl_signature_size];
     const std::size_t size = scl_size_with(b, declared);
     if (size == 0) return format("SCL: its %zu entries run past its %zu bytes", declared, b.size());
