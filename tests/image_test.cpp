@@ -73,10 +73,18 @@ TEST(Recognise, AllTheEvidenceDecides) {
         EXPECT_EQ(r.why.empty(), c.kind != Kind::unknown) << c.label << ": " << r.why;
     }
     EXPECT_EQ(containers::recognise(trd_odd, "t.trd").why,
-              "not a TRD, FDI, UDI, TD0 or SCL image nor a Beta-disk file: SCL: no SINCLAIR signature; TRD: 655361 "
-              "bytes are not whole sectors; FDI: no FDI signature; UDI: no UDI! signature; TD0: no TD or td signature; "
+              "not a TRD, FDI, UDI, TD0 or SCL image nor a Beta-disk file: TRD: 655361 bytes are not whole sectors; "
+              "SCL: no SINCLAIR signature; FDI: no FDI signature; UDI: no UDI! signature; TD0: no TD or td signature; "
               "Beta-disk file: checksum 0x0001, its header's bytes give 0x69CF, and 655361 bytes are not 17 + 256 x 0 "
               "= 17");
+    // The reason of the format the extension names comes first, else that of the format whose
+    // signature the bytes have; a compressed UDI is named.
+    const std::string cut_fdi = containers::recognise(raw("FDI") + Bytes(200), "game.bin").why;
+    EXPECT_EQ(cut_fdi.find(": FDI: "), cut_fdi.find(": ")) << cut_fdi;
+    const std::string packed = containers::recognise(raw("udi!") + Bytes(200), "game.udi").why;
+    EXPECT_NE(packed.find(": UDI: a compressed UDI (its signature udi!), which is not read here; "), std::string::npos)
+        << packed;
+    EXPECT_EQ(packed.find(": UDI: "), packed.find(": ")) << packed;
     // The signature cut before its count is said as such, not as no signature at all.
     const std::string cut = containers::recognise(raw("SINCLAIR"), "c.scl").why;
     EXPECT_NE(cut.find("SCL: its SINCLAIR signature has no count of files after it"), std::string::npos) << cut;

@@ -522,6 +522,14 @@ TEST(SectorDisk, Td0ReadsItsThreeEncodings) {
     const disk::Disk said = disk::read_td0(disk::hold(commented));
     EXPECT_EQ(said.text, "made by hand\non a PC");
     expect_same_sectors(said, two, "TD0 with a comment");
+    // Its CRC (from the length field to the end of the text) was left 0: said, and read all the
+    // same; made to hold, nothing is said.
+    EXPECT_EQ(said.damage, std::vector<std::string>{"its comment block's CRC does not hold"});
+    Bytes signed_comment = commented;
+    const std::uint16_t comment_crc = td0_crc(Bytes(commented.begin() + 14, commented.begin() + 22 + 22), 30);
+    signed_comment[12] = static_cast<std::uint8_t>(comment_crc & 0xFF);
+    signed_comment[13] = static_cast<std::uint8_t>(comment_crc >> 8);
+    EXPECT_EQ(disk::read_td0(disk::hold(signed_comment)).damage, std::vector<std::string>{});
     Bytes fdi = disk::write_fdi(said);
     EXPECT_EQ(disk::read_fdi(disk::hold(fdi)).text, said.text);
     // Without its NUL the text ends where the data begin.

@@ -255,6 +255,7 @@ std::vector<std::string> disk_problems(const Bytes& image, bool cp866) {
     } else {
         problems = trdos::check_trd(v, cp866);
     }
+    for (const std::string& damage : d.damage) problems.push_back(damage);
     const std::vector<trdos::OddTrack> odd = trdos::odd_tracks(d);
     for (const trdos::OddTrack& o : odd) problems.push_back("odd " + o.what);
     if (!none.empty()) return problems;
@@ -515,10 +516,33 @@ Recognition recognise(const Bytes& file, std::string_view name) {
         for (const disk::Format& f : disk::formats()) why += std::string(f.name) + ", ";
         why.erase(why.size() - 2);
         why += " or SCL image nor a Beta-disk file";
-        const char* separator = ": ";
+        std::vector<std::string> parts;
         for (const Row* row : rows) {
             if (row->fallback) continue;
-            why += separator + row->evidence(file, name);
+            const std::string evidence = row->evidence(file, name);
+            for (std::size_t from = 0; from <= evidence.size();) {
+                const std::size_t end = std::min(evidence.find("; ", from), evidence.size());
+                parts.push_back(evidence.substr(from, end - from));
+                from = end + 2;
+            }
+        }
+        // The reason of the format the name's extension gives comes first, then that of a
+        // format whose signature the bytes have: that is the one the user meant.
+        const disk::Format* by_extension = disk::format_of_extension(name);
+        const std::string named = by_extension != nullptr                      ? std::string(by_extension->name)
+                                  : kind_of_extension(name) == Kind::scl       ? std::string("SCL")
+                                  : kind_of_extension(name) == Kind::beta_file ? std::string("Beta-disk file")
+                                                                               : std::string();
+        const auto rank = [&](const std::string& part) {
+            if (!named.empty() && part.rfind(named + ":", 0) == 0) return 0;
+            const bool signed_format = part.rfind("TRD:", 0) != 0 && part.rfind("Beta-disk file:", 0) != 0;
+            return signed_format && part.find("signature") == std::string::npos ? 1 : 2;
+        };
+        std::stable_sort(parts.begin(), parts.end(),
+                         [&](const std::string& a, const std::string& b) { return rank(a) < rank(b); });
+        const char* separator = ": ";
+        for (const std::string& part : parts) {
+            why += separator + part;
             separator = "; ";
         }
         return why;

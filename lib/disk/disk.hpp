@@ -88,6 +88,9 @@ struct Disk {
     // What the image says of itself, as its bytes: an FDI's text, a TD0's comment (the NULs
     // that part its lines made line feeds). Empty for none.
     std::string text;
+    // What of the image's own blocks does not hold, read all the same (a comment block whose
+    // CRC fails): each a line for check.
+    std::vector<std::string> damage;
 
     // The sector of that number on the track, the first one found; null when there is none.
     [[nodiscard]] const Sector* find(std::size_t track, unsigned id) const;

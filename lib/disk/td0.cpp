@@ -94,7 +94,8 @@ Body body_of(const Bytes& b) {
 // Reads the image; each sector is given to `take` with its cylinder and head and its data
 // (the sector's own left to the taker). Empty, or why the bytes are no TD0 read here.
 template <class Take>
-std::string walk(const Body& body, Take take, std::string* comment = nullptr) {
+std::string walk(const Body& body, Take take, std::string* comment = nullptr,
+                 std::vector<std::string>* damage = nullptr) {
     if (!body.why.empty()) return body.why;
     const Bytes& b = *body.image;
     const std::uint8_t* p = body.data();
@@ -103,6 +104,11 @@ std::string walk(const Body& body, Take take, std::string* comment = nullptr) {
     if ((b[7] & 0x80) != 0) {  // the comment block
         if (at + 10 > size) return "TD0: its comment block runs past its end";
         const std::size_t length = static_cast<std::size_t>(p[at + 2] | p[at + 3] << 8);
+        // Its CRC covers the 8 bytes after it and the text.
+        if (damage != nullptr && at + 10 + length <= size &&
+            td0_crc(p + at + 2, 8 + length) != static_cast<std::uint16_t>(p[at] | p[at + 1] << 8)) {
+            damage->push_back("its comment block's CRC does not hold");
+        }
         if (comment != nullptr) {
             // Its lines, each ended by a NUL; the NULs at its end end it.
             std::string text(p + at + 10, p + std::min(size, at + 10 + length));
@@ -206,7 +212,7 @@ bool read_laid_out(const Body& body, unsigned heads, Disk& disk) {
                 other.insert(other.end(), data.begin(), data.end());
             }
         },
-        &disk.text);
+        &disk.text, &disk.damage);
     if (!why.empty()) {
         disk = {};
         return true;

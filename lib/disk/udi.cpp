@@ -179,6 +179,8 @@ std::vector<Sector> sectors_of(const RawTrack& t, const Held* held, std::vector<
 // Walks the tracks; each is given to `take`. Empty, or why the bytes are no UDI read here.
 template <class Take>
 std::string walk(const Bytes& b, Take take) {
+    if (b.size() >= 4 && std::memcmp(b.data(), "udi!", 4) == 0)
+        return "UDI: a compressed UDI (its signature udi!), which is not read here";
     if (b.size() < header_size + 4 || std::memcmp(b.data(), "UDI!", 4) != 0) return "UDI: no UDI! signature";
     if (dword(b, 4) != b.size() - 4) {
         return format("UDI: its size field says %u bytes and a CRC, it has %zu", static_cast<unsigned>(dword(b, 4)),
