@@ -280,9 +280,16 @@ TEST(Betadisk, ConvertKeepsEveryFile) {
     const Outcome refused = betadisk(dir, {"convert", "d.trd", "d.scl"});
     EXPECT_EQ(refused.status, 1);
     EXPECT_EQ(refused.err, nl("betadisk: d.trd: cannot carry all of it (--force converts all the same, and lists each "
-                              "loss):\nbetadisk: d.trd:   its 1 deleted files\nbetadisk: d.trd:   1 sectors that no "
-                              "file holds, which hold data: track 1 sector 2\n"));
+                              "loss):\nbetadisk: d.trd:   file 2 (?oot.B), deleted, with its 1 sectors that hold "
+                              "data: track 1 sector 2\n"));
     EXPECT_FALSE(exists(dir / "d.scl"));
+    // Data outside every entry, live or deleted, is nobody's.
+    Bytes stray = with_deleted;
+    stray[100 * 4096] = 0x55;
+    write_file(dir / "stray.trd", stray);
+    EXPECT_NE(betadisk(dir, {"convert", "stray.trd", "stray.scl"})
+                  .err.find(nl("stray.trd:   1 sectors that no file holds, which hold data: track 100 sector 0\n")),
+              std::string::npos);
     write_file(dir / "l.trd", trd_with({hello}, "LABEL"));
     const Outcome labelled = betadisk(dir, {"convert", "l.trd", "l.scl"});
     EXPECT_EQ(labelled.status, 0);

@@ -833,7 +833,7 @@ Held held_on_disk(const Bytes& bytes, bool) {
     Held held = held_in_catalogue(bytes, Kind::disk);
     if (!held.refusal.empty()) return held;
     const trdos::Unfiled left = unfiled(bytes);
-    if (left.deleted != 0) held.losses.push_back(format("its %zu deleted files", left.deleted));
+    for (const std::string& deleted : left.deleted_files) held.losses.push_back(deleted);
     if (!left.runs.empty()) {
         std::string runs;
         for (std::size_t i = 0; i < left.runs.size() && i < 4; ++i) runs += (i == 0 ? "" : ", ") + left.runs[i];

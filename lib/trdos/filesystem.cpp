@@ -489,15 +489,41 @@ Unfiled unfiled(const Bytes& image) {
     const std::size_t count = image.size() / sector_size;
     std::vector<bool> held(count, false);
     for (const Entry& e : trd.entries) {
-        if (e.deleted()) {
-            ++result.deleted;
-            continue;
-        }
+        if (e.deleted()) continue;
         for (std::size_t n = 0; n < e.sectors && e.linear_start() + n < count; ++n) held[e.linear_start() + n] = true;
+    }
+    // A deleted file's sectors that no live file took since are that file's, not nobody's.
+    std::vector<bool> deleted_held(count, false);
+    for (std::size_t i = 0; i < trd.entries.size(); ++i) {
+        const Entry& e = trd.entries[i];
+        if (!e.deleted()) continue;
+        ++result.deleted;
+        std::vector<bool> its(count, false);
+        std::size_t with_data = 0;
+        for (std::size_t n = 0; n < e.sectors && e.linear_start() + n < count; ++n) {
+            const std::size_t linear = e.linear_start() + n;
+            if (linear < system_sectors || held[linear]) continue;
+            deleted_held[linear] = true;
+            if (sector_is_blank(image, linear)) continue;
+            its[linear] = true;
+            ++with_data;
+        }
+        // Deleting a file puts 0x01 over its name's first byte, which lists as '?', as TR-DOS shows it.
+        Entry shown_entry = e;
+        shown_entry.name[0] = '?';
+        std::string line = entry_label(i, shown_entry) + ", deleted";
+        if (with_data != 0) {
+            const std::vector<std::string> runs = sector_runs(its);
+            std::string where;
+            for (std::size_t r = 0; r < runs.size() && r < 4; ++r) where += (r == 0 ? "" : ", ") + runs[r];
+            if (runs.size() > 4) where += format(" and %zu runs more", runs.size() - 4);
+            line += format(", with its %zu sectors that hold data: ", with_data) + where;
+        }
+        result.deleted_files.push_back(line);
     }
     std::vector<bool> outside(count, false);
     for (std::size_t linear = system_sectors; linear < count; ++linear) {
-        outside[linear] = !held[linear] && !sector_is_blank(image, linear);
+        outside[linear] = !held[linear] && !deleted_held[linear] && !sector_is_blank(image, linear);
         result.sectors += outside[linear];
     }
     result.runs = sector_runs(outside);

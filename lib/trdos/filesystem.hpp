@@ -113,8 +113,11 @@ struct Moved {
 // demo's hidden parts), as "track 1 sector 3 to track 2 sector 0".
 struct Unfiled {
     std::size_t deleted = 0;
-    std::vector<std::string> runs;
-    std::size_t sectors = 0;  // in the runs
+    // Each deleted file, and the sectors with data that it alone still holds: "file 2
+    // (?oot.B), deleted, with its 1 sectors that hold data: track 1 sector 2".
+    std::vector<std::string> deleted_files;
+    std::vector<std::string> runs;  // of data that no entry, live or deleted, holds
+    std::size_t sectors = 0;        // in the runs
 };
 [[nodiscard]] Unfiled unfiled(const Bytes& volume);
 
