@@ -780,8 +780,29 @@ TEST(Betadisk, TzxTapes) {
     // To a TAP: the tone, the loop, the group, the text and the pause are named, and refused.
     const Outcome refused = betadisk(dir, {"convert", "mixed.tzx", "mixed.tap"});
     EXPECT_EQ(refused.status, 1);
-    for (const char* named : {"block 0 (0x30, text description", "block 6 (0x12, pure tone", "block 8 (0x20, pause"}) {
+    for (const char* named : {"block 0 (0x30, text description", "block 6 (0x12, pure tone", "block 8 (0x20, pause",
+                              // A TAP's block plays with a pilot, the ROM's timings and a pause of 1000 ms.
+                              "block 9 (0x14, pure data): its pause of 0 ms (a TAP's blocks take 1000)",
+                              "block 9 (0x14, pure data): that it has no pilot tone or sync pulses"}) {
         EXPECT_NE(refused.err.find(named), std::string::npos) << refused.err;
+    }
+    // Each thing a turbo block and a standard one say that a TAP's block does not is named.
+    Bytes odd = {'Z', 'X', 'T', 'a', 'p', 'e', '!', 0x1A, 1, 20};
+    odd.insert(odd.end(), {0x10, 0xD0, 0x07, static_cast<std::uint8_t>(h.size()), 0});  // a pause of 2000 ms
+    odd.insert(odd.end(), h.begin(), h.end());
+    odd.insert(odd.end(), {0x11, 0x00, 0x04, 0x9B, 0x02, 0xDF, 0x02, 0x00, 0x02, 0x00, 0x04, 0x97, 0x0C, 6, 0xE8, 0x03,
+                           static_cast<std::uint8_t>(d.size() & 0xFF), static_cast<std::uint8_t>(d.size() >> 8), 0});
+    odd.insert(odd.end(), d.begin(), d.end());
+    write_file(dir / "odd.tzx", odd);
+    EXPECT_NE(betadisk(dir, {"list", "odd.tzx"}).out.find("6 bits used of its last byte"), std::string::npos);
+    const Outcome timings = betadisk(dir, {"convert", "odd.tzx", "odd.tap"});
+    EXPECT_EQ(timings.status, 1);
+    for (const char* named :
+         {"block 0 (0x10, standard speed data): its pause of 2000 ms",
+          "block 1 (0x11, turbo speed data): the 6 bits it uses of its last byte (a TAP's uses 8)",
+          "block 1 (0x11, turbo speed data): its pilot of 3223 pulses of 1024 T-states and sync 667 735",
+          "block 1 (0x11, turbo speed data): its bits of 512 and 1024 T-states (the ROM's: 855 and 1710)"}) {
+        EXPECT_NE(timings.err.find(named), std::string::npos) << named << "\n" << timings.err;
     }
     EXPECT_FALSE(exists(dir / "mixed.tap"));
     const Outcome forced = betadisk(dir, {"convert", "mixed.tzx", "mixed.tap", "--force"});

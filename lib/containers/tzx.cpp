@@ -130,20 +130,51 @@ std::string text_at(const Bytes& b, std::size_t at, std::size_t count) {
     return "\"" + trdos::shown(raw) + "\"";
 }
 
+// What a TAP record of a ROM-data block (its ID at at - 1) does not carry: a TAP's block plays
+// with the ROM's timings, a pilot tone of 8063 pulses before a header (3223 before data), every
+// bit of its last byte, and the standard pause of 1000 ms after it.
+std::vector<std::string> beyond_tap(const Bytes& b, std::uint8_t id, std::size_t at, const Bytes& data) {
+    std::vector<std::string> beyond;
+    const std::size_t pause = id == 0x10 ? u16(b, at) : id == 0x11 ? u16(b, at + 0x0D) : u16(b, at + 5);
+    if (pause != 1000) beyond.push_back(format("its pause of %zu ms (a TAP's blocks take 1000)", pause));
+    if (id == 0x10) return beyond;
+    const unsigned used = id == 0x11 ? b[at + 0x0C] : b[at + 4];
+    if (used != 8) beyond.push_back(format("the %u bits it uses of its last byte (a TAP's uses 8)", used));
+    const std::size_t zero = id == 0x11 ? u16(b, at + 6) : u16(b, at);
+    const std::size_t one = id == 0x11 ? u16(b, at + 8) : u16(b, at + 2);
+    if (id == 0x14) {
+        beyond.push_back("that it has no pilot tone or sync pulses (a TAP's blocks have the ROM's)");
+    } else {
+        const std::size_t pulses = !data.empty() && data[0] < 0x80 ? 8063 : 3223;
+        if (u16(b, at) != 2168 || u16(b, at + 2) != 667 || u16(b, at + 4) != 735 || u16(b, at + 0x0A) != pulses) {
+            beyond.push_back(
+                format("its pilot of %zu pulses of %zu T-states and sync %zu %zu (the ROM's: %zu of "
+                       "2168, sync 667 735)",
+                       u16(b, at + 0x0A), u16(b, at), u16(b, at + 2), u16(b, at + 4), pulses));
+        }
+    }
+    if (zero != 855 || one != 1710) {
+        beyond.push_back(format("its bits of %zu and %zu T-states (the ROM's: 855 and 1710)", zero, one));
+    }
+    return beyond;
+}
+
 // What a block says, as tzxlist tells it: timings, counts, pauses, texts and names.
 std::string details_of(const Bytes& b, std::uint8_t id, std::size_t at, std::size_t body) {
     switch (id) {
     case 0x10:
         return format("pause %zu ms", u16(b, at));
     case 0x11:
-        return format("pilot %zu x %zu, sync %zu %zu, bits %zu %zu, pause %zu ms", u16(b, at + 0x0A), u16(b, at),
-                      u16(b, at + 2), u16(b, at + 4), u16(b, at + 6), u16(b, at + 8), u16(b, at + 0x0D));
+        return format("pilot %zu x %zu, sync %zu %zu, bits %zu %zu, pause %zu ms, %u bits used of its last byte",
+                      u16(b, at + 0x0A), u16(b, at), u16(b, at + 2), u16(b, at + 4), u16(b, at + 6), u16(b, at + 8),
+                      u16(b, at + 0x0D), b[at + 0x0C]);
     case 0x12:
         return format("%zu pulses of %zu T-states", u16(b, at + 2), u16(b, at));
     case 0x13:
         return format("%u pulses", b[at]);
     case 0x14:
-        return format("bits %zu %zu, pause %zu ms", u16(b, at), u16(b, at + 2), u16(b, at + 5));
+        return format("bits %zu %zu, pause %zu ms, %u bits used of its last byte", u16(b, at), u16(b, at + 2),
+                      u16(b, at + 5), b[at + 4]);
     case 0x15:
         return format("%zu T-states a sample, pause %zu ms", u16(b, at), u16(b, at + 2));
     case 0x18:
@@ -228,6 +259,7 @@ Tzx read_tzx(const Bytes& b) {
         if (data != 0) {
             block.rom_data = true;
             block.data.assign(b.begin() + static_cast<long>(data), b.begin() + static_cast<long>(data + length));
+            block.beyond_tap = beyond_tap(b, block.id, at + 1, block.data);
         }
         block.details = details_of(b, block.id, at + 1, body);
         tzx.blocks.push_back(std::move(block));
@@ -267,7 +299,11 @@ std::vector<std::string> not_in_a_tap(const Tzx& tzx) {
     std::vector<std::string> left;
     for (std::size_t i = 0; i < tzx.blocks.size(); ++i) {
         const TzxBlock& block = tzx.blocks[i];
-        if (block.rom_data && block.data.size() <= 0xFFFF) continue;
+        if (block.rom_data && block.data.size() <= 0xFFFF) {
+            for (const std::string& beyond : block.beyond_tap)
+                left.push_back(format("block %zu (0x%02X, %s): ", i, block.id, block.name.c_str()) + beyond);
+            continue;
+        }
         left.push_back(format("block %zu (0x%02X, %s, %zu bytes)", i, block.id, block.name.c_str(), block.length) +
                        (block.rom_data ? ": more than the 65535 bytes of a TAP block" : ""));
     }

@@ -19,6 +19,9 @@ struct TzxBlock {
     std::string details;     // what the block says: a text, a group's name, a pause, a loop's count...
     bool rom_data = false;   // 0x10, 0x11 or 0x14: `data` is the flag, the payload and the checksum
     Bytes data;
+    // What a TAP record of its data does not carry: a pause other than the standard 1000 ms,
+    // timings other than the ROM's, a last byte not used whole, no pilot tone.
+    std::vector<std::string> beyond_tap;
 };
 
 struct Tzx {
