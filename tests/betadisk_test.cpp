@@ -775,6 +775,12 @@ TEST(Betadisk, TzxTapes) {
         EXPECT_NE(listed.out.find(said), std::string::npos) << said << "\n" << listed.out;
     }
     EXPECT_EQ(betadisk(dir, {"extract", "mixed.tzx", "1", "--data", "-o", "-"}).out, text_of(data));
+    // As JSON: its version and every block, numbered as the table numbers them.
+    const std::string json = betadisk(dir, {"list", "--json", "mixed.tzx"}).out;
+    for (const char* part : {"\"format\": \"tzx\"", "\"version\": \"1.20\"", "\"number\": 9", "\"id\": 20",
+                             "\"name\": \"pure data\"", "\"details\": \"500 ms\""}) {
+        EXPECT_NE(json.find(part), std::string::npos) << part << "\n" << json;
+    }
     EXPECT_EQ(betadisk(dir, {"check", "mixed.tzx"}).status, 0);
 
     // To a TAP: the tone, the loop, the group, the text and the pause are named, and refused.

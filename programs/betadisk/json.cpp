@@ -2,8 +2,9 @@
 #include "betadisk/json.hpp"
 
 #include "basic/basic.hpp"
-#include "json/json.hpp"
 #include "containers/tap.hpp"
+#include "containers/tzx.hpp"
+#include "json/json.hpp"
 
 namespace betadisk {
 namespace {
@@ -131,6 +132,25 @@ std::string tape_json(const std::string& name, const trdos::Bytes& bytes, bool c
     }
     Value object = named(name);
     object.set("kind", "tap");
+    if (tape::is_tzx(bytes)) {
+        // A TZX's version and its blocks, numbered from 0 as tzxlist numbers them.
+        const tape::Tzx tzx = tape::read_tzx(bytes);
+        object.set("format", "tzx");
+        object.set("version",
+                   std::to_string(tzx.major) + "." + (tzx.minor < 10 ? "0" : "") + std::to_string(tzx.minor));
+        Value list = Value::array();
+        for (std::size_t i = 0; i < tzx.blocks.size(); ++i) {
+            const tape::TzxBlock& block = tzx.blocks[i];
+            Value entry = Value::object();
+            entry.set("number", i);
+            entry.set("id", block.id);
+            entry.set("name", block.name);
+            entry.set("length", block.length);
+            entry.set("details", block.details);
+            list.push(std::move(entry));
+        }
+        object.set("blocks", std::move(list));
+    }
     object.set("files", std::move(files));
     object.set("problems", Value::array_of(problems));
     return object.dump();
