@@ -326,14 +326,29 @@ TEST(BasicPrograms, TheWholeBFileComesBack) {
     ASSERT_EQ(run(BASOUT_EXE, {"d.trd", "2", "two.bas"}, d).status, 0);
     ASSERT_EQ(run(BASIN_EXE, {"two.bas", "two.$B", "--name", "other"}, d).status, 0);
     EXPECT_EQ(read_file(dir / "two.$B"), beta_header("other", 'B', 9, 9, 3) + sectors);
-    // A program that has grown over the code after it is refused, not written over it.
-    std::string text = string_of(read_file(dir / "two.bas"));
-    const std::string longer(300, 'x');
-    text.replace(text.find("VAL \""), 5, "VAL \"" + longer);
-    write_file(dir / "grown.bas", text_of(text));
+    // A program may grow over the filler of its last sector, whose bytes it leaves stay; the
+    // code in the whole sectors after it stays where it is.
+    const std::string text = string_of(read_file(dir / "two.bas"));
+    std::string longer = text;
+    longer.replace(longer.find("VAL \""), 5, "VAL \"" + std::string(100, 'x'));
+    write_file(dir / "longer.bas", text_of(longer));
+    const Outcome within = run(BASIN_EXE, {"longer.bas", "longer.$B", "--name", "other"}, d);
+    ASSERT_EQ(within.status, 0) << within.err;
+    const Bytes grew = read_file(dir / "longer.$B");
+    ASSERT_EQ(grew.size(), 17u + 3 * 256u);
+    EXPECT_EQ(Bytes(grew.begin() + 17 + 9 + 100, grew.begin() + 17 + 9 + 100 + 4), Bytes({0x80, 0xAA, 10, 0}));
+    EXPECT_EQ(Bytes(grew.begin() + 17 + 113, grew.begin() + 17 + 256),
+              Bytes(sectors.begin() + 113, sectors.begin() + 256));
+    EXPECT_EQ(Bytes(grew.begin() + 17 + 256, grew.end()), Bytes(sectors.begin() + 256, sectors.end()));
+    // Grown into those sectors, it is refused, naming them and the way on.
+    std::string grown_text = text;
+    grown_text.replace(grown_text.find("VAL \""), 5, "VAL \"" + std::string(300, 'x'));
+    write_file(dir / "grown.bas", text_of(grown_text));
     const Outcome grown = run(BASIN_EXE, {"grown.bas", "grown.$B"}, d);
     EXPECT_EQ(grown.status, 1);
-    EXPECT_NE(grown.err.find("have grown over the bytes after them"), std::string::npos) << grown.err;
+    EXPECT_NE(grown.err.find("have grown into sectors 2 to 3 of the file, which hold the bytes #!basin sectors keeps"),
+              std::string::npos)
+        << grown.err;
     EXPECT_FALSE(exists(dir / "grown.$B"));
 }
 

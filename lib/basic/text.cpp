@@ -1135,15 +1135,24 @@ Sectors b_file_sectors(const Program& program) {
         sectors.push_back(static_cast<std::uint8_t>(program.autostart >> 8));
     }
     if (!program.after.empty()) {
-        if (sectors.size() > program.after_at) {
+        // The rest of the sector that the program ended in is its filler, not code: the program
+        // may grow over it (and what it leaves of the filler stays). The whole sectors after
+        // that hold what a loader keeps there, and stay where they are.
+        const std::size_t end = sectors.size();
+        const std::size_t fixed_at = betafile::sector_size * betafile::sector_count(program.after_at);
+        const std::size_t after_end = program.after_at + program.after.size();
+        if (end > fixed_at && after_end > fixed_at) {
             result.error = format(
-                "the program and its variables (%zu bytes) have grown over the bytes after them, "
-                "which #!basin sectors puts at byte %zu",
-                sectors.size(), program.after_at);
+                "the program and its variables (%zu bytes) have grown into sectors %zu to %zu of the file, which "
+                "hold the bytes #!basin sectors keeps after the program (a loader's code, say): shorten the "
+                "program, or move that code and delete those #!basin sectors lines",
+                end, fixed_at / betafile::sector_size + 1, (after_end - 1) / betafile::sector_size + 1);
             return result;
         }
-        sectors.resize(program.after_at, 0);
-        sectors.insert(sectors.end(), program.after.begin(), program.after.end());
+        sectors.resize(std::max(end, after_end), 0);
+        for (std::size_t k = 0; k < program.after.size(); ++k) {
+            if (program.after_at + k >= end) sectors[program.after_at + k] = program.after[k];
+        }
     }
     sectors.resize(betafile::sector_size * betafile::sector_count(sectors.size()), 0);
     return result;
