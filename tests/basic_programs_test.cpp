@@ -318,6 +318,17 @@ TEST(BasicPrograms, TheWholeBFileComesBack) {
         const Bytes kept_file = read_file(dir / "kept.$B");
         EXPECT_EQ(Bytes(kept_file.begin() + 15, kept_file.begin() + 17), Bytes(file.begin() + 15, file.begin() + 17));
     }
+    // Damaged header fields the listing cannot carry are named, not made sound without a word.
+    Bytes odd_byte = beta_header("loader", 'B', 9, 9, 3) + sectors;
+    odd_byte[13] = 0x05;
+    write_file(dir / "odd.$B", odd_byte);
+    EXPECT_NE(run(BASOUT_EXE, {"odd.$B"}, d).err.find("warning: its header's byte 13 is 0x05, where TR-DOS keeps 0"),
+              std::string::npos);
+    write_file(dir / "past.$B", beta_header("loader", 'B', 2000, 9, 3) + sectors);
+    EXPECT_NE(run(BASOUT_EXE, {"past.$B"}, d)
+                  .err.find("warning: its start field says 2000 bytes of program and "
+                            "variables, past the 768 its sectors hold"),
+              std::string::npos);
     // From an image, by the file's number: two files share the name.
     write_file(dir / "loader.$B", beta_header("loader", 'B', 9, 9, 3) + sectors);
     ASSERT_EQ(run(BETADISK_EXE, {"new", "d.trd"}, d).status, 0);

@@ -1,5 +1,6 @@
 // basout: a ZX Spectrum BASIC program as text that zmakebas and basin read back, from a
 // Beta-disk B file, a file on a TRD or SCL image, a tape image or the raw bytes.
+#include <cstdio>
 #include <string>
 
 #include "basic/basic.hpp"
@@ -48,6 +49,7 @@ bool whole_number(const std::string& text, unsigned long limit, unsigned long& v
 struct Found {
     basic::Program program;
     std::string error;
+    std::vector<std::string> warnings = {};  // fields of the file that the listing cannot carry
 };
 
 // A BASIC file of a catalogue entry: its data (program and variables) is `start` bytes, its
@@ -61,7 +63,13 @@ Found from_entry(const trdos::Entry& e, const trdos::Bytes& sectors) {
     const basic::Bytes after(
         sectors.begin() + static_cast<long>(data_length),
         sectors.begin() + static_cast<long>(std::min(sectors.size(), betafile::sector_size * e.sectors)));
-    return {basic::from_trdos(data, e.length, after), {}};
+    Found found{basic::from_trdos(data, e.length, after), {}};
+    if (e.start > sectors.size()) {
+        found.warnings.push_back("its start field says " + std::to_string(e.start) +
+                                 " bytes of program and variables, past the " + std::to_string(sectors.size()) +
+                                 " its sectors hold: the listing has those, and basin writes their count");
+    }
+    return found;
 }
 
 Found program_of(const cli::Parsed& line, const basic::Bytes& bytes, const std::string& input, std::string& file) {
@@ -84,6 +92,12 @@ Found program_of(const cli::Parsed& line, const basic::Bytes& bytes, const std::
         const trdos::Entry e = containers::entry_of(header);
         const basic::Bytes sectors(bytes.begin() + static_cast<long>(betafile::header_size), bytes.end());
         Found found = from_entry(e, sectors);
+        if (header.INFO.NULL_ != 0) {
+            char value[8];
+            std::snprintf(value, sizeof value, "0x%02X", header.INFO.NULL_);
+            found.warnings.push_back(std::string("its header's byte 13 is ") + value +
+                                     ", where TR-DOS keeps 0: basin writes 0 there");
+        }
         // A checksum that does not hold (as on many boot loaders) comes back as it was.
         if (!betafile::checksum_holds(header)) {
             found.program.checksum = header.A;
@@ -129,6 +143,7 @@ int main(int argc, char** argv) {
         say(output::shown(input) + ": " + found.error);
         return exit_problem;
     }
+    for (const std::string& warning : found.warnings) say(output::shown(input) + ": warning: " + warning);
     const basic::Listing listing = basic::list(found.program, {line.has("--utf8"), line.has("--crlf")});
     for (const std::string& warning : listing.warnings) say(output::shown(input) + ": warning: " + warning);
     const basic::Bytes text(listing.text.begin(), listing.text.end());
