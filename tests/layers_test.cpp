@@ -168,6 +168,50 @@ TEST(SectorDisk, FdiAndUdiCarryEverySectorAndMark) {
     for (const auto& c : cases) EXPECT_EQ(c.evidence(c.bytes).rfind(c.starts, 0), 0u) << c.evidence(c.bytes);
 }
 
+// The lengths of a UDI's tracks, in their order.
+std::vector<std::size_t> udi_track_lengths(const Bytes& udi, std::vector<std::uint8_t>* types = nullptr) {
+    std::vector<std::size_t> lengths;
+    const std::size_t tracks = (std::size_t{udi[9]} + 1) * (std::size_t{udi[10]} + 1);
+    for (std::size_t t = 0, at = 16; t < tracks; ++t) {
+        const std::size_t length = udi[at + 1] | udi[at + 2] << 8;
+        if (types != nullptr) types->push_back(udi[at]);
+        lengths.push_back(length);
+        at += 3 + length + (length + 7) / 8;
+    }
+    return lengths;
+}
+
+// A UDI keeps an FM track as FM, and writes each track as a controller formats it, in one
+// revolution: 6250 bytes in MFM, 3125 in FM, however many sectors it holds (17 of 256 bytes,
+// which the usual gaps would make too long); a TD0's FM track (bit 7 of its head byte) reads
+// as FM.
+TEST(SectorDisk, UdiKeepsFmAndEveryTrackFitsARevolution) {
+    disk::Disk d = protected_disk();
+    d.tracks[1].fm = true;
+    for (std::uint8_t r = 1; r <= 17; ++r)
+        d.tracks[0].sectors.push_back({0, 0, r, 1, pattern(256, r), false, false, false});
+    d.tracks[0].sectors.erase(d.tracks[0].sectors.begin(), d.tracks[0].sectors.begin() + 2);
+    const Bytes udi = disk::write_udi(d);
+    ASSERT_EQ(disk::udi_evidence(udi), "");
+    const disk::Disk back = disk::read_udi(disk::hold(udi));
+    expect_same_sectors(back, d, "UDI with an FM track");
+    EXPECT_FALSE(back.tracks[0].fm);
+    EXPECT_TRUE(back.tracks[1].fm);
+    std::vector<std::uint8_t> types;
+    EXPECT_EQ(udi_track_lengths(udi, &types), (std::vector<std::size_t>{6250, 3125}));
+    EXPECT_EQ(types, (std::vector<std::uint8_t>{0x00, 0x01}));
+    // Odd to TR-DOS: named as FM where a disk's tracks are listed.
+    const std::vector<trdos::OddTrack> odd = trdos::odd_tracks(back);
+    ASSERT_EQ(odd.size(), 2u);
+    EXPECT_EQ(odd[1].what.rfind("track 1 (cylinder 0 side 1): FM, ", 0), 0u) << odd[1].what;
+    // An FDI cannot say FM: the conversion names it; another UDI keeps it.
+    const containers::Built to_fdi = containers::converted_disk(udi, *disk::format_of_extension("x.fdi"));
+    EXPECT_NE(
+        std::find(to_fdi.losses.begin(), to_fdi.losses.end(),
+                  "track 1 (cylinder 0 side 1) is recorded in FM, which an FDI image cannot say: it would be MFM"),
+        to_fdi.losses.end());
+}
+
 // A change in place writes the changed sectors where they stand and keeps every other byte:
 // an FDI's text, a UDI's gaps; a sector that is not there as one of its size and with data
 // is refused.
@@ -499,6 +543,7 @@ TEST(SectorDisk, Td0ReadsItsThreeEncodings) {
     Bytes side = {1, 0, 1};
     side.push_back(static_cast<std::uint8_t>(td0_crc(side, 3) & 0xFF));
     td0.swap(one_side_more);
+    const std::size_t side_at = td0.size();
     td0.insert(td0.end(), side.begin(), side.end());
     sector(7, 0, second, 0, second);
     td0.push_back(0xFF);
@@ -506,6 +551,17 @@ TEST(SectorDisk, Td0ReadsItsThreeEncodings) {
     ASSERT_EQ(two.heads, 2u);
     ASSERT_EQ(two.tracks.size(), 2u);
     ASSERT_EQ(two.tracks[1].sectors.size(), 1u);
+    EXPECT_FALSE(two.tracks[1].fm);
+    // Bit 7 of a track's head byte: recorded in FM; the side is its bit 0 alone.
+    Bytes fm = td0;
+    fm[side_at + 2] = 0x81;
+    fm[side_at + 3] = static_cast<std::uint8_t>(
+        td0_crc(Bytes(fm.begin() + static_cast<long>(side_at), fm.begin() + static_cast<long>(side_at + 3)), 3) & 0xFF);
+    const disk::Disk in_fm = disk::read_td0(disk::hold(fm));
+    ASSERT_EQ(in_fm.tracks.size(), 2u);
+    EXPECT_TRUE(in_fm.tracks[1].fm);
+    EXPECT_FALSE(in_fm.tracks[0].fm);
+    EXPECT_EQ(in_fm.tracks[1].sectors.size(), 1u);
     EXPECT_EQ(two.tracks[1].sectors[0].data, second);
     EXPECT_EQ(*trdos::held_volume_of(two), trdos::volume_of(two));
     EXPECT_EQ(trdos::volume_of(two).size(), (16u + 7u) * 256u);

@@ -934,6 +934,17 @@ Built converted_disk(const Bytes& image, const disk::Format& to) {
         if (const std::string said = text_warning(from, d); !said.empty()) built.warnings.push_back(said);
     }
     if (!to.in_place) {
+        // A track recorded in FM where the output cannot say so would come out as MFM.
+        if (!to.carries_fm) {
+            const unsigned heads = d.heads == 0 ? 1 : d.heads;
+            for (std::size_t t = 0; t < d.tracks.size(); ++t) {
+                if (!d.tracks[t].fm) continue;
+                built.losses.push_back(
+                    format("track %zu (cylinder %zu side %zu) is recorded in FM, which %s cannot "
+                           "say: it would be MFM",
+                           t, t / heads, t % heads, with_article(std::string(to.name) + " image").c_str()));
+            }
+        }
         built.bytes = to.write(d);
         if (built.bytes.empty())
             built.refusal = "its tracks hold more than " + with_article(std::string(to.name) + " image") + " can";

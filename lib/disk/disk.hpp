@@ -71,6 +71,7 @@ struct Sector {
 
 struct Track {
     std::vector<Sector> sectors;
+    bool fm = false;  // recorded in FM (single density), not MFM
 };
 
 // A sector's new data, for a change made where the sector stands in an image: its track

@@ -18,7 +18,7 @@ constexpr std::array<std::string_view, 1> td0_extensions{"td0"};
 const std::array<Format, 4> table{{
     {"TRD", trd_extensions, trd_evidence, read_trd, write_trd, true, nullptr},
     {"FDI", fdi_extensions, fdi_evidence, read_fdi, write_fdi, false, patch_fdi, true},
-    {"UDI", udi_extensions, udi_evidence, read_udi, write_udi, false, patch_udi},
+    {"UDI", udi_extensions, udi_evidence, read_udi, write_udi, false, patch_udi, false, "text", true},
     {"TD0", td0_extensions, td0_evidence, read_td0, nullptr, false, nullptr, false, "comment"},
 }};
 

@@ -29,6 +29,8 @@ struct Format {
     // Its writer keeps the disk's text (Disk::text); what a message calls that text.
     bool carries_text = false;
     std::string_view text_name = "text";
+    // Its writer keeps a track recorded in FM as FM.
+    bool carries_fm = false;
 };
 
 [[nodiscard]] std::span<const Format> formats();

@@ -125,6 +125,7 @@ std::string walk(const Body& body, Take take, std::string* comment = nullptr,
         if (at + 4 > size) return "TD0: a track header runs past its end";
         const unsigned cylinder = p[at + 1];
         const unsigned head = p[at + 2] & 1u;
+        const bool fm = (p[at + 2] & 0x80) != 0;  // the head byte's bit 7: an FM track
         if ((td0_crc(p + at, 3) & 0xFF) != p[at + 3]) {
             return format("TD0: the header of track %zu (cylinder %u head %u) fails its CRC", track, cylinder, head);
         }
@@ -161,7 +162,7 @@ std::string walk(const Body& body, Take take, std::string* comment = nullptr,
                 }
                 at += 2 + length;
             }
-            take(cylinder, head, std::move(s), data);
+            take(cylinder, head, std::move(s), data, fm);
         }
     }
 }
@@ -169,7 +170,7 @@ std::string walk(const Body& body, Take take, std::string* comment = nullptr,
 }  // namespace
 
 std::string td0_evidence(const Bytes& bytes) {
-    return walk(body_of(bytes), [](unsigned, unsigned, Sector&&, const Bytes&) {});
+    return walk(body_of(bytes), [](unsigned, unsigned, Sector&&, const Bytes&, bool) {});
 }
 
 namespace {
@@ -192,13 +193,16 @@ bool read_laid_out(const Body& body, unsigned heads, Disk& disk) {
     laid_out.reserve(256 * heads * track_bytes);  // every cylinder a TD0 can name; untouched room costs nothing
     Bytes other;
     std::vector<std::array<bool, trd_track_sectors + 1>> taken;
+    std::vector<bool> fm_tracks;
     bool within = true;
     const std::string why = walk(
         body,
-        [&](unsigned cylinder, unsigned head, Sector&& s, const Bytes& data) {
+        [&](unsigned cylinder, unsigned head, Sector&& s, const Bytes& data, bool fm) {
             if (head >= heads) within = false;
             if (!within) return;
             const std::size_t track = std::size_t{cylinder} * heads + head;
+            if (fm_tracks.size() <= track) fm_tracks.resize(track + 1, false);
+            if (fm) fm_tracks[track] = true;
             disk.cylinders = std::max(disk.cylinders, cylinder + 1);
             if (taken.size() <= track) taken.resize(track + 1);
             if (s.id >= 1 && s.id <= trd_track_sectors && s.size_code == 1 && !s.data_missing && !taken[track][s.id]) {
@@ -226,6 +230,7 @@ bool read_laid_out(const Body& body, unsigned heads, Disk& disk) {
         f.sector.data = SectorBytes(f.laid_out ? trd : rest, f.at, f.count);
         disk.tracks[f.track].sectors.push_back(std::move(f.sector));
     }
+    for (std::size_t t = 0; t < fm_tracks.size() && t < disk.tracks.size(); ++t) disk.tracks[t].fm = fm_tracks[t];
     return true;
 }
 

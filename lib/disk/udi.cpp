@@ -227,13 +227,15 @@ struct Writer {
         bytes.insert(bytes.end(), field.begin(), field.end());
         marks.insert(marks.end(), field.size(), false);
     }
-    // A sync, a mark, the field and its CRC (spoilt where the sector's CRC did not hold).
-    void field(std::uint8_t mark, const Bytes& body, bool spoil) {
-        put(0x00, 12);
-        put(0xA1, 3, true);
-        put(mark);
+    // A sync, a mark, the field and its CRC (spoilt where the sector's CRC did not hold): in
+    // MFM 12 zeros, three marked A1 and the mark; in FM 6 zeros and the marked mark.
+    void field(std::uint8_t mark, const Bytes& body, bool spoil, bool fm = false) {
+        put(0x00, fm ? 6 : 12);
+        if (!fm) put(0xA1, 3, true);
+        put(mark, 1, fm);
         put(body);
-        std::uint16_t crc = crc16(bytes.data() + bytes.size() - body.size() - 4, body.size() + 4);
+        const std::size_t covered = body.size() + (fm ? 1 : 4);
+        std::uint16_t crc = crc16(bytes.data() + bytes.size() - covered, covered);
         if (spoil) crc = static_cast<std::uint16_t>(crc ^ 0xFFFF);
         put(static_cast<std::uint8_t>(crc >> 8));
         put(static_cast<std::uint8_t>(crc & 0xFF));
@@ -256,6 +258,7 @@ Disk read_udi(const Held& held) {
             disk.tracks.resize(std::size_t{disk.cylinders} * disk.heads);
         }
         disk.tracks[track].sectors = sectors_of(t, &held);
+        disk.tracks[track].fm = t.type == 1;
     });
     if (!why.empty()) return {};
     return disk;
@@ -302,23 +305,41 @@ Bytes write_udi(const Disk& disk) {
     b[9] = static_cast<std::uint8_t>(disk.cylinders == 0 ? 0 : disk.cylinders - 1);
     b[10] = static_cast<std::uint8_t>(heads - 1);
     for (std::size_t t = 0; t < std::size_t{disk.cylinders} * heads; ++t) {
-        Writer w;
-        w.put(0x4E, 10);
+        const bool fm = t < disk.tracks.size() && disk.tracks[t].fm;
+        const std::uint8_t filler = fm ? 0xFF : 0x4E;
+        // A track as a controller formats it, in one revolution at 300 rpm (250 kbit/s: 6250
+        // bytes in MFM, 3125 in FM): the gap after each data field is the usual one where the
+        // sectors leave room for it, less where they do not (at least one byte).
+        const std::size_t revolution = fm ? standard_track / 2 : standard_track;
+        const std::size_t lead = fm ? 16 : 10, id_gap = fm ? 11 : 22;
+        std::size_t fixed = lead, count = 0;
         if (t < disk.tracks.size()) {
             for (const Sector& s : disk.tracks[t].sectors) {
-                w.field(0xFE, {s.cylinder, s.head, s.id, s.size_code}, false);
-                w.put(0x4E, 22);
-                if (!s.data_missing) {
-                    const Bytes data = s.data.copy(s.size());
-                    w.field(s.deleted_mark ? 0xF8 : 0xFB, data, s.bad_crc);
-                }
-                w.put(0x4E, 70);
+                const std::size_t field = fm ? 9 : 18;  // sync, marks and CRC
+                fixed += field + 4 + id_gap + (s.data_missing ? 0 : field + s.size());
+                ++count;
             }
         }
-        if (w.bytes.size() < standard_track) w.put(0x4E, standard_track - w.bytes.size());
+        const std::size_t usual = fm ? 27 : 70;
+        const std::size_t room = revolution > fixed && count != 0 ? (revolution - fixed) / count : 1;
+        const std::size_t gap = std::clamp<std::size_t>(room, 1, usual);
+        Writer w;
+        w.put(filler, lead);
+        if (t < disk.tracks.size()) {
+            for (const Sector& s : disk.tracks[t].sectors) {
+                w.field(0xFE, {s.cylinder, s.head, s.id, s.size_code}, false, fm);
+                w.put(filler, id_gap);
+                if (!s.data_missing) {
+                    const Bytes data = s.data.copy(s.size());
+                    w.field(s.deleted_mark ? 0xF8 : 0xFB, data, s.bad_crc, fm);
+                }
+                w.put(filler, gap);
+            }
+        }
+        if (w.bytes.size() < revolution) w.put(filler, revolution - w.bytes.size());
         const std::size_t length = w.bytes.size();
         if (length > 0xFFFF) return {};  // a track's length has 16 bits
-        b.push_back(0x00);               // MFM
+        b.push_back(fm ? 0x01 : 0x00);   // FM or MFM
         b.push_back(static_cast<std::uint8_t>(length & 0xFF));
         b.push_back(static_cast<std::uint8_t>(length >> 8));
         b.insert(b.end(), w.bytes.begin(), w.bytes.end());

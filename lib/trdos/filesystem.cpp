@@ -104,7 +104,8 @@ std::vector<OddTrack> odd_tracks(const disk::Disk& d) {
         const unsigned cylinder = static_cast<unsigned>(t / heads);
         const std::vector<disk::Sector>& sectors = d.tracks[t].sectors;
         std::array<bool, 17> seen{};
-        bool standard = sectors.size() == 16;
+        // TR-DOS formats its tracks in MFM: one in FM is a protected disk's.
+        bool standard = sectors.size() == 16 && !d.tracks[t].fm;
         for (const disk::Sector& s : sectors) {
             standard = standard && standard_sector(s, cylinder) && !seen[s.id];
             if (s.id <= 16) seen[s.id] = true;
@@ -112,7 +113,7 @@ std::vector<OddTrack> odd_tracks(const disk::Disk& d) {
         if (standard) continue;
         OddTrack o;
         o.track = t;
-        o.what = format("track %zu (cylinder %u side %zu): ", t, cylinder, t % heads) +
+        o.what = format("track %zu (cylinder %u side %zu): ", t, cylinder, t % heads) + (d.tracks[t].fm ? "FM, " : "") +
                  track_contents(d.tracks[t], cylinder);
         o.holds_data =
             std::any_of(sectors.begin(), sectors.end(), [](const disk::Sector& s) { return !s.data_missing; });
