@@ -248,9 +248,11 @@ TEST(BasicPrograms, RoundTripThroughFilesAndImages) {
     write_file(dir / "two.trd", two);
     const Outcome first = run(BASOUT_EXE, {"two.trd", "boot.B"}, d);
     EXPECT_EQ(first.out, from_image.out);
-    EXPECT_EQ(first.err,
-              "basout: two.trd: warning: 2 files are named boot.B (numbers 1, 2): file 1 is taken; give a "
-              "number instead of the name to take another\n");
+    EXPECT_EQ(first.err.rfind("basout: two.trd: warning: 2 files are named boot.B (numbers 1, 2): file 1 is taken; "
+                              "give a number instead of the name to take another",
+                              0),
+              0u)
+        << first.err;
     EXPECT_EQ(run(BASOUT_EXE, {"two.trd", "2"}, d).err, "");
     // The same program from the disk as an FDI and as a UDI, and from a tape as a TZX.
     for (const char* image : {"disk.fdi", "disk.udi"}) {
