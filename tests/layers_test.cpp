@@ -204,6 +204,19 @@ TEST(SectorDisk, UdiKeepsFmAndEveryTrackFitsARevolution) {
     const std::vector<trdos::OddTrack> odd = trdos::odd_tracks(back);
     ASSERT_EQ(odd.size(), 2u);
     EXPECT_EQ(odd[1].what.rfind("track 1 (cylinder 0 side 1): FM, ", 0), 0u) << odd[1].what;
+    // A byte in a gap that is no filler: counted, and named where the gaps are written anew.
+    EXPECT_EQ(back.tracks[0].gap_data, 0u);
+    Bytes planted = udi;
+    planted[16 + 3 + 2] = 0x55;
+    // The size is the same; the CRC-32 is made to hold again.
+    const std::uint32_t crc = disk::udi_crc(planted, planted.size() - 4);
+    for (int k = 0; k < 4; ++k)
+        planted[planted.size() - 4 + static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(crc >> (8 * k));
+    EXPECT_EQ(disk::read_udi(disk::hold(planted)).tracks[0].gap_data, 1u);
+    const containers::Built gaps = containers::converted_disk(planted, *disk::format_of_extension("x.fdi"));
+    EXPECT_NE(std::find(gaps.losses.begin(), gaps.losses.end(),
+                        "track 0 (cylinder 0 side 0): 1 bytes in its gaps that are not filler"),
+              gaps.losses.end());
     // An FDI cannot say FM: the conversion names it; another UDI keeps it.
     const containers::Built to_fdi = containers::converted_disk(udi, *disk::format_of_extension("x.fdi"));
     EXPECT_NE(

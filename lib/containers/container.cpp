@@ -827,6 +827,18 @@ std::string text_warning(const disk::Format& f, const disk::Disk& d) {
     return d.text.empty() ? std::string() : no_place_for(f.text_name, d.text);
 }
 
+// The tracks whose gaps hold bytes other than filler, syncs and marks, one line a track.
+std::vector<std::string> gap_losses(const disk::Disk& d) {
+    std::vector<std::string> said;
+    const unsigned heads = d.heads == 0 ? 1 : d.heads;
+    for (std::size_t t = 0; t < d.tracks.size(); ++t) {
+        if (d.tracks[t].gap_data == 0) continue;
+        said.push_back(format("track %zu (cylinder %zu side %zu): %zu bytes in its gaps that are not filler", t,
+                              t / heads, t % heads, d.tracks[t].gap_data));
+    }
+    return said;
+}
+
 // A disk's live files, and what it holds besides them, which a container of files does not
 // carry: its deleted files and the sectors no live file holds; its label and text are said.
 Held held_on_disk(const Bytes& bytes, bool) {
@@ -847,6 +859,7 @@ Held held_on_disk(const Bytes& bytes, bool) {
         for (const trdos::OddTrack& odd : trdos::odd_tracks(decoding->disk)) {
             if (odd.holds_data) held.losses.push_back(odd.what);
         }
+        for (const std::string& gap : gap_losses(decoding->disk)) held.losses.push_back(gap);
         text = text_warning(*decoding->format, decoding->disk);
     }
     const std::string label = disk_information(bytes).label_text();
@@ -933,6 +946,8 @@ Built converted_disk(const Bytes& image, const disk::Format& to) {
     if (!to.carries_text) {
         if (const std::string said = text_warning(from, d); !said.empty()) built.warnings.push_back(said);
     }
+    // Gaps are written anew by every writer: bytes in them other than filler are named.
+    for (const std::string& gap : gap_losses(d)) built.losses.push_back(gap);
     if (!to.in_place) {
         // A track recorded in FM where the output cannot say so would come out as MFM.
         if (!to.carries_fm) {

@@ -72,6 +72,9 @@ struct Sector {
 struct Track {
     std::vector<Sector> sectors;
     bool fm = false;  // recorded in FM (single density), not MFM
+    // The bytes of its gaps that are not filler, syncs or marks, where the image keeps its
+    // gaps (a UDI): what a track written anew would not have.
+    std::size_t gap_data = 0;
 };
 
 // A sector's new data, for a change made where the sector stands in an image: its track

@@ -137,7 +137,13 @@ struct RawTrack {
 // The sectors of a track in their order, their data viewing `held` (the image the track lies
 // in) when given; `data_marks`, when given, the place of each one's data mark in the track
 // (RawTrack::none for a sector without data).
-std::vector<Sector> sectors_of(const RawTrack& t, const Held* held, std::vector<std::size_t>* data_marks = nullptr) {
+std::vector<Sector> sectors_of(const RawTrack& t, const Held* held, std::vector<std::size_t>* data_marks = nullptr,
+                               std::vector<bool>* in_field = nullptr) {
+    if (in_field != nullptr) in_field->assign(t.length, false);
+    const auto cover = [&](std::size_t from, std::size_t to) {
+        if (in_field == nullptr) return;
+        for (std::size_t k = from; k < to && k < t.length; ++k) (*in_field)[k] = true;
+    };
     std::vector<Sector> found;
     for (std::size_t i = t.next_marked(0); i < t.length; i = t.next_marked(i + 1)) {
         const std::size_t m = t.mark_at(i, 0xFE, 0xFE);
@@ -145,6 +151,7 @@ std::vector<Sector> sectors_of(const RawTrack& t, const Held* held, std::vector<
         if (m + 7 > t.length) break;
         const std::uint16_t id_crc = static_cast<std::uint16_t>(t.bytes[m + 5] << 8 | t.bytes[m + 6]);
         if (crc16(t.bytes + t.crc_start(m), m + 5 - t.crc_start(m)) != id_crc) continue;  // no ID a controller takes
+        cover(t.crc_start(m), m + 7);
         Sector s;
         s.cylinder = t.bytes[m + 1];
         s.head = t.bytes[m + 2];
@@ -167,6 +174,7 @@ std::vector<Sector> sectors_of(const RawTrack& t, const Held* held, std::vector<
             const std::uint16_t data_crc =
                 static_cast<std::uint16_t>(t.bytes[d + 1 + s.size()] << 8 | t.bytes[d + 2 + s.size()]);
             s.bad_crc = crc16(t.bytes + t.crc_start(d), d + 1 + s.size() - t.crc_start(d)) != data_crc;
+            cover(t.crc_start(d), d + 3 + s.size());
             break;
         }
         found.push_back(std::move(s));
@@ -257,8 +265,21 @@ Disk read_udi(const Held& held) {
             disk.heads = bytes[10] + 1u;
             disk.tracks.resize(std::size_t{disk.cylinders} * disk.heads);
         }
-        disk.tracks[track].sectors = sectors_of(t, &held);
+        std::vector<bool> in_field;
+        disk.tracks[track].sectors = sectors_of(t, &held, nullptr, &in_field);
         disk.tracks[track].fm = t.type == 1;
+        // What the gaps hold besides their filler (0x4E in MFM, 0xFF in FM, and the 0xFF a
+        // controller writes after a sector it wrote), the zeros of the syncs and the marked
+        // bytes of the marks (and the index mark's FC after them): bytes a track written anew
+        // does not have.
+        std::size_t gap_data = 0;
+        for (std::size_t i = 0; i < t.length; ++i) {
+            if (in_field[i] || t.marked(i)) continue;
+            const std::uint8_t byte = t.bytes[i];
+            const bool index_mark = byte == 0xFC && i > 0 && t.marked(i - 1);
+            if (byte != 0x00 && byte != 0xFF && byte != 0x4E && !index_mark) ++gap_data;
+        }
+        disk.tracks[track].gap_data = gap_data;
     });
     if (!why.empty()) return {};
     return disk;
