@@ -225,6 +225,38 @@ TEST(SectorDisk, UdiKeepsFmAndEveryTrackFitsARevolution) {
         to_fdi.losses.end());
 }
 
+// A UDI track that ends inside a data field's CRC: the sector has no data field a controller
+// could read, and no byte past the track is looked at.
+TEST(SectorDisk, UdiDataFieldCutByTheTracksEnd) {
+    disk::Disk d;
+    d.cylinders = 1;
+    d.heads = 1;
+    d.tracks.resize(1);
+    d.tracks[0].sectors = {{0, 0, 1, 1, pattern(256, 7), false, false, false}};
+    const Bytes whole = disk::write_udi(d);
+    const std::size_t length = whole[17] | whole[18] << 8;
+    const Bytes track(whole.begin() + 19, whole.begin() + 19 + static_cast<long>(length));
+    const Bytes map(whole.begin() + 19 + static_cast<long>(length), whole.end() - 4);
+    // The data field: 10 + 22 + 22 bytes on, its mark 15 bytes into it, its CRC 257 after that.
+    const std::size_t cut = 10 + 22 + 22 + 15 + 1 + 256 + 1;
+    for (const std::size_t end : {cut, cut + 1}) {
+        Bytes udi(whole.begin(), whole.begin() + 16);
+        udi.insert(udi.end(), {0x00, static_cast<std::uint8_t>(end & 0xFF), static_cast<std::uint8_t>(end >> 8)});
+        udi.insert(udi.end(), track.begin(), track.begin() + static_cast<long>(end));
+        udi.insert(udi.end(), map.begin(), map.begin() + static_cast<long>((end + 7) / 8));
+        const std::uint32_t size = static_cast<std::uint32_t>(udi.size());
+        for (int k = 0; k < 4; ++k) udi[4 + static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(size >> (8 * k));
+        udi.resize(udi.size() + 4);
+        const std::uint32_t crc = disk::udi_crc(udi, udi.size() - 4);
+        for (int k = 0; k < 4; ++k)
+            udi[udi.size() - 4 + static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(crc >> (8 * k));
+        ASSERT_EQ(disk::udi_evidence(udi), "") << end;
+        const disk::Disk read = disk::read_udi(disk::hold(std::move(udi)));
+        ASSERT_EQ(read.tracks[0].sectors.size(), 1u) << end;
+        EXPECT_EQ(read.tracks[0].sectors[0].data_missing, end == cut) << end;
+    }
+}
+
 // A change in place writes the changed sectors where they stand and keeps every other byte:
 // an FDI's text, a UDI's gaps; a sector that is not there as one of its size and with data
 // is refused.
@@ -544,6 +576,38 @@ TEST(SectorDisk, Td0ReadsItsThreeEncodings) {
     Bytes one_side_more = td0;
     td0.push_back(0xFF);
     ASSERT_EQ(disk::td0_evidence(td0), "");
+    {
+        // Edges: runs whose literal run ends exactly at its block's end; sectors of 512 bytes
+        // numbered 1 and 2, which are no TR-DOS sectors and keep their own bytes whole.
+        Bytes edges(td0.begin(), td0.begin() + 12);
+        Bytes header_of_track = {3, 1, 0};
+        header_of_track.push_back(static_cast<std::uint8_t>(td0_crc(header_of_track, 3) & 0xFF));
+        edges.insert(edges.end(), header_of_track.begin(), header_of_track.end());
+        Bytes last_literal;
+        for (int i = 0; i < 126; ++i) last_literal.insert(last_literal.end(), {0xE5, 0xE6});
+        last_literal.insert(last_literal.end(), {'w', 'x', 'y', 'z'});
+        const Bytes ending_runs = {0x01, 126, 0xE5, 0xE6, 0x00, 4, 'w', 'x', 'y', 'z'};
+        const auto put_sector = [&](std::uint8_t id, std::uint8_t size_code, const Bytes& data, std::uint8_t method,
+                                    const Bytes& payload) {
+            edges.insert(edges.end(),
+                         {1, 0, id, size_code, 0, static_cast<std::uint8_t>(td0_crc(data, data.size()) & 0xFF)});
+            const std::size_t length = payload.size() + 1;
+            edges.insert(edges.end(),
+                         {static_cast<std::uint8_t>(length & 0xFF), static_cast<std::uint8_t>(length >> 8), method});
+            edges.insert(edges.end(), payload.begin(), payload.end());
+        };
+        put_sector(5, 1, last_literal, 2, ending_runs);
+        put_sector(1, 2, pattern(512, 21), 0, pattern(512, 21));
+        put_sector(2, 2, pattern(512, 22), 0, pattern(512, 22));
+        edges.push_back(0xFF);
+        ASSERT_EQ(disk::td0_evidence(edges), "");
+        const disk::Disk e = disk::read_td0(disk::hold(edges));
+        ASSERT_EQ(e.tracks.size(), 2u);
+        ASSERT_EQ(e.tracks[1].sectors.size(), 3u);  // cylinder 1 of a disk of one side
+        EXPECT_EQ(e.tracks[1].sectors[0].data, last_literal);
+        EXPECT_EQ(e.tracks[1].sectors[1].data, pattern(512, 21));
+        EXPECT_EQ(e.tracks[1].sectors[2].data, pattern(512, 22));
+    }
     const disk::Disk d = disk::read_td0(disk::hold(td0));
     ASSERT_EQ(d.tracks.size(), 1u);
     ASSERT_EQ(d.tracks[0].sectors.size(), 5u);
@@ -735,6 +799,48 @@ TEST(FileSystem, NamesOddTracksAndAForeignDisk) {
     std::copy_n(pattern(256, 3).begin(), 256, volume.begin());
     std::copy_n(pattern(256, 5).begin(), 256, volume.begin() + 17 * 256);
     EXPECT_EQ(trdos::volume_of(protected_disk()), volume);
+
+    // The edges of a standard track: 16 sectors with a number twice (and 16 missing) is odd; on
+    // a disk of one side a track's cylinder is its number, on two sides its number halved.
+    const auto standard_track = [](std::uint8_t cylinder, std::uint8_t head) {
+        disk::Track track;
+        for (std::uint8_t r = 1; r <= 16; ++r)
+            track.sectors.push_back({cylinder, head, r, 1, pattern(256, r), false, false, false});
+        return track;
+    };
+    disk::Disk twice;
+    twice.cylinders = 1;
+    twice.heads = 1;
+    twice.tracks = {standard_track(0, 0)};
+    twice.tracks[0].sectors[15].id = 1;
+    ASSERT_EQ(trdos::odd_tracks(twice).size(), 1u);
+    disk::Disk one_side;
+    one_side.cylinders = 3;
+    one_side.heads = 1;
+    one_side.tracks = {standard_track(0, 0), standard_track(1, 0), standard_track(2, 0)};
+    EXPECT_TRUE(trdos::odd_tracks(one_side).empty());
+    disk::Disk two_sides;
+    two_sides.cylinders = 2;
+    two_sides.heads = 2;
+    two_sides.tracks = {standard_track(0, 0), standard_track(0, 1), standard_track(1, 0), standard_track(2, 1)};
+    const std::vector<trdos::OddTrack> wrong_cylinder = trdos::odd_tracks(two_sides);
+    ASSERT_EQ(wrong_cylinder.size(), 1u);
+    EXPECT_EQ(wrong_cylinder[0].track, 3u);
+}
+
+// A file that ends just before an odd track does not reach into it; one whose last sector is
+// the track's first does.
+TEST(FileSystem, AFileReachesAnOddTrackOnlyBySectorsOnIt) {
+    disk::Disk d = disk::read_trd(disk::hold(trd_with({File{"edge", 'C', 0, pattern(16 * 256, 2)}})));  // track 1 whole
+    d.tracks[2].sectors.resize(15);  // track 2: one sector short
+    const Bytes fdi = disk::write_fdi(d);
+    EXPECT_TRUE(containers::check(fdi, containers::Kind::disk, false).size() == 1u);
+    disk::Disk reaching = disk::read_trd(disk::hold(trd_with({File{"over", 'C', 0, pattern(16 * 256 + 1, 2)}})));
+    reaching.tracks[2].sectors.resize(15);
+    const std::vector<std::string> problems =
+        containers::check(disk::write_fdi(reaching), containers::Kind::disk, false);
+    EXPECT_NE(std::find(problems.begin(), problems.end(), "file 1 (over.C): its sectors reach into odd track 2"),
+              problems.end());
 }
 
 TEST(Containers, RoundTrips) {
