@@ -1143,10 +1143,11 @@ Sectors b_file_sectors(const Program& program) {
         const std::size_t after_end = program.after_at + program.after.size();
         if (end > fixed_at && after_end > fixed_at) {
             result.error = format(
-                "the program and its variables (%zu bytes) have grown into sectors %zu to %zu of the file, which "
-                "hold the bytes #!basin sectors keeps after the program (a loader's code, say): shorten the "
-                "program, or move that code and delete those #!basin sectors lines",
-                end, fixed_at / betafile::sector_size + 1, (after_end - 1) / betafile::sector_size + 1);
+                               "the program and its variables (%zu bytes) have grown into sectors %zu to %zu of "
+                               "the file, ",
+                               end, fixed_at / betafile::sector_size + 1, (after_end - 1) / betafile::sector_size + 1) +
+                           "which hold the bytes #!basin sectors keeps after the program (a loader's code, say): "
+                           "shorten the program, or move that code and delete those #!basin sectors lines";
             return result;
         }
         sectors.resize(std::max(end, after_end), 0);
