@@ -29,8 +29,8 @@ std::string generated_program(unsigned seed) {
         seed = seed * 1103515245u + 12345u;
         return (seed >> 16) % n;
     };
-    const char* const numbers[] = {"0",   "1",       "7",   "10",     "255",     "32768",  "65535",  "65536", "0.5",
-                                   ".25", "3.14159", "1e5", "2.5E-3", "123.456", "100000", "1.7e38", "0.1"};
+    const char* const numbers[] = {"0", "1", "7", "10", "255", "32768", "65535", "65536", "0.5", ".25", "3.14159",
+                                   "1e5", "2.5E-3", "123.456", "100000", "1.7e38", "0.1"};
     const auto number = [&] { return std::string(numbers[next(sizeof numbers / sizeof numbers[0])]); };
     const auto small = [&] { return std::to_string(next(8)); };
     std::string text;
@@ -42,70 +42,27 @@ std::string generated_program(unsigned seed) {
         for (unsigned s = 0; s < statements; ++s) {
             if (s > 0) text += ": ";
             switch (next(21)) {
-            case 0:
-                text += "PRINT \"text " + small() + "\";a;b$";
-                break;
-            case 1:
-                text += "LET a=" + number();
-                break;
-            case 2:
-                text += "LET b$=\"a  b\"+CHR$ 65+STR$ " + number();
-                break;
-            case 3:
-                text += "GO TO " + number();
-                break;
-            case 4:
-                text += "GO SUB " + small();
-                break;
-            case 5:
-                text += "IF a>" + number() + " THEN PRINT a";
-                break;
-            case 6:
-                text += "FOR i=1 TO " + number() + " STEP 2: NEXT i";
-                break;
-            case 7:
-                text += "POKE 23606," + small();
-                break;
-            case 8:
-                text += "RANDOMIZE USR " + number();
-                break;
-            case 9:
-                text += "BORDER " + small() + ": PAPER " + small() + ": INK " + small();
-                break;
-            case 10:
-                text += "DIM a(" + small() + ")";
-                break;
-            case 11:
-                text += "PLOT " + small() + "," + small() + ": DRAW " + small() + "," + small();
-                break;
-            case 12:
-                text += "PRINT AT " + small() + "," + small() + ";\"x\";TAB 3;\\a\\:.\\*`";
-                break;
-            case 13:
-                text += "BEEP .5," + number();
-                break;
-            case 14:
-                text += "LET c=INT (RND*" + number() + ")";
-                break;
-            case 15:
-                text += "LOAD \"\"CODE : SAVE \"x\" LINE 10";
-                break;
-            case 16:
-                text += "DATA 1,2," + number();
-                break;
-            case 17:
-                text += "PRINT NOT a AND b OR c;a<>b;a<=b";
-                break;
-            case 18:
-                text += "CLS : PAUSE 0: RETURN";
-                break;
-            case 19:
-                text += "OPEN # s,\"k\": PRINT #s;a: CLOSE # s";
-                break;
-            default:
-                text += "REM a note  " + number();
-                s = statements;
-                break;
+            case 0: text += "PRINT \"text " + small() + "\";a;b$"; break;
+            case 1: text += "LET a=" + number(); break;
+            case 2: text += "LET b$=\"a  b\"+CHR$ 65+STR$ " + number(); break;
+            case 3: text += "GO TO " + number(); break;
+            case 4: text += "GO SUB " + small(); break;
+            case 5: text += "IF a>" + number() + " THEN PRINT a"; break;
+            case 6: text += "FOR i=1 TO " + number() + " STEP 2: NEXT i"; break;
+            case 7: text += "POKE 23606," + small(); break;
+            case 8: text += "RANDOMIZE USR " + number(); break;
+            case 9: text += "BORDER " + small() + ": PAPER " + small() + ": INK " + small(); break;
+            case 10: text += "DIM a(" + small() + ")"; break;
+            case 11: text += "PLOT " + small() + "," + small() + ": DRAW " + small() + "," + small(); break;
+            case 12: text += "PRINT AT " + small() + "," + small() + ";\"x\";TAB 3;\\a\\:.\\*`"; break;
+            case 13: text += "BEEP .5," + number(); break;
+            case 14: text += "LET c=INT (RND*" + number() + ")"; break;
+            case 15: text += "LOAD \"\"CODE : SAVE \"x\" LINE 10"; break;
+            case 16: text += "DATA 1,2," + number(); break;
+            case 17: text += "PRINT NOT a AND b OR c;a<>b;a<=b"; break;
+            case 18: text += "CLS : PAUSE 0: RETURN"; break;
+            case 19: text += "OPEN # s,\"k\": PRINT #s;a: CLOSE # s"; break;
+            default: text += "REM a note  " + number(); s = statements; break;
             }
         }
         text += "\n";
@@ -186,16 +143,14 @@ TEST(BasicPeers, BasinWritesWhatZmakebasWritesAndBasoutListsWhatListbasicLists) 
         }
         write_file(dir / "u.bas", text_of(unnumbered));
         ASSERT_EQ(peer("zmakebas -l -s 100 -i 5 -r -o " + d + "/zu.bin " + d + "/u.bas"), 0) << unnumbered;
-        ASSERT_EQ(
-            run(BASIN_EXE, {"u.bas", "bu.bin", "--raw", "--labels", "--first-line", "100", "--step", "5"}, d).status, 0)
+        ASSERT_EQ(run(BASIN_EXE, {"u.bas", "bu.bin", "--raw", "--labels", "--first-line", "100", "--step", "5"}, d).status, 0)
             << unnumbered;
         labelled += read_file(dir / "bu.bin") == read_file(dir / "zu.bin");
         EXPECT_EQ(read_file(dir / "bu.bin"), read_file(dir / "zu.bin")) << unnumbered;
     }
-    std::printf(
-        "generated programs: %u; basin --raw = zmakebas -r: %u; basout lines = listbasic lines: %u; "
-        "tape back through basin = zmakebas's tape: %u; with labels, basin = zmakebas -l: %u of 20\n",
-        programs, same_bytes, same_lines, round_trips, labelled);
+    std::printf("generated programs: %u; basin --raw = zmakebas -r: %u; basout lines = listbasic lines: %u; "
+                "tape back through basin = zmakebas's tape: %u; with labels, basin = zmakebas -l: %u of 20\n",
+                programs, same_bytes, same_lines, round_trips, labelled);
 }
 
 // A B file through basout and basin, from the file and from a disk image, is the same B file;
@@ -236,10 +191,9 @@ TEST(BasicPrograms, RoundTripThroughFilesAndImages) {
     EXPECT_EQ(from_image.out, string_of(read_file(dir / "boot.bas")));
     // A PC file added as BASIC takes the same fields.
     ASSERT_EQ(run(BASIN_EXE, {"loader.bas", "loader.bin", "--raw"}, d).status, 0);
-    ASSERT_EQ(
-        run(BETADISK_EXE, {"add", "disk.trd", "loader.bin", "--name", "copy", "--type", "B", "--autostart", "10"}, d)
-            .status,
-        0);
+    ASSERT_EQ(run(BETADISK_EXE, {"add", "disk.trd", "loader.bin", "--name", "copy", "--type", "B", "--autostart", "10"}, d)
+                  .status,
+              0);
     EXPECT_EQ(run(BASOUT_EXE, {"disk.trd", "copy.B"}, d).out, from_image.out);
     // Two files of one name (the second entry renamed in the catalogue's bytes): the first is
     // taken and the other said, with the way to choose it.

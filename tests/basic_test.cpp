@@ -19,6 +19,7 @@ Bytes bytes(std::initializer_list<unsigned> values) {
     return b;
 }
 
+
 // One stored line: its number, length and text (the final 0x0D added).
 Bytes line(unsigned number, const Bytes& text, int length_change = 0) {
     Bytes b = bytes({number >> 8, number & 0xFF});
@@ -99,8 +100,7 @@ TEST(RoundTrip, ProgramsComeBackByteForByte) {
         Plain program;
     } cases[] = {
         {"a plain line", {line(10, bytes({0xF5, '"', 'h', 'i', '"'})), {}, -1}},
-        {"REM full of machine code",
-         {line(1, bytes({0xEA, 0x21, 0x00, 0x40, 0x0D, 0x0E, 0xC9, 0xF5, ' ', ' '})), {}, 0}},
+        {"REM full of machine code", {line(1, bytes({0xEA, 0x21, 0x00, 0x40, 0x0D, 0x0E, 0xC9, 0xF5, ' ', ' '})), {}, 0}},
         {"control codes with 0x0D and 0x0E parameters in a string",
          {line(20, bytes({0xF5, '"', 0x16, 0x0D, 0x0E, 0x10, 0x0D, 'x', '"'})), {}, -1}},
         {"token bytes in REM text and letters that spell a keyword",
@@ -109,23 +109,21 @@ TEST(RoundTrip, ProgramsComeBackByteForByte) {
         {"a stored length that does not match the text", {line(40, bytes({0xF5}) + one, 3) + line(50, {0xFB}), {}, -1}},
         {"LOAD \"\" CODE 0 hiding 32768",
          {line(60, bytes({0xEF, '"', '"', 0xAF, '0', 0x0E, 0, 0, 0x00, 0x80, 0})), {}, 60}},
-        {"DEF FN placeholders", {line(70, bytes({0xCE, 'f', '(', 'x', 0x0E, 0, 0, 0, 0, 0, ')', '=', 'x'})), {}, -1}},
+        {"DEF FN placeholders",
+         {line(70, bytes({0xCE, 'f', '(', 'x', 0x0E, 0, 0, 0, 0, 0, ')', '=', 'x'})), {}, -1}},
         {"digits with no hidden number, a stored blank, a variable a1",
          {line(80, bytes({0xEC, '1', '0', ':', 0xF5, ' ', 'a', '1'})), {}, -1}},
         {"the variables area and a backslash at the end of a string",
-         {line(90, bytes({0xF5, '"', '\\', '"'})) + line(91, bytes({0xEA, 'a', '\\'})),
-          bytes({0x61, 1, 0, 0, 0, 0, 0x80}), -1}},
+         {line(90, bytes({0xF5, '"', '\\', '"'})) + line(91, bytes({0xEA, 'a', '\\'})), bytes({0x61, 1, 0, 0, 0, 0, 0x80}),
+          -1}},
         {"graphics, £ and ©, and 0x80", {line(5, bytes({0xF5, 0x80, 0x8F, 0x90, 0xA2, 0x60, 0x7F, 0x5E})), {}, -1}},
         {"a damaged last line", {line(1, {0xFB}) + bytes({0x00, 0x02, 0x30, 0x00, 0xF5}), {}, -1}},
         {"a TR-DOS command in REM, and one with a hidden number and a stored blank",
          {line(10, bytes({0xEA, ':', 0xEF, '"', 'm', 'c', '"', 0xAF, '3', '2', 0x0E, 0, 0, 32, 0, 0, ' '})), {}, -1}},
         {"letters that spell a keyword in a command line, and before a ':' blanks in REM text",
-         {line(20, bytes({0xEA, ':', 'c', 'a', 't', 0xF5, 'g', 'o', 't', 'o'})) +
-              line(30, bytes({0xEA, ' ', ' ', ':', 'x'})),
-          {},
-          -1}},
-        {"a variable that spells a keyword",
-         {line(40, bytes({0xF1, 't', 'o', '=', '1', 0x0E, 0, 0, 1, 0, 0})), {}, -1}},
+         {line(20, bytes({0xEA, ':', 'c', 'a', 't', 0xF5, 'g', 'o', 't', 'o'})) + line(30, bytes({0xEA, ' ', ' ', ':', 'x'})),
+          {}, -1}},
+        {"a variable that spells a keyword", {line(40, bytes({0xF1, 't', 'o', '=', '1', 0x0E, 0, 0, 1, 0, 0})), {}, -1}},
         {"long records behind directives: a line whose length does not match, a damaged last line",
          {line(50, bytes({0xEA}) + Bytes(1500, 'x'), 2) + line(60, bytes({0xEA}) + Bytes(900, 'y'), 40), {}, -1}},
     };
@@ -149,24 +147,19 @@ TEST(RoundTrip, ProgramsComeBackByteForByte) {
 }
 
 TEST(Listing, ShowsTheTextAndWarnsOfDamage) {
-    const basic::Listing plain =
-        basic::list(Plain{line(10, bytes({0xF5, 'x', 0xA5, 'y', 0x3A, 0xEC, '1', '0', 0x0E, 0, 0, 10, 0, 0})), {}, -1});
+    const basic::Listing plain = basic::list(Plain{line(10, bytes({0xF5, 'x', 0xA5, 'y', 0x3A, 0xEC, '1', '0', 0x0E, 0, 0, 10, 0, 0})), {}, -1});
     EXPECT_EQ(plain.text, "   10 PRINT x RND y: GO TO 10\n");
     EXPECT_TRUE(plain.warnings.empty());
-    const basic::Listing hidden =
-        basic::list(Plain{line(60, bytes({0xEF, '"', '"', 0xAF, '0', 0x0E, 0, 0, 0x00, 0x80, 0})), {}, -1});
+    const basic::Listing hidden = basic::list(Plain{line(60, bytes({0xEF, '"', '"', 0xAF, '0', 0x0E, 0, 0, 0x00, 0x80, 0})), {}, -1});
     // The directives name the line they were written for: its number and a digest of its text.
     EXPECT_EQ(hidden.text, "#!basin for 60 D3FFBC12\n#!basin hidden 1 00 00 00 80 00\n   60 LOAD \"\"CODE 0\n");
     // Edited since, the line takes what its text says, with a warning; unedited, the directive.
     const std::string edited = "#!basin for 60 D3FFBC12\n#!basin hidden 1 00 00 00 80 00\n   60 LOAD \"\"CODE 40000\n";
     const basic::Read changed = basic::read(edited);
-    EXPECT_EQ(changed.program.lines,
-              line(60, bytes({0xEF, '"', '"', 0xAF, '4', '0', '0', '0', '0', 0x0E, 0, 0, 0x40, 0x9C, 0})));
+    EXPECT_EQ(changed.program.lines, line(60, bytes({0xEF, '"', '"', 0xAF, '4', '0', '0', '0', '0', 0x0E, 0, 0, 0x40, 0x9C, 0})));
     ASSERT_EQ(changed.warnings.size(), 1u);
-    EXPECT_NE(changed.warnings[0].find("line 3: the #!basin lines above it were written for line 60"),
-              std::string::npos);
-    const basic::Read renumbered =
-        basic::read("#!basin for 60 D3FFBC12\n#!basin line 00 46 02 00 FB 0D\n   70 LOAD \"\"CODE 0\n");
+    EXPECT_NE(changed.warnings[0].find("line 3: the #!basin lines above it were written for line 60"), std::string::npos);
+    const basic::Read renumbered = basic::read("#!basin for 60 D3FFBC12\n#!basin line 00 46 02 00 FB 0D\n   70 LOAD \"\"CODE 0\n");
     EXPECT_EQ(renumbered.program.lines, line(70, bytes({0xEF, '"', '"', 0xAF, '0', 0x0E, 0, 0, 0, 0, 0})));
     EXPECT_EQ(renumbered.warnings.size(), 1u);
     EXPECT_TRUE(basic::read(hidden.text).warnings.empty());
@@ -186,16 +179,14 @@ TEST(Reader, TrdosCommandsInRem) {
         const char* listed;
     } cases[] = {
         {"10 RANDOMIZE USR 15619: REM : LOAD \"mc\" CODE",
-         bytes({0xF9, 0xC0, '1', '5',  '6', '1',  '9', 0x0E, 0,   0,   0x03,
-                0x3D, 0,    ':', 0xEA, ':', 0xEF, '"', 'm',  'c', '"', 0xAF}),
+         bytes({0xF9, 0xC0, '1', '5', '6', '1', '9', 0x0E, 0, 0, 0x03, 0x3D, 0, ':', 0xEA, ':', 0xEF, '"', 'm', 'c', '"',
+                0xAF}),
          "   10 RANDOMIZE USR 15619: REM : LOAD \"mc\"CODE\n"},
         {"10 rem : load \"hello\" code 32768",
          bytes({0xEA, ':', 0xEF, '"', 'h', 'e', 'l', 'l', 'o', '"', 0xAF, '3', '2', '7', '6', '8'}),
          "   10 REM : LOAD \"hello\"CODE 32768\n"},
-        {"10 REM   :RUN \"boot\"", bytes({0xEA, ':', 0xF7, '"', 'b', 'o', 'o', 't', '"'}),
-         "   10 REM : RUN \"boot\"\n"},
-        {"10 REM load this: print",
-         bytes({0xEA, 'l', 'o', 'a', 'd', ' ', 't', 'h', 'i', 's', ':', ' ', 'p', 'r', 'i', 'n', 't'}),
+        {"10 REM   :RUN \"boot\"", bytes({0xEA, ':', 0xF7, '"', 'b', 'o', 'o', 't', '"'}), "   10 REM : RUN \"boot\"\n"},
+        {"10 REM load this: print", bytes({0xEA, 'l', 'o', 'a', 'd', ' ', 't', 'h', 'i', 's', ':', ' ', 'p', 'r', 'i', 'n', 't'}),
          "   10 REM load this: print\n"},
         // A colon that no keyword follows begins a comment: its letters and blanks as typed.
         {"10 REM :: Main loop ::",
@@ -221,9 +212,10 @@ TEST(Reader, DefFnHasItsPlaceholders) {
     const basic::Read read = basic::read("10 DEF FN f(x,y$)=x+LEN y$\n20 DEF FN g()=1");
     ASSERT_EQ(read.error, "");
     const Bytes zeros = bytes({0x0E, 0, 0, 0, 0, 0});
-    EXPECT_EQ(read.program.lines, line(10, bytes({0xCE, 'f', '(', 'x'}) + zeros + bytes({',', 'y', '$'}) + zeros +
-                                               bytes({')', '=', 'x', '+', 0xB1, 'y', '$'})) +
-                                      line(20, bytes({0xCE, 'g', '(', ')', '=', '1', 0x0E, 0, 0, 1, 0, 0})));
+    EXPECT_EQ(read.program.lines,
+              line(10, bytes({0xCE, 'f', '(', 'x'}) + zeros + bytes({',', 'y', '$'}) + zeros +
+                           bytes({')', '=', 'x', '+', 0xB1, 'y', '$'})) +
+                  line(20, bytes({0xCE, 'g', '(', ')', '=', '1', 0x0E, 0, 0, 1, 0, 0})));
     EXPECT_EQ(basic::list(read.program).text, "   10 DEF FN f(x,y$)=x+LEN y$\n   20 DEF FN g()=1\n");
 }
 
@@ -231,8 +223,7 @@ TEST(Reader, DefFnHasItsPlaceholders) {
 TEST(Reader, LabelsMode) {
     basic::ReadOptions labels;
     labels.labels = true;
-    const basic::Read read =
-        basic::read("goto @foo\n# a comment\nprint \"\\@\"\n  @foo: print \"hi\": goto @foo\n", labels);
+    const basic::Read read = basic::read("goto @foo\n# a comment\nprint \"\\@\"\n  @foo: print \"hi\": goto @foo\n", labels);
     ASSERT_EQ(read.error, "");
     EXPECT_EQ(basic::list(read.program).text, "   10 GO TO 14\n   12 PRINT \"@\"\n   14 PRINT \"hi\": GO TO 14\n");
     // A label alone on its line names the next line, and makes none of its own.
@@ -258,21 +249,18 @@ TEST(Reader, TheDemoLoaderRuns) {
     const basic::Read read = basic::read(text);
     ASSERT_EQ(read.error, "");
     const Bytes& lines = read.program.lines;
-    const Bytes command =
-        bytes({':', 0xEA, ':', 0xEF, '"', 'h', 'e', 'l', 'l', 'o', '"', 0xAF, '3', '2', '7', '6', '8', 0x0D});
+    const Bytes command = bytes({':', 0xEA, ':', 0xEF, '"', 'h', 'e', 'l', 'l', 'o', '"', 0xAF, '3', '2', '7', '6', '8', 0x0D});
     EXPECT_NE(std::search(lines.begin(), lines.end(), command.begin(), command.end()), lines.end());
 }
 
 // The boundaries where a one-byte slip would go unseen by a round trip alone.
 TEST(Listing, Boundaries) {
     // AT and TAB take two parameter bytes, INK and the others one: each shown as a byte.
-    EXPECT_EQ(
-        basic::list(Plain{line(10, bytes({0xF5, 0x16, 0x05, 0x41, 0x17, 0x02, 0x42, 0x10, 0x03, 0x43})), {}, -1}).text,
-        "   10 PRINT \\{0x16}\\{0x05}\\{0x41}\\{0x17}\\{0x02}\\{0x42}\\{0x10}\\{0x03}C\n");
+    EXPECT_EQ(basic::list(Plain{line(10, bytes({0xF5, 0x16, 0x05, 0x41, 0x17, 0x02, 0x42, 0x10, 0x03, 0x43})), {}, -1}).text,
+              "   10 PRINT \\{0x16}\\{0x05}\\{0x41}\\{0x17}\\{0x02}\\{0x42}\\{0x10}\\{0x03}C\n");
     // Line 9999 is a line of the text; 10000 no longer is.
     EXPECT_EQ(basic::list(Plain{line(9999, bytes({0xFB})), {}, -1}).text, " 9999 CLS\n");
-    EXPECT_EQ(basic::list(Plain{line(10000, bytes({0xFB})), {}, -1}).text,
-              "#!basin raw 27 10 02 00 FB 0D\n# 10000 CLS\n");
+    EXPECT_EQ(basic::list(Plain{line(10000, bytes({0xFB})), {}, -1}).text, "#!basin raw 27 10 02 00 FB 0D\n# 10000 CLS\n");
     EXPECT_EQ(basic::read("9999 CLS").error, "");
     // The autostart marker where the data end near a sector's end: 252 bytes leave it room in
     // one sector, 253 take a second.
@@ -284,8 +272,7 @@ TEST(Listing, Boundaries) {
                   bytes({0x80, 0xAA, 10, 0}))
             << size;
         EXPECT_EQ(basic::fields_of(size, size, sectors).autostart, 10) << size;
-        EXPECT_EQ(basic::fields_of(size, size, Bytes(sectors.begin(), sectors.begin() + static_cast<long>(size + 3)))
-                      .autostart,
+        EXPECT_EQ(basic::fields_of(size, size, Bytes(sectors.begin(), sectors.begin() + static_cast<long>(size + 3))).autostart,
                   -1)
             << size;
     }
@@ -315,17 +302,14 @@ TEST(Reader, RefusesWithTheLineAndColumn) {
              return t;
          }(),
          "line 616: the program is over 65280 bytes"},
-        {"10 CLS\n10 CLS",
-         "line 2, column 1: line number 10 after line 10: lines go up (#!basin unordered keeps them "
-         "as they stand)"},
-        {"20 CLS\n\n10 CLS",
-         "line 3, column 1: line number 10 after line 20: lines go up (#!basin unordered keeps "
-         "them as they stand)"},
+        {"10 CLS\n10 CLS", "line 2, column 1: line number 10 after line 10: lines go up (#!basin unordered keeps them "
+                           "as they stand)"},
+        {"20 CLS\n\n10 CLS", "line 3, column 1: line number 10 after line 20: lines go up (#!basin unordered keeps "
+                              "them as they stand)"},
         {"10 PRINT \"a\rb\"", "line 1, column 12: a carriage return inside a line: lines end in LF or CR LF"},
         {"10 CLS\r20 CLS\r", "line 1, column 7: a carriage return inside a line: lines end in LF or CR LF"},
-        {"10 PRINT \"\xC2\xA3\"",
-         "line 1, column 11: byte 0xC2 is no character of the text: write it as \\{0xC2}, "
-         "or read UTF-8 text with --utf8"},
+        {"10 PRINT \"\xC2\xA3\"", "line 1, column 11: byte 0xC2 is no character of the text: write it as \\{0xC2}, "
+                                  "or read UTF-8 text with --utf8"},
     };
     for (const auto& c : cases) {
         const basic::Read r = basic::read(c.text);
@@ -358,10 +342,7 @@ TEST(Reader, RefusesWithTheLineAndColumn) {
     EXPECT_EQ(basic::read("10 PRINT \"\xC3\xA9\"", {true}).error,
               "line 1, column 11: a character that is not in the ZX Spectrum set: write its byte as \\{0xNN}");
     // A byte-order mark is no text; lines out of order go with the directive; CR LF ends a line.
-    EXPECT_EQ(basic::read("\xEF\xBB\xBF"
-                          "10 CLS\r\n")
-                  .program.lines,
-              line(10, bytes({0xFB})));
+    EXPECT_EQ(basic::read("\xEF\xBB\xBF" "10 CLS\r\n").program.lines, line(10, bytes({0xFB})));
     EXPECT_EQ(basic::read("#!basin unordered\n20 CLS\n10 CLS\n").program.lines,
               line(20, bytes({0xFB})) + line(10, bytes({0xFB})));
     EXPECT_EQ(basic::list(Plain{line(20, bytes({0xFB})) + line(10, bytes({0xFB})), {}, -1}).text,
@@ -369,13 +350,12 @@ TEST(Reader, RefusesWithTheLineAndColumn) {
 }
 
 TEST(Reader, ReadsWhatZmakebasReads) {
-    const basic::Read r =
-        basic::read("10 print \"a\";a 1;a1:goto 10\\\n:randomise usr 0\n# skipped\n\n  20   Cls -1\n");
+    const basic::Read r = basic::read("10 print \"a\";a 1;a1:goto 10\\\n:randomise usr 0\n# skipped\n\n  20   Cls -1\n");
     ASSERT_EQ(r.error, "");
-    const Bytes expected = line(10, bytes({0xF5, '"', 'a', '"',  ';',  'a',  '1',  0x0E, 0,    0, 1, 0,
-                                           0,    ';', 'a', '1',  ':',  0xEC, '1',  '0',  0x0E, 0, 0, 10,
-                                           0,    0,   ':', 0xF9, 0xC0, '0',  0x0E, 0,    0,    0, 0, 0})) +
-                           line(20, bytes({0xFB, '-', '1', 0x0E, 0, 0, 1, 0, 0}));  // a minus is an operator
+    const Bytes expected =
+        line(10, bytes({0xF5, '"', 'a', '"', ';', 'a', '1', 0x0E, 0, 0, 1, 0, 0, ';', 'a', '1', ':', 0xEC, '1', '0', 0x0E,
+                        0, 0, 10, 0, 0, ':', 0xF9, 0xC0, '0', 0x0E, 0, 0, 0, 0, 0})) +
+        line(20, bytes({0xFB, '-', '1', 0x0E, 0, 0, 1, 0, 0}));  // a minus is an operator
     EXPECT_EQ(r.program.lines, expected);
 }
 

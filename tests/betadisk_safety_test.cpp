@@ -83,13 +83,9 @@ TEST(BetadiskSafety, WriteErrorsOnStandardOutputAreFailures) {
     Bytes damaged = trd_with({hello});
     damaged[info + 0xE4] = 5;  // a count of files that repair mends
     write_file(dir / "d.trd", trd_with({hello, boot}));
-    const std::vector<std::vector<std::string>> commands = {{"list", "d.trd"},
-                                                            {"list", "--json", "d.trd"},
-                                                            {"check", "d.trd"},
-                                                            {"check", "--json", "d.trd"},
-                                                            {"repair", "r.trd"},
-                                                            {"repair", "d.trd"},
-                                                            {"extract", "d.trd", "1", "-o", "-"}};
+    const std::vector<std::vector<std::string>> commands = {
+        {"list", "d.trd"}, {"list", "--json", "d.trd"}, {"check", "d.trd"}, {"check", "--json", "d.trd"},
+        {"repair", "r.trd"}, {"repair", "d.trd"}, {"extract", "d.trd", "1", "-o", "-"}};
     struct Way {
         const char* label;
         RunOptions options;

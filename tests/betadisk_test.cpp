@@ -30,9 +30,7 @@ std::string nl(const std::string& text) {
     return converted;
 }
 
-Outcome betadisk(const TempDir& dir, const std::vector<std::string>& args) {
-    return run(BETADISK_EXE, args, dir.path());
-}
+Outcome betadisk(const TempDir& dir, const std::vector<std::string>& args) { return run(BETADISK_EXE, args, dir.path()); }
 
 // What jq prints for `filter` over the document (one value a line), or its complaint. jq is
 // run from the shell, never under the programs' wrapper.
@@ -63,10 +61,8 @@ TEST(Betadisk, NewImages) {
     EXPECT_EQ(betadisk(dir, {"new", "old.trd", "X", "--force"}).status, 0);
     EXPECT_EQ(read_file(dir / "old.trd"), empty_trd("X"));
 
-    for (const std::vector<std::string>& bad : {std::vector<std::string>{"new", "d.trd", "NINEBYTES"},
-                                                {"new", "d.img"},
-                                                {"new", "d.scl", "LABEL"},
-                                                {"new"}}) {
+    for (const std::vector<std::string>& bad :
+         {std::vector<std::string>{"new", "d.trd", "NINEBYTES"}, {"new", "d.img"}, {"new", "d.scl", "LABEL"}, {"new"}}) {
         const Outcome result = betadisk(dir, bad);
         EXPECT_EQ(result.status, 2) << bad.back();
         EXPECT_NE(result.err.find("Try 'betadisk --help'."), std::string::npos);
@@ -83,8 +79,7 @@ TEST(Betadisk, AddPutsFilesWhereTrdosWould) {
     EXPECT_EQ(betadisk(dir, {"add", "d.trd", "hello.hbt", "boot.hbt"}).status, 0);
     EXPECT_EQ(read_file(dir / "d.trd"), trd_with({hello, boot}, "D"));
     // A PC file, wrapped as DISKWRAP wraps it.
-    EXPECT_EQ(betadisk(dir, {"add", "d.trd", "game.bin", "--name", "game", "--type", "C", "--start", "$6000"}).status,
-              0);
+    EXPECT_EQ(betadisk(dir, {"add", "d.trd", "game.bin", "--name", "game", "--type", "C", "--start", "$6000"}).status, 0);
     EXPECT_EQ(read_file(dir / "d.trd"), trd_with({hello, boot, game}, "D"));
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"boot.hbt", "d.trd", "game.bin", "hello.hbt"}));
 
@@ -128,54 +123,25 @@ TEST(Betadisk, RefusalsLeaveTheImage) {
     free_inside[info + 0xE1] = 1;  // track 1 sector 1, inside hello.C
     const Refusal cases[] = {
         {"a bad identifier: no TRD", bad_identifier, {"remove", "x.img", "hello.C"}, "", 1},
-        {"a miscounted catalogue",
-         miscounted,
-         {"add", "x.img", "boot.hbt"},
-         "betadisk: x.img: cannot add boot.B: the disk says 3 files, its catalogue holds 1 (betadisk check tells "
-         "more)\n",
-         1},
-        {"free space inside a file",
-         free_inside,
-         {"add", "x.img", "boot.hbt"},
+        {"a miscounted catalogue", miscounted, {"add", "x.img", "boot.hbt"},
+         "betadisk: x.img: cannot add boot.B: the disk says 3 files, its catalogue holds 1 (betadisk check tells more)\n", 1},
+        {"free space inside a file", free_inside, {"add", "x.img", "boot.hbt"},
          "betadisk: x.img: cannot add boot.B: the first free sector, track 1 sector 1, lies inside hello.C "
-         "(betadisk check tells more)\n",
-         1},
-        {"name and type there already",
-         trd_with({hello}),
-         {"add", "x.img", "hello.hbt"},
-         "betadisk: x.img: hello.C is there already; --replace replaces it\n",
-         1},
-        {"full catalogue",
-         trd_with(full),
-         {"add", "x.img", "hello.hbt"},
-         "betadisk: x.img: cannot add hello.C: the catalogue is full: 128 files, 128 at most\n",
-         1},
-        {"full disk",
-         almost_full,
-         {"add", "x.img", "boot.hbt", "game.hbt"},
-         "betadisk: x.img: cannot add game.C: too few free sectors: 27 needed, 0 free\n",
-         1},
+         "(betadisk check tells more)\n", 1},
+        {"name and type there already", trd_with({hello}), {"add", "x.img", "hello.hbt"},
+         "betadisk: x.img: hello.C is there already; --replace replaces it\n", 1},
+        {"full catalogue", trd_with(full), {"add", "x.img", "hello.hbt"},
+         "betadisk: x.img: cannot add hello.C: the catalogue is full: 128 files, 128 at most\n", 1},
+        {"full disk", almost_full, {"add", "x.img", "boot.hbt", "game.hbt"},
+         "betadisk: x.img: cannot add game.C: too few free sectors: 27 needed, 0 free\n", 1},
         {"a Beta-disk file whose size disagrees", trd_with({}), {"add", "x.img", "broken.hbt"}, "", 1},
-        {"a PC file on standard input without --name",
-         trd_with({}),
-         {"add", "x.img", "-"},
-         "betadisk: a PC file on standard input needs --name\nTry 'betadisk --help'.\n",
-         2},
-        {"too long a PC file",
-         trd_with({}),
-         {"add", "x.img", "long.bin", "--name", "l", "--type", "C"},
-         "betadisk: long.bin: 65281 bytes, longer than 65280\n",
-         1},
-        {"a bad start",
-         trd_with({}),
-         {"add", "x.img", "pc.txt", "--name", "p", "--type", "C", "--start", "12x"},
-         "",
-         2},
-        {"no such file to remove",
-         trd_with({hello}),
-         {"remove", "x.img", "boot.B"},
-         "betadisk: x.img: no file boot.B\n",
-         1},
+        {"a PC file on standard input without --name", trd_with({}), {"add", "x.img", "-"},
+         "betadisk: a PC file on standard input needs --name\nTry 'betadisk --help'.\n", 2},
+        {"too long a PC file", trd_with({}), {"add", "x.img", "long.bin", "--name", "l", "--type", "C"},
+         "betadisk: long.bin: 65281 bytes, longer than 65280\n", 1},
+        {"a bad start", trd_with({}), {"add", "x.img", "pc.txt", "--name", "p", "--type", "C", "--start", "12x"}, "", 2},
+        {"no such file to remove", trd_with({hello}), {"remove", "x.img", "boot.B"},
+         "betadisk: x.img: no file boot.B\n", 1},
         {"not an image", bytes_of("just some text, long enough"), {"add", "x.img", "hello.hbt"}, "", 1},
         {"an unknown option", trd_with({}), {"add", "x.img", "hello.hbt", "--bogus"}, "", 2},
     };
@@ -293,8 +259,7 @@ TEST(Betadisk, ConvertKeepsEveryFile) {
     write_file(dir / "l.trd", trd_with({hello}, "LABEL"));
     const Outcome labelled = betadisk(dir, {"convert", "l.trd", "l.scl"});
     EXPECT_EQ(labelled.status, 0);
-    EXPECT_EQ(labelled.err,
-              nl("betadisk: l.trd: warning: its label \"LABEL   \", which the output has no place for\n"));
+    EXPECT_EQ(labelled.err, nl("betadisk: l.trd: warning: its label \"LABEL   \", which the output has no place for\n"));
     EXPECT_EQ(betadisk(dir, {"convert", "d.trd", "d.scl", "--force"}).status, 0);
     EXPECT_EQ(read_file(dir / "d.scl"), scl_with({hello, game}));
     EXPECT_EQ(betadisk(dir, {"convert", "d.scl", "back.trd"}).status, 0);
@@ -338,33 +303,24 @@ TEST(Betadisk, CheckReportsEveryProblem) {
         {"a sound TRD", trd_with({hello, boot}), {}},
         {"a sound SCL", scl_with({hello, boot}), {}},
         {"a sound Beta-disk file", hello.hobeta(), {}},
-        {"counts that disagree",
-         wrong_counts,
+        {"counts that disagree", wrong_counts,
          {"the disk says 3 files, its catalogue holds 2", "the disk says 1 deleted files, its catalogue holds 0",
           "0 free sectors, but 2541 of 2560 are free"}},
         {"an unknown disk type", bad_type, {"disk type 0x42"}},
-        {"overlapping files",
-         overlapping,
+        {"overlapping files", overlapping,
          {"file 2 (boot.B): sectors 17 to 17 overlap file 1 (hello.C) at 16 to 17",
           "first free sector at track 1 sector 3, but the files end at track 1 sector 2"}},
-        {"a trimmed image",
-         Bytes(one_file.begin(), one_file.begin() + 4096 + 256),
+        {"a trimmed image", Bytes(one_file.begin(), one_file.begin() + 4096 + 256),
          {"file 1 (hello.C): ends at byte 4608, past the image's end at 4352"}},
         {"an SCL with a wrong checksum", scl_bad_sum, {"checksum 0x"}},
         // No reading fits: the refusal gives the evidence of each.
-        {"255 files in 20 bytes",
-         scl_many,
-         {"SCL: its 255 entries run past its 20 bytes", "TRD: 20 bytes are not whole sectors"}},
-        {"an SCL cut short",
-         Bytes(one_file_scl.begin(), one_file_scl.end() - 100),
-         {"SCL: its 1 entries give 539 bytes, not 439",
-          "Beta-disk file: checksum 0x2020, its header's bytes give 0x8EF3, "
-          "and 439 bytes are not 17 + 256 x 32 = 8209"}},
-        {"a Beta-disk file that disagrees with itself",
-         beta_header("x", 'C', 0, 600, 1) + Bytes(300, 0),
+        {"255 files in 20 bytes", scl_many, {"SCL: its 255 entries run past its 20 bytes", "TRD: 20 bytes are not whole sectors"}},
+        {"an SCL cut short", Bytes(one_file_scl.begin(), one_file_scl.end() - 100),
+         {"SCL: its 1 entries give 539 bytes, not 439", "Beta-disk file: checksum 0x2020, its header's bytes give 0x8EF3, "
+                                                       "and 439 bytes are not 17 + 256 x 32 = 8209"}},
+        {"a Beta-disk file that disagrees with itself", beta_header("x", 'C', 0, 600, 1) + Bytes(300, 0),
          {"1 sectors, but a length of 600 needs 3", "44 extra bytes after 17 + 256 x 1 = 273"}},
-        {"a truncated Beta-disk file",
-         Bytes(hello_file.begin(), hello_file.end() - 1),
+        {"a truncated Beta-disk file", Bytes(hello_file.begin(), hello_file.end() - 1),
          {"truncated: 528 bytes, 17 + 256 x 2 = 529 expected"}},
     };
     for (const auto& c : cases) {
@@ -377,8 +333,8 @@ TEST(Betadisk, CheckReportsEveryProblem) {
         }
         const bool recognised = result.err.empty();
         for (const std::string& p : c.problems) {
-            EXPECT_NE((recognised ? result.out : result.err).find(p), std::string::npos) << c.label << ": " << p << "\n"
-                                                                                         << result.out << result.err;
+            EXPECT_NE((recognised ? result.out : result.err).find(p), std::string::npos)
+                << c.label << ": " << p << "\n" << result.out << result.err;
         }
         // list reads every one it recognises without failing, and shows what it can.
         const Outcome listed = betadisk(dir, {"list", "f"});
@@ -402,11 +358,12 @@ TEST(Betadisk, ListShowsTheCatalogue) {
     write_file(dir / "d.trd", image);
     const Outcome result = betadisk(dir, {"list", "d.trd"});
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.out, nl("d.trd: TRD image, label \"LBL     \"\n"
-                             "    #  name      type  start  length  sectors  track  sector\n"
-                             "    1  hello     C     32768     300        2      1       0\n"
-                             "    2  ?oot      B        10      40        1      1       2  deleted\n"
-                             "d.trd: 2 files, 1 deleted, 2541 free sectors\n"));
+    EXPECT_EQ(result.out,
+              nl("d.trd: TRD image, label \"LBL     \"\n"
+              "    #  name      type  start  length  sectors  track  sector\n"
+              "    1  hello     C     32768     300        2      1       0\n"
+              "    2  ?oot      B        10      40        1      1       2  deleted\n"
+              "d.trd: 2 files, 1 deleted, 2541 free sectors\n"));
 }
 
 // What scripts lean on: -C makes its folder, a start address as GENS writes it or in C's
@@ -417,8 +374,7 @@ TEST(Betadisk, ScriptingHabits) {
     write_file(dir / "data.bin", pattern(300, 4));
     for (const char* start : {"#8000", "0x8000", "$8000", "32768"}) {
         const std::string name = start[0] == '#' ? "f1" : start[1] == 'x' ? "f2" : start[0] == '$' ? "f3" : "f4";
-        ASSERT_EQ(betadisk(dir, {"add", "a.trd", "data.bin", "--name", name, "--type", "C", "--start", start}).status,
-                  0)
+        ASSERT_EQ(betadisk(dir, {"add", "a.trd", "data.bin", "--name", name, "--type", "C", "--start", start}).status, 0)
             << start;
     }
     const Outcome listed = betadisk(dir, {"list", "a.trd"});
@@ -459,8 +415,7 @@ TEST(Betadisk, ScriptingHabits) {
     EXPECT_EQ(betadisk(dir, {"add", "a.trd", "broken.hbt"}).status, 1);
     ASSERT_EQ(betadisk(dir, {"add", "a.trd", "data.bin", "--type", "D"}).status, 0);
     const Outcome more = betadisk(dir, {"list", "a.trd"});
-    for (const char* row :
-         {"loader.c  C         0      40", "data      C         0     300", "data      D         0     300"}) {
+    for (const char* row : {"loader.c  C         0      40", "data      C         0     300", "data      D         0     300"}) {
         EXPECT_NE(more.out.find(row), std::string::npos) << more.out;
     }
     if (!windows_programs) {
@@ -485,10 +440,8 @@ TEST(Betadisk, Housekeeping) {
         std::size_t size;
         unsigned type;
         unsigned free;
-    } geometries[] = {{"80", "2", 655360, 0x16, 2544},
-                      {"40", "2", 327680, 0x17, 1264},
-                      {"80", "1", 327680, 0x18, 1264},
-                      {"40", "1", 163840, 0x19, 624}};
+    } geometries[] = {{"80", "2", 655360, 0x16, 2544}, {"40", "2", 327680, 0x17, 1264},
+                      {"80", "1", 327680, 0x18, 1264}, {"40", "1", 163840, 0x19, 624}};
     for (const auto& g : geometries) {
         ASSERT_EQ(betadisk(dir, {"new", "g.trd", "--tracks", g.tracks, "--sides", g.sides, "--force"}).status, 0);
         const Bytes image = read_file(dir / "g.trd");
@@ -583,8 +536,7 @@ TEST(Betadisk, MoveKeepsWhatNoFileHolds) {
     std::copy(hidden.begin(), hidden.end(), forth.begin() + 16 * 256);
     for (const Bytes& still : {packed, forth}) {
         write_file(dir / "p.trd", still);
-        struct stat before {
-        }, later{};
+        struct stat before {}, later {};
         ASSERT_EQ(::stat((dir / "p.trd").c_str(), &before), 0);
         const Outcome result = betadisk(dir, {"move", "p.trd"});
         EXPECT_EQ(result.status, 0);
@@ -615,10 +567,9 @@ TEST(Betadisk, JsonForScripts) {
     const Outcome listed = betadisk(dir, {"list", "--json", "a.trd", "hello.hbt"});
     EXPECT_EQ(listed.status, 0);
     // jq reads the document; each line is one value it picks out.
-    EXPECT_EQ(jq(listed.out,
-                 "length, .[0].kind, (.[0].files | length), .[0].files[0].file, .[0].files[0].start, "
-                 ".[0].files[0].length, .[0].files[1].track, .[0].files[1].sector, .[0].free_sectors, "
-                 "(.[0].problems | length > 0), .[1].kind, .[1].checksum_holds, (.[1].problems | length)"),
+    EXPECT_EQ(jq(listed.out, "length, .[0].kind, (.[0].files | length), .[0].files[0].file, .[0].files[0].start, "
+                             ".[0].files[0].length, .[0].files[1].track, .[0].files[1].sector, .[0].free_sectors, "
+                             "(.[0].problems | length > 0), .[1].kind, .[1].checksum_holds, (.[1].problems | length)"),
               "2\n\"trd\"\n2\n\"hello.C\"\n32768\n300\n1\n2\n7\ntrue\n\"beta-disk file\"\ntrue\n0\n");
     EXPECT_EQ(betadisk(dir, {"check", "--json", "a.trd"}).status, 1);
     EXPECT_EQ(betadisk(dir, {"check", "--json", "hello.hbt"}).status, 0);
@@ -671,9 +622,9 @@ TEST(Betadisk, TapeImages) {
     write_file(dir / "game.tap", tape);
     const Outcome listed = betadisk(dir, {"list", "game.tap"});
     EXPECT_EQ(listed.status, 0);
-    for (const char* part :
-         {"loader      program          6  autostart line 10, program 6 bytes",
-          "screen      bytes         6912  start 16384", "headerless      10", "game.tap: 3 files, 5 blocks"}) {
+    for (const char* part : {"loader      program          6  autostart line 10, program 6 bytes",
+                             "screen      bytes         6912  start 16384", "headerless      10",
+                             "game.tap: 3 files, 5 blocks"}) {
         EXPECT_NE(listed.out.find(part), std::string::npos) << listed.out;
     }
     EXPECT_NE(betadisk(dir, {"check", "game.tap"}).out.find("sound (tape image)"), std::string::npos);
@@ -683,9 +634,8 @@ TEST(Betadisk, TapeImages) {
     ASSERT_EQ(betadisk(dir, {"new", "d.trd"}).status, 0);
     ASSERT_EQ(betadisk(dir, {"add", "d.trd", "game.tap"}).status, 0);
     const Outcome disk = betadisk(dir, {"list", "d.trd"});
-    for (const char* part :
-         {"loader    B         6       6", "screen    C     16384    6912", "block5    C         0      10",
-          "loader.B    BASIC: program 6 bytes, variables 0 bytes, autostart line 10"}) {
+    for (const char* part : {"loader    B         6       6", "screen    C     16384    6912", "block5    C         0      10",
+                             "loader.B    BASIC: program 6 bytes, variables 0 bytes, autostart line 10"}) {
         EXPECT_NE(disk.out.find(part), std::string::npos) << disk.out;
     }
     // The disk back as a tape: the same blocks, but the headerless one, which gets a header.
@@ -746,11 +696,11 @@ TEST(Betadisk, TzxTapes) {
     put({0x11, 0x78, 0x08, 0x9B, 0x02, 0xDF, 0x02, 0x57, 0x03, 0xAE, 0x06, 0x97, 0x0C, 8, 0xE8, 0x03,
          static_cast<unsigned>(d.size() & 0xFF), static_cast<unsigned>(d.size() >> 8), 0});  // turbo: the data
     put_bytes(d);
-    put({0x22});                          // group end
-    put({0x24, 2, 0});                    // loop start, twice
-    put({0x12, 0x78, 0x08, 0x10, 0x00});  // pure tone
-    put({0x25});                          // loop end
-    put({0x20, 0xF4, 0x01});              // pause, 500 ms
+    put({0x22});                               // group end
+    put({0x24, 2, 0});                         // loop start, twice
+    put({0x12, 0x78, 0x08, 0x10, 0x00});       // pure tone
+    put({0x25});                               // loop end
+    put({0x20, 0xF4, 0x01});                   // pause, 500 ms
     const Bytes alone = bytes_of_block(tape_block(0xFF, pattern(20, 5)));
     put({0x14, 0x57, 0x03, 0xAE, 0x06, 8, 0, 0, static_cast<unsigned>(alone.size()), 0, 0});  // pure data
     put_bytes(alone);
@@ -762,8 +712,8 @@ TEST(Betadisk, TzxTapes) {
         {"0x30", 7}, {"0x21", 6}, {"0x10", h.size()}, {"0x11", d.size()}, {"0x22", 1},
         {"0x24", 3}, {"0x12", 5}, {"0x25", 1},        {"0x20", 3},        {"0x14", alone.size()}};
     for (std::size_t i = 0; i < blocks.size(); ++i) {
-        const std::string line =
-            "  " + std::string(4 - std::to_string(i).size(), ' ') + std::to_string(i) + "  " + blocks[i].first + "  ";
+        const std::string line = "  " + std::string(4 - std::to_string(i).size(), ' ') + std::to_string(i) + "  " +
+                                 blocks[i].first + "  ";
         const std::size_t at = listed.out.find(line);
         ASSERT_NE(at, std::string::npos) << line << "\n" << listed.out;
         const std::string rest = listed.out.substr(at + line.size(), listed.out.find('\n', at) - at - line.size());
@@ -913,8 +863,7 @@ TEST(Betadisk, TapesCarryEverythingOrSaySo) {
     write_file(dir / "arrays.tap", arrays);
     const Outcome named = betadisk(dir, {"convert", "arrays.tap", "a.trd"});
     EXPECT_EQ(named.status, 1);
-    EXPECT_NE(named.err.find("file 1 (longerna.C): its name's bytes after the 8th, me"), std::string::npos)
-        << named.err;
+    EXPECT_NE(named.err.find("file 1 (longerna.C): its name's bytes after the 8th, me"), std::string::npos) << named.err;
     EXPECT_NE(named.err.find("file 2 (a$.D): that it is a character array"), std::string::npos) << named.err;
     EXPECT_EQ(betadisk(dir, {"convert", "arrays.tap", "a.trd", "--force"}).status, 0);
     EXPECT_NE(betadisk(dir, {"list", "a.trd"}).out.find("a$        D     49408       4"), std::string::npos);
@@ -940,10 +889,8 @@ TEST(Betadisk, TapesCarryEverythingOrSaySo) {
     write_file(dir / "raw.tap", raw);
     write_file(dir / "empty.tap", {});
     for (const char* name : {"raw.tap", "empty.tap"}) {
-        for (const std::vector<std::string>& args : {std::vector<std::string>{"list", name},
-                                                     {"extract", name},
-                                                     {"convert", name, "x.trd"},
-                                                     {"add", "odd.trd", name}}) {
+        for (const std::vector<std::string>& args : {std::vector<std::string>{"list", name}, {"extract", name},
+                                                     {"convert", name, "x.trd"}, {"add", "odd.trd", name}}) {
             const Outcome result = betadisk(dir, args);
             EXPECT_EQ(result.status, 1) << args[0] << " " << name;
             EXPECT_NE(result.err.find("not a tape image"), std::string::npos) << args[0] << " " << name << result.err;
@@ -1071,15 +1018,13 @@ TEST(Betadisk, EveryDiskFormat) {
     std::vector<std::vector<FdiSector>> tracks = tracks_of(trd_with({hello}, "GAME"));
     tracks.resize(4);
     tracks[3].clear();
-    for (std::uint8_t r = 192; r < 197; ++r)
-        tracks[3].push_back({1, 1, r, 3, static_cast<std::uint8_t>(r == 192 ? 0x00 : 0x08), pattern(1024, r)});
+    for (std::uint8_t r = 192; r < 197; ++r) tracks[3].push_back({1, 1, r, 3, static_cast<std::uint8_t>(r == 192 ? 0x00 : 0x08), pattern(1024, r)});
     write_file(dir / "game.fdi", fdi_of(2, tracks));
     const Outcome checked = betadisk(dir, {"check", "game.fdi"});
     EXPECT_EQ(checked.status, 1);
-    EXPECT_NE(
-        checked.out.find("game.fdi: odd track 3 (cylinder 1 side 1): 5 sectors of 1024 bytes: 192 (a bad CRC) 193 "
-                         "194 195 196"),
-        std::string::npos)
+    EXPECT_NE(checked.out.find("game.fdi: odd track 3 (cylinder 1 side 1): 5 sectors of 1024 bytes: 192 (a bad CRC) 193 "
+                               "194 195 196"),
+              std::string::npos)
         << checked.out;
     const Outcome refused = betadisk(dir, {"convert", "game.fdi", "game.trd"});
     EXPECT_EQ(refused.status, 1);
@@ -1153,9 +1098,9 @@ TEST(Betadisk, NothingSmallIsLost) {
         const char* name;
         const char* said;
     } containers[] = {
-        {"game.tzx", "game.tzx: not a tape image"},           {"snap.z80", "which betadisk does not read"},
-        {"snap.sna", "which betadisk does not read"},         {"disk.FDI", "not an FDI image: FDI: no FDI signature"},
-        {"d.udi", "not a UDI image: UDI: no UDI! signature"}, {"d.td0", "not a TD0 image: TD0: no TD or td signature"},
+        {"game.tzx", "game.tzx: not a tape image"}, {"snap.z80", "which betadisk does not read"},
+        {"snap.sna", "which betadisk does not read"}, {"disk.FDI", "not an FDI image: FDI: no FDI signature"},
+        {"d.udi", "not a UDI image: UDI: no UDI! signature"},   {"d.td0", "not a TD0 image: TD0: no TD or td signature"},
     };
     for (const auto& c : containers) {
         write_file(dir / c.name, pattern(100, 1));
@@ -1172,10 +1117,10 @@ TEST(Betadisk, NothingSmallIsLost) {
 TEST(Betadisk, EveryNameComesOutAndGoesBack) {
     TempDir dir;
     const std::vector<File> files = {
-        {"a:9..", 'C', 1, pattern(10, 1)}, {"Mind*2", 'C', 2, pattern(20, 2)},   {"UMTv2.3>", 'B', 30, pattern(30, 3)},
-        {"q\"|?", 'C', 4, pattern(5, 4)},  {"con", 'C', 5, pattern(6, 5)},       {"Aux.x", 'D', 6, pattern(7, 6)},
-        {"end", '.', 7, pattern(8, 7)},    {"Boot", 'B', 8, pattern(9, 8)},      {"boot", 'B', 9, pattern(10, 9)},
-        {"", 'C', 10, pattern(11, 10)},    {"50%\x7F", 'C', 11, pattern(3, 11)},
+        {"a:9..", 'C', 1, pattern(10, 1)},  {"Mind*2", 'C', 2, pattern(20, 2)}, {"UMTv2.3>", 'B', 30, pattern(30, 3)},
+        {"q\"|?", 'C', 4, pattern(5, 4)},  {"con", 'C', 5, pattern(6, 5)},     {"Aux.x", 'D', 6, pattern(7, 6)},
+        {"end", '.', 7, pattern(8, 7)},     {"Boot", 'B', 8, pattern(9, 8)},    {"boot", 'B', 9, pattern(10, 9)},
+        {"", 'C', 10, pattern(11, 10)},     {"50%\x7F", 'C', 11, pattern(3, 11)},
     };
     const Bytes image = trd_with(files, "NAMES");
     write_file(dir / "d.trd", image);
@@ -1190,8 +1135,7 @@ TEST(Betadisk, EveryNameComesOutAndGoesBack) {
     std::vector<std::string> sorted = pc;
     std::sort(sorted.begin(), sorted.end());
     EXPECT_EQ(TempDir::names_in(dir / "out"), sorted);
-    for (std::size_t i = 0; i < files.size(); ++i)
-        EXPECT_EQ(read_file(dir / ("out/" + pc[i])), files[i].hobeta()) << pc[i];
+    for (std::size_t i = 0; i < files.size(); ++i) EXPECT_EQ(read_file(dir / ("out/" + pc[i])), files[i].hobeta()) << pc[i];
     ASSERT_EQ(betadisk(dir, {"new", "back.trd", "NAMES"}).status, 0);
     std::vector<std::string> args = {"add", "back.trd"};
     for (const std::string& name : pc) args.push_back("out/" + name);
@@ -1224,27 +1168,15 @@ TEST(Betadisk, TheUsualHabits) {
         int status;
         std::string out, err;  // parts of them
     } rows[] = {
-        {"a path as typed, its backslashes as they are",
-         {"list", "C:\\games\\x.trd"},
-         1,
-         "",
+        {"a path as typed, its backslashes as they are", {"list", "C:\\games\\x.trd"}, 1, "",
          "betadisk: C:\\games\\x.trd: cannot open"},
-        {"a UTF-8 file name as itself",
-         {"list", windows_programs ? "d.trd" : "utf/\xD0\x94.trd"},
-         0,
-         windows_programs ? "d.trd: TRD image" : "utf/\xD0\x94.trd: TRD image",
-         ""},
+        {"a UTF-8 file name as itself", {"list", windows_programs ? "d.trd" : "utf/\xD0\x94.trd"}, 0,
+         windows_programs ? "d.trd: TRD image" : "utf/\xD0\x94.trd: TRD image", ""},
         {"a label of zeros is an empty label", {"list", "d.trd"}, 0, "d.trd: TRD image, label \"\"\n", ""},
-        {"a name without its type letter lists the files of that name",
-         {"extract", "d.trd", "game"},
-         1,
-         "",
+        {"a name without its type letter lists the files of that name", {"extract", "d.trd", "game"}, 1, "",
          "no file game: a file is NAME.T with its type letter, and this disk has game.C, game.B"},
-        {"a name too long is refused, not cut",
-         {"add", "d.trd", "d.trd", "--name", "verylongname", "--type", "C"},
-         2,
-         "",
-         "--name has 1 to 8 bytes, not 12"},
+        {"a name too long is refused, not cut", {"add", "d.trd", "d.trd", "--name", "verylongname", "--type", "C"}, 2,
+         "", "--name has 1 to 8 bytes, not 12"},
         {"a label too long is one usage error in new", {"new", "n.trd", "NINEBYTES"}, 2, "", "at most 8 bytes"},
         {"and the same in label", {"label", "d.trd", "NINEBYTES"}, 2, "", "at most 8 bytes"},
     };
@@ -1320,16 +1252,9 @@ TEST(Betadisk, RealDisks) {
           {{"add", "d.trd", "big.img"}, 0, {}, {}, {{"d.trd", trd_with({big})}}}}},
         {"two files named boot.B",
          {{"d.trd", trd_with({boot, hello, boot2})}},
-         {{{"extract", "d.trd"},
-           0,
-           {},
-           {"file 3 (boot.B) written as boot~2.$B"},
+         {{{"extract", "d.trd"}, 0, {}, {"file 3 (boot.B) written as boot~2.$B"},
            {{"boot.$B", boot.hobeta()}, {"boot~2.$B", boot2.hobeta()}, {"hello.$C", hello.hobeta()}}},
-          {{"extract", "d.trd", "--force"},
-           0,
-           {},
-           {"boot~2.$B"},
-           {{"boot.$B", boot.hobeta()}, {"boot~2.$B", boot2.hobeta()}}},
+          {{"extract", "d.trd", "--force"}, 0, {}, {"boot~2.$B"}, {{"boot.$B", boot.hobeta()}, {"boot~2.$B", boot2.hobeta()}}},
           {{"extract", "d.trd", "3", "--data"}, 0, {}, {}, {{"boot.B", boot2.data}}},
           {{"extract", "d.trd", "*.B", "-C", "."}, 1, {}, {"./boot.$B: exists already"}, {}},
           {{"extract", "d.trd", "BOOT.B"}, 1, {}, {"no file BOOT.B (boot.B differs only in case)"}, {}},
@@ -1341,38 +1266,25 @@ TEST(Betadisk, RealDisks) {
          {{"r.trd", trd_with({cyr1, cyr2})}},
          {{{"list", "r.trd"}, 0, {"    1  \\xE0\\xE3\\xE1       C", "    2  \\xE0\\xE3\\xE2       C"}, {}, {}},
           {{"list", "r.trd", "--cp866"}, 0, {"    1  " + cyr1_utf8 + "       C"}, {}, {}},
-          {{"extract", "r.trd"},
-           0,
-           {},
-           {"file 2 (\\xE0\\xE3\\xE2.C) written as %E0%E3%E2.$C"},
+          {{"extract", "r.trd"}, 0, {}, {"file 2 (\\xE0\\xE3\\xE2.C) written as %E0%E3%E2.$C"},
            {{"%E0%E3%E1.$C", cyr1.hobeta()}, {"%E0%E3%E2.$C", cyr2.hobeta()}}},
           {{"extract", "r.trd", "--cp866", "--data", cyr2_utf8 + ".C"}, 0, {}, {}, {{cyr2_utf8 + ".C", cyr2.data}}},
           {{"remove", "r.trd", "\\xE0\\xE3\\xE1.C"}, 0, {}, {}, {{"r.trd", cyr_removed}}}}},
         {"a header checksum off by one",
          {{"off.$C", off}, {"b.$C", off_with_byte13}, {"d.trd", trd_with({})}},
-         {{{"list", "off.$C"},
-           0,
-           {"checksum  0x69CE (disagrees: its bytes give 0x69CF)"},
-           {"off.$C: warning: its header's checksum 0x69CE does not hold (its bytes give 0x69CF)"},
-           {}},
+         {{{"list", "off.$C"}, 0, {"checksum  0x69CE (disagrees: its bytes give 0x69CF)"},
+           {"off.$C: warning: its header's checksum 0x69CE does not hold (its bytes give 0x69CF)"}, {}},
           {{"extract", "off.$C", "--data"}, 0, {}, {"warning"}, {{"hello.C", hello.data}}},
           {{"add", "d.trd", "off.$C"}, 0, {}, {"0x69CE", "0x69CF"}, {{"d.trd", trd_with({hello})}}},
-          {{"check", "b.$C"},
-           1,
-           {"b.$C: checksum 0x69CE, but the header's bytes give 0x70D6", "b.$C: byte 13 is 7, not 0"},
-           {},
-           {}}}},
+          {{"check", "b.$C"}, 1, {"b.$C: checksum 0x69CE, but the header's bytes give 0x70D6", "b.$C: byte 13 is 7, not 0"},
+           {}, {}}}},
         {"a BASIC file with code after its program",
          {{"l.$B", beta_header("loader", 'B', 218, 218, 22) + Bytes(22 * 256, 0xC9)}},
          {{{"check", "l.$B"}, 0, {"l.$B: sound (Beta-disk file)"}, {}, {}}}},
         {"an entry after the end marker",
          {{"g.trd", ghost}, {"boot.hbt", boot.hobeta()}},
          {{{"check", "g.trd"}, 1, {"g.trd: entry 3 (ghost.C) stands after the catalogue's end at entry 2"}, {}, {}},
-          {{"add", "g.trd", "boot.hbt"},
-           1,
-           {},
-           {"entry 3, after the catalogue's end, is not empty"},
-           {{"g.trd", ghost}}}}},
+          {{"add", "g.trd", "boot.hbt"}, 1, {}, {"entry 3, after the catalogue's end, is not empty"}, {{"g.trd", ghost}}}}},
         {"a free count that disagrees",
          {{"m.trd", miscounted}},
          {{{"check", "m.trd"}, 1, {"m.trd: 100 free sectors, but 2541 of 2560 are free after the files"}, {}, {}},
@@ -1392,13 +1304,10 @@ TEST(Betadisk, RealDisks) {
             const std::string label = std::string(disk.label) + ": " + step.args[0] + " " + step.args[1];
             const Outcome result = betadisk(dir, step.args);
             EXPECT_EQ(result.status, step.status) << label << "\n" << result.out << result.err;
-            for (const std::string& part : step.out)
-                EXPECT_NE(result.out.find(part), std::string::npos) << label << ": " << part << "\n" << result.out;
-            for (const std::string& part : step.err)
-                EXPECT_NE(result.err.find(part), std::string::npos) << label << ": " << part << "\n" << result.err;
+            for (const std::string& part : step.out) EXPECT_NE(result.out.find(part), std::string::npos) << label << ": " << part << "\n" << result.out;
+            for (const std::string& part : step.err) EXPECT_NE(result.err.find(part), std::string::npos) << label << ": " << part << "\n" << result.err;
             EXPECT_EQ((result.out + result.err).find('\x1B'), std::string::npos) << label;
-            for (const auto& [name, bytes] : step.files)
-                EXPECT_EQ(read_file(dir / name), bytes) << label << ": " << name;
+            for (const auto& [name, bytes] : step.files) EXPECT_EQ(read_file(dir / name), bytes) << label << ": " << name;
         }
     }
 }
@@ -1451,8 +1360,7 @@ TEST(Betadisk, AnImageKeepsWhatTheUserSet) {
         const char* image;
         const char* message;
     } refusals[] = {
-        {"linked.trd",
-         "betadisk: linked.trd: it has 2 hard links, which a changed file written in its place would split\n"},
+        {"linked.trd", "betadisk: linked.trd: it has 2 hard links, which a changed file written in its place would split\n"},
         {"dangling.trd", "betadisk: dangling.trd: a symbolic link to nothing\n"},
         {"fifo.trd", "betadisk: fifo.trd: a FIFO or a device, not a file: betadisk writes only files\n"},
         {"protected.trd", "betadisk: protected.trd: cannot write: Permission denied\n"},
@@ -1537,7 +1445,7 @@ TEST(Betadisk, MapShowsWhereEverythingLies) {
         EXPECT_NE(svg.find(title), std::string::npos) << title;
     }
     EXPECT_EQ(betadisk(dir, {"map", "d.trd", "-o", "map.svg"}).status, 1);  // there already
-    EXPECT_EQ(betadisk(dir, {"map", "d.trd", "--svg"}).out, nl(svg));       // text: the system's line ends
+    EXPECT_EQ(betadisk(dir, {"map", "d.trd", "--svg"}).out, nl(svg));  // text: the system's line ends
 
     // A protected track is marked with what its sectors are.
     std::vector<std::vector<FdiSector>> tracks = tracks_of(trd_with({hello}, "GAME"));
@@ -1564,8 +1472,8 @@ TEST(Betadisk, MapShowsWhereEverythingLies) {
         const auto on_terminal = [&](const std::string& settings) {
             // Through the programs' wrapper too (qemu for another processor's build).
             const char* wrapper = std::getenv("BETABRIDGE_RUN_WRAPPER");
-            const std::string program =
-                (wrapper != nullptr && *wrapper != '\0' ? std::string(wrapper) + " " : "") + BETADISK_EXE;
+            const std::string program = (wrapper != nullptr && *wrapper != '\0' ? std::string(wrapper) + " " : "") +
+                                        BETADISK_EXE;
             const std::string command = "cd " + dir.path() + " && " + settings + " script -qec '" + program +
                                         " map d.trd' /dev/null > tty.out 2>&1";
             EXPECT_EQ(std::system(command.c_str()), 0);

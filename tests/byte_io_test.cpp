@@ -46,21 +46,16 @@ TEST(ByteReader, ModesAndEnd) {
         {"binary passes every byte", Mode::binary, std::string("A\r\n\x1a\xff\0B", 7),
          std::string("A\r\n\x1a\xff\0B", 7)},
         {"text drops every CR", Mode::text, "A\r\nB\rC\r\r", "A\nBC"},
-        {"text ends at the first Ctrl-Z", Mode::text,
-         "AB\x1a"
-         "CD\x1a",
-         "AB"},
+        {"text ends at the first Ctrl-Z", Mode::text, "AB\x1a" "CD\x1a", "AB"},
         {"text keeps LF, TAB and 0xFF", Mode::text, "\t\n\xff\x80", "\t\n\xff\x80"},
-        {"text: Ctrl-Z first", Mode::text,
-         "\x1a"
-         "ABC",
-         ""},
+        {"text: Ctrl-Z first", Mode::text, "\x1a" "ABC", ""},
         {"text: only CRs", Mode::text, "\r\r\r", ""},
         {"empty", Mode::binary, "", ""},
     };
     for (const auto& c : cases) {
         for (std::size_t chunk : {std::size_t{1}, std::size_t{2}, io_buffer_size}) {
-            EXPECT_EQ(read_all(bytes(c.input), c.mode, chunk), bytes(c.expected)) << c.label << ", chunks of " << chunk;
+            EXPECT_EQ(read_all(bytes(c.input), c.mode, chunk), bytes(c.expected))
+                << c.label << ", chunks of " << chunk;
         }
     }
 }
@@ -116,10 +111,7 @@ TEST(TextMode, FiltersMatchThePlainRules) {
         Bytes text(length);
         for (auto& b : text) {
             const std::uint32_t r = next(density * 3);
-            b = r == 0                    ? 0x0D
-                : r == 1                  ? 0x0A
-                : r == 2 && next(20) == 0 ? 0x1A
-                                          : static_cast<std::uint8_t>('a' + next(26));
+            b = r == 0 ? 0x0D : r == 1 ? 0x0A : r == 2 && next(20) == 0 ? 0x1A : static_cast<std::uint8_t>('a' + next(26));
         }
         Bytes read_expected;
         for (const auto b : text) {

@@ -21,28 +21,25 @@ Bytes repeat(const Bytes& b, std::size_t times) {
     return all;
 }
 
-const Bytes head4 =
-    raw("\xDA\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC2\xC4\xC4\xC4\xC4\xC2"
-        "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC2\xC4\xC4\xC4\xC4\xBF\r\n"
-        "\xB3    GAME    \xB3YEAR\xB3+LEVELS\xB3"
-        "DISK\xB3\r\n"
-        "\xC3\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC5\xC4\xC4\xC4\xC4\xC5"
-        "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC5\xC4\xC4\xC4\xC4\xB4\r\n");
-const Bytes head5 =
-    raw("\xDA\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC2\xC4\xC4\xC4\xC4\xC2"
-        "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC2\xC4\xC4\xC4\xC4\xC2\xC4\xC4\xC4\xC4\xBF\r\n"
-        "\xB3    GAME    \xB3YEAR\xB3+LEVELS\xB3"
-        "DISK\xB3TYPE\xB3\r\n"
-        "\xC3\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC5\xC4\xC4\xC4\xC4\xC5"
-        "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC5\xC4\xC4\xC4\xC4\xC5\xC4\xC4\xC4\xC4\xB4\r\n");
+const Bytes head4 = raw(
+    "\xDA\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC2\xC4\xC4\xC4\xC4\xC2"
+    "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC2\xC4\xC4\xC4\xC4\xBF\r\n"
+    "\xB3    GAME    \xB3YEAR\xB3+LEVELS\xB3" "DISK\xB3\r\n"
+    "\xC3\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC5\xC4\xC4\xC4\xC4\xC5"
+    "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC5\xC4\xC4\xC4\xC4\xB4\r\n");
+const Bytes head5 = raw(
+    "\xDA\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC2\xC4\xC4\xC4\xC4\xC2"
+    "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC2\xC4\xC4\xC4\xC4\xC2\xC4\xC4\xC4\xC4\xBF\r\n"
+    "\xB3    GAME    \xB3YEAR\xB3+LEVELS\xB3" "DISK\xB3TYPE\xB3\r\n"
+    "\xC3\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC5\xC4\xC4\xC4\xC4\xC5"
+    "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC5\xC4\xC4\xC4\xC4\xC5\xC4\xC4\xC4\xC4\xB4\r\n");
 
 // The record ABCDEFGHIJ12x345T: GAME ABCDEFGHIJ, DISK 12, +LEVELS 3, YEAR 45, TYPE T.
 const Bytes record = raw("ABCDEFGHIJ12x345T");
 const Bytes row4 = raw("\xB3 ABCDEFGHIJ \xB3 45 \xB3   3   \xB3 12 \xB3\r\n");
 const Bytes row5 = raw("\xB3 ABCDEFGHIJ \xB3 45 \xB3   3   \xB3 12 \xB3  T \xB3\r\n");
 // A record read wholly past the end of the catalogue.
-const Bytes row4_ff =
-    raw("\xB3 \xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF \xB3 \xFF\xFF \xB3   \xFF   \xB3 \xFF\xFF \xB3\r\n");
+const Bytes row4_ff = raw("\xB3 \xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF \xB3 \xFF\xFF \xB3   \xFF   \xB3 \xFF\xFF \xB3\r\n");
 
 // The 22 dropped bytes, full of digits and CRs to show that they are not looked at.
 const Bytes prefix = raw("9999999999\r\r\r\r\r99999\xFF\xFF");
@@ -55,9 +52,7 @@ Bytes count(const std::string& digits) {
 }
 
 ConversionResult list_with_type(ByteReader& in, ByteWriter& out) { return banklist::list_catalogue(in, out, {true}); }
-ConversionResult list_without_type(ByteReader& in, ByteWriter& out) {
-    return banklist::list_catalogue(in, out, {false});
-}
+ConversionResult list_without_type(ByteReader& in, ByteWriter& out) { return banklist::list_catalogue(in, out, {false}); }
 
 Bytes list(const Bytes& catalogue, bool show_type) {
     return convert_in_memory(banklist::bankview_program.profile, show_type ? list_with_type : list_without_type,
@@ -88,21 +83,9 @@ TEST(Catalogue, CountDecidesTheRows) {
         {"65537 wraps to 1", count("65537"), 1},
         {"leading blank", count(" 12"), 0},
         {"leading CR", raw("\r12") + count(""), 0},
-        {"leading NUL",
-         raw("\x00"
-             "12") +
-             count(""),
-         0},
-        {"leading 0x80",
-         raw("\x80"
-             "12") +
-             count(""),
-         0},
-        {"leading 0xFF",
-         raw("\xFF"
-             "12") +
-             count(""),
-         0},
+        {"leading NUL", raw("\x00" "12") + count(""), 0},
+        {"leading 0x80", raw("\x80" "12") + count(""), 0},
+        {"leading 0xFF", raw("\xFF" "12") + count(""), 0},
         {"ends at a slash", count("3/"), 3},
         // Seventeen digits: nothing is dropped, the first record follows the terminator.
         {"17 digits", raw("00000000000000002 "), 2},
@@ -110,7 +93,8 @@ TEST(Catalogue, CountDecidesTheRows) {
     for (const auto& c : cases) {
         // Without its own 17-byte shape, a count field is followed by the records at once.
         const Bytes catalogue = prefix + c.count_field + repeat(record, 25);
-        EXPECT_EQ(list(catalogue, false), head4 + repeat(row4, static_cast<std::size_t>(c.rows))) << c.label;
+        EXPECT_EQ(list(catalogue, false), head4 + repeat(row4, static_cast<std::size_t>(c.rows)))
+            << c.label;
     }
 }
 
@@ -125,8 +109,7 @@ TEST(Catalogue, ReadsPastTheEndAsFF) {
 
 TEST(Catalogue, FieldBytesGoThroughUnchanged) {
     const Bytes controls = raw("\r\n\x00\x1a\t\x01\x02\x03\x04\x05\r\n\x07\n\x00\r\xFE");
-    const Bytes row =
-        raw("\xB3 \r\n\x00\x1a\t\x01\x02\x03\x04\x05 \xB3 \x00\r \xB3   \n   \xB3 \r\n \xB3  \xFE \xB3\r\n");
+    const Bytes row = raw("\xB3 \r\n\x00\x1a\t\x01\x02\x03\x04\x05 \xB3 \x00\r \xB3   \n   \xB3 \r\n \xB3  \xFE \xB3\r\n");
     EXPECT_EQ(list(prefix + count("1") + controls, true), head5 + row);
 }
 

@@ -53,8 +53,7 @@ TEST(Charset, EveryByteWithACharacterComesBack) {
         std::uint64_t replaced = 0;
         const std::string text = written(bytes, charset, replaced);
         EXPECT_EQ(replaced, 0u);
-        for (const std::size_t chunk :
-             {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7}, std::size_t{4096}}) {
+        for (const std::size_t chunk : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7}, std::size_t{4096}}) {
             const Read back = read_through(text, charset, chunk);
             EXPECT_EQ(back.bytes, bytes) << charset_name(charset) << ", chunks of " << chunk;
             EXPECT_EQ(back.fault.line, 0u);

@@ -16,7 +16,8 @@ namespace {
 using namespace testing_support;
 
 const std::string banner_start = " PC to BETA file transformer, ";
-const std::string usage = " Usage: DISKWRAP  sourcefile  destfile  [betafilename] [ext] [startadr]\r\n";
+const std::string usage =
+    " Usage: DISKWRAP  sourcefile  destfile  [betafilename] [ext] [startadr]\r\n";
 
 // The console text after the banner line and its empty line, which every run writes first.
 std::string after_banner(const std::string& out) {
@@ -104,21 +105,16 @@ struct IoError {
 
 TEST_F(Diskwrap, IoErrorsStopWithTheDosErrorNumber) {
     const IoError cases[] = {
-        {"missing source", {"missing.bin", "new.hbt"}, "Runtime error 002 at open sourcefile missing.bin\r\n", 2},
-        {"source in a missing folder",
-         {"nodir/x.bin", "new.hbt"},
-         "Runtime error 003 at open sourcefile nodir/x.bin\r\n",
-         3},
+        {"missing source", {"missing.bin", "new.hbt"},
+         "Runtime error 002 at open sourcefile missing.bin\r\n", 2},
+        {"source in a missing folder", {"nodir/x.bin", "new.hbt"},
+         "Runtime error 003 at open sourcefile nodir/x.bin\r\n", 3},
         {"source is a folder", {"sub", "new.hbt"}, "Runtime error 005 at open sourcefile sub\r\n", 5},
         {"destination is a folder", {"src.bin", "sub"}, "Runtime error 005 at create destfile sub\r\n", 5},
-        {"destination in a missing folder",
-         {"src.bin", "nodir/new.hbt"},
-         "Runtime error 003 at create destfile nodir/new.hbt\r\n",
-         3},
-        {"destination below a file",
-         {"src.bin", "src.bin/new.hbt"},
-         "Runtime error 003 at create destfile src.bin/new.hbt\r\n",
-         3},
+        {"destination in a missing folder", {"src.bin", "nodir/new.hbt"},
+         "Runtime error 003 at create destfile nodir/new.hbt\r\n", 3},
+        {"destination below a file", {"src.bin", "src.bin/new.hbt"},
+         "Runtime error 003 at create destfile src.bin/new.hbt\r\n", 3},
         {"full disk", {"src.bin", "/dev/full"}, "Runtime error 101 at write destfile /dev/full\r\n", 101},
     };
     const Bytes source = pattern(300);
@@ -180,7 +176,8 @@ TEST_F(Diskwrap, WrapsWholeSectorsForEverySize) {
         const Bytes out = read_file(dir / "out.hbt");
         const std::size_t sectors = (size + 255) / 256;
         ASSERT_EQ(out.size(), 17 + 256 * sectors) << size;
-        EXPECT_EQ(slice(out, 0, 17), beta_header("noname", 'C', 0, static_cast<unsigned>(size))) << size;
+        EXPECT_EQ(slice(out, 0, 17), beta_header("noname", 'C', 0, static_cast<unsigned>(size)))
+            << size;
         EXPECT_EQ(slice(out, 17, 17 + size), source) << size;
         if (size > 0 && size < 256) {
             EXPECT_EQ(slice(out, 17 + size, out.size()), Bytes(256 - size, 0)) << size;
@@ -193,12 +190,14 @@ TEST_F(Diskwrap, FillerRepeatsThePreviousSector) {
     const Bytes s257 = pattern(257);
     write_file(dir / "a.bin", s257);
     ASSERT_EQ(diskwrap({"a.bin", "a.hbt"}).status, 0);
-    EXPECT_EQ(slice(read_file(dir / "a.hbt"), 17 + 256, 17 + 512), slice(s257, 256, 257) + slice(s257, 1, 256));
+    EXPECT_EQ(slice(read_file(dir / "a.hbt"), 17 + 256, 17 + 512),
+              slice(s257, 256, 257) + slice(s257, 1, 256));
 
     const Bytes s300 = pattern(300);
     write_file(dir / "b.bin", s300);
     ASSERT_EQ(diskwrap({"b.bin", "b.hbt"}).status, 0);
-    EXPECT_EQ(slice(read_file(dir / "b.hbt"), 17 + 256, 17 + 512), slice(s300, 256, 300) + slice(s300, 44, 256));
+    EXPECT_EQ(slice(read_file(dir / "b.hbt"), 17 + 256, 17 + 512),
+              slice(s300, 256, 300) + slice(s300, 44, 256));
 }
 
 struct HeaderOptions {
@@ -224,7 +223,8 @@ TEST_F(Diskwrap, ParametersFillTheHeader) {
         const Outcome result = diskwrap(args);
         EXPECT_EQ(after_banner(result.out), "") << c.extra[0];
         EXPECT_EQ(result.status, 0);
-        EXPECT_EQ(slice(read_file(dir / "out.hbt"), 0, 17), beta_header(c.name, c.ext, c.start, 300));
+        EXPECT_EQ(slice(read_file(dir / "out.hbt"), 0, 17),
+                  beta_header(c.name, c.ext, c.start, 300));
     }
 }
 
@@ -279,7 +279,8 @@ TEST_F(Diskwrap, SourcesOfUnknownLengthAreReadWhole) {
     ASSERT_EQ(::write(writer, s300.data(), s300.size()), 300);
     ::close(writer);
     EXPECT_EQ(finish(started, 10).status, 0);
-    EXPECT_EQ(read_file(dir / "fifo.hbt"), beta_header("noname", 'C', 0, 300) + s300 + slice(s300, 44, 256));
+    EXPECT_EQ(read_file(dir / "fifo.hbt"),
+              beta_header("noname", 'C', 0, 300) + s300 + slice(s300, 44, 256));
 
     // A file whose size the file system gives as 0.
     const Bytes version = read_file("/proc/version");
@@ -324,8 +325,7 @@ TEST_F(Diskwrap, ConsoleThatCannotBeWritten) {
         if (stdout_broken) {
             EXPECT_EQ(fresh.names(), std::vector<std::string>{"src.bin"}) << c.label;
         } else {
-            EXPECT_EQ(read_file(fresh / "out.hbt"),
-                      beta_header("noname", 'C', 0, 300) + source + slice(source, 44, 256))
+            EXPECT_EQ(read_file(fresh / "out.hbt"), beta_header("noname", 'C', 0, 300) + source + slice(source, 44, 256))
                 << c.label;
         }
     }

@@ -61,16 +61,13 @@ const int errors[] = {EIO, ENOSPC, EACCES, EMFILE};
 // DISKWRAP's documented error numbers for the errors injected here.
 int dos_number(int error, const std::string& place) {
     switch (error) {
-    case EACCES:
-        return 5;
-    case EMFILE:
-        return 4;
-    case ENOSPC:
-        return 101;
-    default:
-        if (place == "write destfile" || place == "close destfile") return 160;
-        if (place == "read sourcefile") return 161;
-        return 162;
+        case EACCES: return 5;
+        case EMFILE: return 4;
+        case ENOSPC: return 101;
+        default:
+            if (place == "write destfile" || place == "close destfile") return 160;
+            if (place == "read sourcefile") return 161;
+            return 162;
     }
 }
 
@@ -214,16 +211,14 @@ TEST_P(FaultInjection, EveryFailedFileOperationIsReportedTruthfully) {
         for (long n = 1; n <= reached; ++n) {
             for (const int error : errors) {
                 ++injected;
-                const std::string label =
-                    std::string(s.name) + " " + call + " #" + std::to_string(n) + " errno " + std::to_string(error);
+                const std::string label = std::string(s.name) + " " + call + " #" +
+                                          std::to_string(n) + " errno " + std::to_string(error);
                 TempDir dir;
                 TempDir side;  // for the shim's report, apart from the files the run may touch
                 write_file(dir / "input", s.input);
                 RunOptions faulty;
-                faulty.environment = {"LD_PRELOAD=" FAULT_SHIM,
-                                      std::string("FAULT_CALL=") + call,
-                                      "FAULT_N=" + std::to_string(n),
-                                      "FAULT_ERRNO=" + std::to_string(error),
+                faulty.environment = {"LD_PRELOAD=" FAULT_SHIM, std::string("FAULT_CALL=") + call,
+                                      "FAULT_N=" + std::to_string(n), "FAULT_ERRNO=" + std::to_string(error),
                                       "FAULT_REPORT=" + (side / "report"),
                                       "ASAN_OPTIONS=verify_asan_link_order=0"};
                 const Outcome result = run(s.exe, args, dir.path(), faulty);
@@ -249,8 +244,7 @@ TEST_P(FaultInjection, EveryFailedFileOperationIsReportedTruthfully) {
                 EXPECT_EQ(banner_of(result.out), banner_of(clean.out)) << label;
                 EXPECT_EQ(read_file(dir / "input"), s.input) << label;
                 const auto names = dir.names();
-                for (const auto& name : names)
-                    EXPECT_TRUE(name == "input" || name == "output") << label << ": " << name;
+                for (const auto& name : names) EXPECT_TRUE(name == "input" || name == "output") << label << ": " << name;
                 if (call == std::string("read") && !s.diskwrap) {
                     // A failed read ends the input: the output is the whole conversion of
                     // the bytes read before it, a whole buffer a read.
@@ -348,8 +342,8 @@ TEST(FaultInjectionBetadisk, AnImageIsNeverLeftHalfWritten) {
     const Bytes image = read_file(setup / "d.trd");
     const Bytes file = read_file(setup / "two.hbt");
     const std::vector<std::vector<std::string>> commands = {{"add", "d.trd", "two.hbt"}, {"remove", "d.trd", "one.C"}};
-    const char* const betadisk_calls[] = {"open",   "read",  "write",  "fstat",  "close", "stat", "fsync",
-                                          "rename", "lstat", "fchown", "fchmod", "link",  "flock"};
+    const char* const betadisk_calls[] = {"open",  "read",  "write",  "fstat", "close", "stat", "fsync",
+                                          "rename", "lstat", "fchown", "fchmod", "link", "flock"};
     // The image as the user keeps it: a file of its own, or a link into another folder.
     const auto lay_out = [&](const TempDir& dir, bool linked) {
         write_file(dir / "two.hbt", file);
@@ -381,8 +375,8 @@ TEST(FaultInjectionBetadisk, AnImageIsNeverLeftHalfWritten) {
         for (const bool linked : {false, true}) ways.emplace_back(other, linked);
     }
     for (const auto& [other, linked] : ways) {
-        const std::vector<std::string> names = linked ? std::vector<std::string>{"d.trd", "disks", "two.hbt"}
-                                                      : std::vector<std::string>{"d.trd", "two.hbt"};
+        const std::vector<std::string> names =
+            linked ? std::vector<std::string>{"d.trd", "disks", "two.hbt"} : std::vector<std::string>{"d.trd", "two.hbt"};
         for (const auto& args : commands) {
             TempDir clean_dir;
             const std::string clean_image = prepare(clean_dir, linked, other);
@@ -468,8 +462,8 @@ TEST(FaultInjectionOutputs, AnOutputIsWholeOrAsItWas) {
         {"scrout", SCROUT_EXE, screen, {"input", "output"}},
         {"scrin", SCRIN_EXE, picture, {"input", "output"}},
     };
-    const char* const every_call[] = {"open",   "read",  "write",  "fstat",  "close", "stat", "fsync",
-                                      "rename", "lstat", "fchown", "fchmod", "link",  "flock"};
+    const char* const every_call[] = {"open",  "read",  "write",  "fstat", "close", "stat", "fsync",
+                                      "rename", "lstat", "fchown", "fchmod", "link", "flock"};
     std::size_t injected = 0;
     for (const bool other : users()) {
         for (const auto& w : writers) {
@@ -572,8 +566,8 @@ TEST(FaultInjectionBetadisk, AStoppedRunLeavesNoPieces) {
     const Bytes image = read_file(setup / "d.trd");
     const Bytes file = read_file(setup / "one.hbt");
     RunOptions stalled;
-    stalled.environment = {"LD_PRELOAD=" FAULT_SHIM, "FAULT_CALL=fsync", "FAULT_N=1",
-                           "FAULT_ERRNO=5",          "FAULT_STALL=1",    "ASAN_OPTIONS=verify_asan_link_order=0"};
+    stalled.environment = {"LD_PRELOAD=" FAULT_SHIM, "FAULT_CALL=fsync", "FAULT_N=1", "FAULT_ERRNO=5",
+                           "FAULT_STALL=1", "ASAN_OPTIONS=verify_asan_link_order=0"};
     const std::vector<std::vector<std::string>> commands = {{"add", "d.trd", "one.hbt"}, {"move", "d.trd"}};
     for (const int signal : {SIGINT, SIGTERM}) {
         for (const auto& args : commands) {

@@ -27,47 +27,29 @@ struct Program {
 const Bytes header17 = raw("noname  C\x00\x80\x2c\x01\x00\x02\x19\xb4");
 
 // A catalogue of one game, and its listing.
-const Bytes bankview_catalogue = header17 + Bytes(5, 0) + raw("1") + Bytes(16, ' ') + raw("ABCDEFGHIJ12x345T");
-const Bytes bankview_head =
-    raw("\xDA\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC2\xC4\xC4\xC4\xC4\xC2"
-        "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC2\xC4\xC4\xC4\xC4\xBF\r\n"
-        "\xB3    GAME    \xB3YEAR\xB3+LEVELS\xB3"
-        "DISK\xB3\r\n"
-        "\xC3\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC5\xC4\xC4\xC4\xC4\xC5"
-        "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC5\xC4\xC4\xC4\xC4\xB4\r\n");
+const Bytes bankview_catalogue =
+    header17 + Bytes(5, 0) + raw("1") + Bytes(16, ' ') + raw("ABCDEFGHIJ12x345T");
+const Bytes bankview_head = raw(
+    "\xDA\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC2\xC4\xC4\xC4\xC4\xC2"
+    "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC2\xC4\xC4\xC4\xC4\xBF\r\n"
+    "\xB3    GAME    \xB3YEAR\xB3+LEVELS\xB3" "DISK\xB3\r\n"
+    "\xC3\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC5\xC4\xC4\xC4\xC4\xC5"
+    "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC5\xC4\xC4\xC4\xC4\xB4\r\n");
 const Bytes bankview_row = raw("\xB3 ABCDEFGHIJ \xB3 45 \xB3   3   \xB3 12 \xB3\r\n");
 
 const Program programs[] = {
-    {ASMIN_EXE, "PC text to HiSoft GENS files converter V1.0", "\r\n\r\n", "Syntax: ASMIN pcfile gensfile\r\n", 0,
-     raw("LD A,B\r\n"), raw("\x01\x00LD\tA,B\r\x02\x00\r"), raw("\x01\x00\r")},
-    {ASMOUT_EXE,
-     "HiSoft GENS files converter V1.0",
-     "\r\n\r\n",
-     "Syntax: ASMOUT gensfile pcfile\r\n",
-     0,
-     header17 + raw("\x01\x00LD\tA\r\x02\x00\r"),
-     raw("LD\tA\r\n\r\n"),
-     {}},
-    {HPOUT_EXE,
-     "HiSoft Pascal ASCII files converter V1.0",
-     "\r\n\r\n",
-     "Syntax: HPOUT zxfile pcfile\r\n",
-     0,
-     header17 + raw("\x01\x00\x00"
-                    "BEGIN\r"),
-     raw("BEGIN\r\n"),
-     {}},
-    {HCOUT_EXE,
-     "HiSoft C files converter V1.0",
-     "\r\n\r\n",
-     "Syntax: HCOUT zxfile pcfile\r\n",
-     0,
-     header17 + raw("main()\n{}\xff"),
-     raw("main()\r\n{}"),
-     {}},
+    {ASMIN_EXE, "PC text to HiSoft GENS files converter V1.0", "\r\n\r\n",
+     "Syntax: ASMIN pcfile gensfile\r\n", 0, raw("LD A,B\r\n"), raw("\x01\x00LD\tA,B\r\x02\x00\r"),
+     raw("\x01\x00\r")},
+    {ASMOUT_EXE, "HiSoft GENS files converter V1.0", "\r\n\r\n", "Syntax: ASMOUT gensfile pcfile\r\n",
+     0, header17 + raw("\x01\x00LD\tA\r\x02\x00\r"), raw("LD\tA\r\n\r\n"), {}},
+    {HPOUT_EXE, "HiSoft Pascal ASCII files converter V1.0", "\r\n\r\n", "Syntax: HPOUT zxfile pcfile\r\n",
+     0, header17 + raw("\x01\x00\x00" "BEGIN\r"), raw("BEGIN\r\n"), {}},
+    {HCOUT_EXE, "HiSoft C files converter V1.0", "\r\n\r\n", "Syntax: HCOUT zxfile pcfile\r\n", 0,
+     header17 + raw("main()\n{}\xff"), raw("main()\r\n{}"), {}},
     {BANKVIEW_EXE, "Ostrana program bank converter V1.0", "\r\n",
-     "Syntax: BANKVIEW ostranafile pcfile [/t]\r\n                 /t - Show game type.\r\n", 255, bankview_catalogue,
-     bankview_head + bankview_row, bankview_head, false},
+     "Syntax: BANKVIEW ostranafile pcfile [/t]\r\n                 /t - Show game type.\r\n", 255,
+     bankview_catalogue, bankview_head + bankview_row, bankview_head, false},
 };
 
 void PrintTo(const Program& p, std::ostream* os) { *os << p.exe; }
@@ -220,11 +202,12 @@ TEST_P(Frame, ConsoleThatCannotBeWritten) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, Frame, ::testing::ValuesIn(programs), [](const auto& info) {
-    std::string name = info.param.exe;
-    name = name.substr(name.rfind('/') + 1);
-    return name.substr(0, name.find('.'));
-});
+INSTANTIATE_TEST_SUITE_P(Programs, Frame, ::testing::ValuesIn(programs),
+                         [](const auto& info) {
+                             std::string name = info.param.exe;
+                             name = name.substr(name.rfind('/') + 1);
+                             return name.substr(0, name.find('.'));
+                         });
 
 struct Option {
     std::vector<std::string> extra;
@@ -273,14 +256,13 @@ TEST(Bankview, ThirdArgument) {
 // The warning about a third argument goes to standard error or nowhere, never into the
 // listing, whatever state standard error is in.
 TEST(Bankview, WarningNeverReachesTheListing) {
-    const Bytes listing =
-        raw("\xDA\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC2\xC4\xC4\xC4\xC4\xC2"
-            "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC2\xC4\xC4\xC4\xC4\xC2\xC4\xC4\xC4\xC4\xBF\r\n"
-            "\xB3    GAME    \xB3YEAR\xB3+LEVELS\xB3"
-            "DISK\xB3TYPE\xB3\r\n"
-            "\xC3\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC5\xC4\xC4\xC4\xC4\xC5"
-            "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC5\xC4\xC4\xC4\xC4\xC5\xC4\xC4\xC4\xC4\xB4\r\n"
-            "\xB3 ABCDEFGHIJ \xB3 45 \xB3   3   \xB3 12 \xB3  T \xB3\r\n");
+    const Bytes listing = raw(
+        "\xDA\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC2\xC4\xC4\xC4\xC4\xC2"
+        "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC2\xC4\xC4\xC4\xC4\xC2\xC4\xC4\xC4\xC4\xBF\r\n"
+        "\xB3    GAME    \xB3YEAR\xB3+LEVELS\xB3" "DISK\xB3TYPE\xB3\r\n"
+        "\xC3\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC5\xC4\xC4\xC4\xC4\xC5"
+        "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC5\xC4\xC4\xC4\xC4\xC5\xC4\xC4\xC4\xC4\xB4\r\n"
+        "\xB3 ABCDEFGHIJ \xB3 45 \xB3   3   \xB3 12 \xB3  T \xB3\r\n");
     const ConsoleState cases[] = {
         {"standard error closed", {2}, {}},
         {"standard output and error closed", {1, 2}, {}},
@@ -305,16 +287,10 @@ TEST(Asmin, TextCutShortByFFIsReported) {
         std::string err;
         int status;
     } cases[] = {
-        {"text after it",
-         raw("LD A\nRET\xff"
-             "NOP\n"),
-         "Byte 0xFF ends the text in line 2 of file sub/in.asm\r\n", 1},
+        {"text after it", raw("LD A\nRET\xff" "NOP\n"), "Byte 0xFF ends the text in line 2 of file sub/in.asm\r\n", 1},
         {"the last byte", raw("LD A\nRET\xff"), "", 0},
         {"only CRs after it", raw("LD A\nRET\xff\r\r"), "", 0},
-        {"Ctrl-Z after it",
-         raw("LD A\nRET\xff\x1a"
-             "NOP\n"),
-         "", 0},
+        {"Ctrl-Z after it", raw("LD A\nRET\xff\x1a" "NOP\n"), "", 0},
     };
     for (const auto& c : cases) {
         TempDir dir;
@@ -327,8 +303,7 @@ TEST(Asmin, TextCutShortByFFIsReported) {
     }
     // With a write error as well, the cut is told first.
     TempDir dir;
-    write_file(dir / "in.asm", raw("A\xff"
-                                   "B"));
+    write_file(dir / "in.asm", raw("A\xff" "B"));
     const Outcome result = run(ASMIN_EXE, {"in.asm", "/dev/full"}, dir.path());
     EXPECT_EQ(result.err, "Byte 0xFF ends the text in line 1 of file in.asm\r\nError in writing file /dev/full\r\n");
     EXPECT_EQ(result.status, 1);
@@ -341,7 +316,7 @@ TEST(FileNames, OutsideAscii) {
     // Cyrillic as well as Latin letters, which no one ANSI code page holds together.
     const std::string input = "\xD0\xB4\xD0\xB0\xD0\xBD\xD0\xBD\xD1\x8B\xD0\xB5-\xC3\xA9.asm";  // данные-é.asm
     const std::string output = "\xD0\xB2\xD1\x8B\xD0\xB2\xD0\xBE\xD0\xB4.gens";                 // вывод.gens
-    const std::string missing = "\xD0\xBD\xD0\xB5\xD1\x82-\xC3\x9F.asm";                        // нет-ß.asm
+    const std::string missing = "\xD0\xBD\xD0\xB5\xD1\x82-\xC3\x9F.asm";                          // нет-ß.asm
     write_file(dir / input, raw("LD A,B\n"));
     Outcome result = run(ASMIN_EXE, {input, output}, dir.path());
     EXPECT_EQ(result.status, 0);
@@ -386,7 +361,7 @@ TEST(Kernels, TheSettingIsHonoured) {
     const struct {
         const char* path;
         bool warned;
-    } settings[] = {{"plain", false}, {"portable", false}, {"avx2", false},  {"avx512", false},
+    } settings[] = {{"plain", false}, {"portable", false}, {"avx2", false}, {"avx512", false},
                     {"", false},      {"AVX2", true},      {"fastest", true}};
     for (const auto& [path, warned] : settings) {
         TempDir dir;

@@ -30,42 +30,28 @@ struct HeaderCase {
 
 TEST(Header, StoredBytes) {
     const HeaderCase cases[] = {
-        {"worked example",
-         "noname",
-         'C',
-         32768,
-         300,
-         {0x6E, 0x6F, 0x6E, 0x61, 0x6D, 0x65, 0x20, 0x20, 0x43, 0x00, 0x80, 0x2C, 0x01, 0x00, 0x02, 0x19, 0xB4}},
-        {"empty source",
-         "noname",
-         'C',
-         0,
-         0,
-         {0x6E, 0x6F, 0x6E, 0x61, 0x6D, 0x65, 0x20, 0x20, 0x43, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x6A, 0x04}},
+        {"worked example", "noname", 'C', 32768, 300,
+         {0x6E, 0x6F, 0x6E, 0x61, 0x6D, 0x65, 0x20, 0x20, 0x43, 0x00, 0x80, 0x2C, 0x01, 0x00,
+          0x02, 0x19, 0xB4}},
+        {"empty source", "noname", 'C', 0, 0,
+         {0x6E, 0x6F, 0x6E, 0x61, 0x6D, 0x65, 0x20, 0x20, 0x43, 0x00, 0x00, 0x00, 0x00, 0x00,
+          0x00, 0x6A, 0x04}},
         // S = 8*0x41 + 0x63 + 0x34 + 0x12 + 0xFF + 0xFF = 1199; 257*1199+105 = 308248 -> 0xB418
-        {"eight-letter name, full sector",
-         "AAAAAAAA",
-         'c',
-         0x1234,
-         0xFF00,
-         {0x41, 0x41, 0x41, 0x41, 0x41, 0x41, 0x41, 0x41, 0x63, 0x34, 0x12, 0x00, 0xFF, 0x00, 0xFF, 0x18, 0xB4}},
+        {"eight-letter name, full sector", "AAAAAAAA", 'c', 0x1234, 0xFF00,
+         {0x41, 0x41, 0x41, 0x41, 0x41, 0x41, 0x41, 0x41, 0x63, 0x34, 0x12, 0x00, 0xFF, 0x00,
+          0xFF, 0x18, 0xB4}},
         // S = 0x78 + 7*0x20 + 0x31 + 0x01 + 0x01 + 0x02 = 397; 257*397+105 = 102134 -> 0x8EF6
-        {"one-letter name, 257 bytes",
-         "x",
-         '1',
-         0,
-         257,
-         {0x78, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x31, 0x00, 0x00, 0x01, 0x01, 0x00, 0x02, 0xF6, 0x8E}},
+        {"one-letter name, 257 bytes", "x", '1', 0, 257,
+         {0x78, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x31, 0x00, 0x00, 0x01, 0x01, 0x00,
+          0x02, 0xF6, 0x8E}},
         // S = 593 + 0x43 + 0x01 + 0x01 = 662; 257*662+105 = 170239 -> 0x98FF
-        {"longer name is cut to 8",
-         "LONGNAME12",
-         'C',
-         0,
-         256,
-         {0x4C, 0x4F, 0x4E, 0x47, 0x4E, 0x41, 0x4D, 0x45, 0x43, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0xFF, 0x98}},
+        {"longer name is cut to 8", "LONGNAME12", 'C', 0, 256,
+         {0x4C, 0x4F, 0x4E, 0x47, 0x4E, 0x41, 0x4D, 0x45, 0x43, 0x00, 0x00, 0x00, 0x01, 0x00,
+          0x01, 0xFF, 0x98}},
     };
     for (const auto& c : cases) {
-        const auto header = build_header(c.name, static_cast<std::uint8_t>(c.ext), static_cast<std::uint16_t>(c.start),
+        const auto header = build_header(c.name, static_cast<std::uint8_t>(c.ext),
+                                         static_cast<std::uint16_t>(c.start),
                                          static_cast<std::uint16_t>(c.size));
         EXPECT_EQ(stored_bytes(header), c.expected) << c.label;
     }
@@ -90,8 +76,8 @@ TEST(Header, ChecksumWrapsAtSixteenBits) {
 // The 17 bytes decode into the fields they store and encode back unchanged, whatever they
 // hold: bytes 0x0D, 0x1A and 0xFF, a byte 13 that is not 0, a checksum that does not hold.
 TEST(Header, DecodeAndEncodeAreInverse) {
-    const std::array<std::uint8_t, 17> stored = {0x0D, 0x1A, 0xFF, 'A',  ' ',  ' ',  ' ',  ' ', 'B',
-                                                 0x0D, 0x1A, 0x2C, 0x01, 0x07, 0x02, 0xFF, 0x0D};
+    const std::array<std::uint8_t, 17> stored = {0x0D, 0x1A, 0xFF, 'A', ' ', ' ', ' ', ' ', 'B',  0x0D,
+                                                 0x1A, 0x2C, 0x01, 0x07, 0x02, 0xFF, 0x0D};
     const betafile::BETAHEADER h = betafile::decode(stored.data());
     EXPECT_EQ(h.INFO.EXT, 'B');
     EXPECT_EQ(h.INFO.STADR, 0x1A0D);
@@ -131,11 +117,7 @@ TEST(Header, Problems) {
     } cases[] = {
         {"sound", sound, 529, {}, true},
         {"more sectors than the length needs", build_header("prog", 'C', 0, 10), 273, {}, true},
-        {"checksum",
-         bad_checksum,
-         529,
-         {"checksum " + hex4(bad_checksum.A) + ", but the header's bytes give " + hex4(sound.A)},
-         true},
+        {"checksum", bad_checksum, 529, {"checksum " + hex4(bad_checksum.A) + ", but the header's bytes give " + hex4(sound.A)}, true},
         {"byte 13", byte13, 529, {"byte 13 is 1, not 0"}, true},
         {"too few sectors", few_sectors, 273, {"1 sectors, but a length of 300 needs 2"}, false},
         {"truncated", sound, 528, {"truncated: 528 bytes, 17 + 256 x 2 = 529 expected"}, false},

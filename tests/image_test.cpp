@@ -135,47 +135,28 @@ TEST(Check, FindsWhatRealDisksHold) {
         {"a BASIC file with code after its program", basic_with_code, Kind::disk, {}},
         {"a Beta-disk BASIC file with code after it", beta_basic_with_code, Kind::beta_file, {}},
         {"a length of two whole sectors", whole_sectors, Kind::disk, {}},
-        {"513 bytes in 2 sectors",
-         one_short,
-         Kind::disk,
-         {"file 1 (exact.C): a length of 513 needs 3 sectors, it has 2"}},
+        {"513 bytes in 2 sectors", one_short, Kind::disk, {"file 1 (exact.C): a length of 513 needs 3 sectors, it has 2"}},
         {"the same name twice", duplicates, Kind::disk, {"file 3 (boot.B): the same name and type as file 1"}},
         {"names that differ in the 8th byte", eighth_byte, Kind::disk, {}},
-        {"an entry after the end marker",
-         after_end,
-         Kind::disk,
+        {"an entry after the end marker", after_end, Kind::disk,
          {"entry 4 (g\\x00\\x00\\x00\\x00\\x00\\x00\\x00.\\x00) stands after the catalogue's end at entry 2"}},
-        {"counts that disagree",
-         counts,
-         Kind::disk,
+        {"counts that disagree", counts, Kind::disk,
          {"the disk says 3 files, its catalogue holds 2", "the disk says 1 deleted files, its catalogue holds 0",
           "100 free sectors, but 2541 of 2560 are free after the files"}},
-        {"a first free sector off the disk",
-         free_off_disk,
-         Kind::disk,
+        {"a first free sector off the disk", free_off_disk, Kind::disk,
          {"first free sector at track 200 sector 2 is off the disk's 2560 sectors",
           "first free sector at track 200 sector 2, but the files end at track 1 sector 2"}},
-        {"a file in track 0",
-         in_track_0,
-         Kind::disk,
+        {"a file in track 0", in_track_0, Kind::disk,
          {"file 1 (hello.C): starts at track 0 sector 0, in track 0, the system track",
           "first free sector at track 1 sector 2, but the files end at track 1 sector 0", "free sectors"}},
-        {"a later file that starts inside an earlier one",
-         later_starts_first,
-         Kind::disk,
+        {"a later file that starts inside an earlier one", later_starts_first, Kind::disk,
          {"file 2 (boot.B): sectors 18 to 18 overlap file 1 (hello.C) at 18 to 19", "first free", "free sectors"}},
-        {"an earlier file that starts inside a later one",
-         earlier_inside_later,
-         Kind::disk,
+        {"an earlier file that starts inside a later one", earlier_inside_later, Kind::disk,
          {"file 2 (hello.C): sectors 17 to 18 overlap file 1 (boot.B) at 18 to 18"}},
         {"an SCL whose last byte counts", scl_last_byte, Kind::scl, {}},
-        {"an SCL whose last byte changed",
-         scl_sum_off,
-         Kind::scl,
+        {"an SCL whose last byte changed", scl_sum_off, Kind::scl,
          {"checksum 0x000103CF, but the bytes before it sum to 0x000103CE"}},
-        {"a Beta-disk file's checksum, then the rest",
-         beta_off,
-         Kind::beta_file,
+        {"a Beta-disk file's checksum, then the rest", beta_off, Kind::beta_file,
          {"checksum 0x", "byte 13 is 7, not 0"}},
     };
     for (const auto& c : cases) {
@@ -201,10 +182,10 @@ TEST(Repair, RewritesTheDiskInformationFromTheCatalogue) {
     expected[info + 0xF4] = 1;
     const trdos::Repair repaired = containers::repair(fixed, Kind::disk);
     EXPECT_EQ(repaired.refusal, "");
-    EXPECT_EQ(repaired.changes,
-              (std::vector<std::string>{
-                  "disk type 0x42, now 0x16", "number of files 5, now 2", "deleted files 0, now 1",
-                  "first free sector track 1 sector 9, now track 1 sector 3", "free sectors 7, now 2541"}));
+    EXPECT_EQ(repaired.changes, (std::vector<std::string>{"disk type 0x42, now 0x16", "number of files 5, now 2",
+                                                          "deleted files 0, now 1",
+                                                          "first free sector track 1 sector 9, now track 1 sector 3",
+                                                          "free sectors 7, now 2541"}));
     EXPECT_EQ(fixed, expected);
     Bytes again = fixed;
     EXPECT_TRUE(containers::repair(again, Kind::disk).changes.empty());
@@ -311,15 +292,11 @@ TEST(Names, ShownAndMatched) {
         const char* name;
         bool match;
     } patterns[] = {
-        {"*.C", "game.C", true},    {"*.C", "game.B", false},
-        {"b??t.B", "boot.B", true}, {"b??t.B", "bot.B", false},
-        {"*", "x.C", true},         {"*o*.*", "boot.B", true},
-        {"boot.B", "boot.B", true}, {"*.C", "a.CC", false},
-        {"a*b*c", "aXbYbZc", true}, {"", "", true},
-        {"?", "", false},
+        {"*.C", "game.C", true},  {"*.C", "game.B", false}, {"b??t.B", "boot.B", true}, {"b??t.B", "bot.B", false},
+        {"*", "x.C", true},       {"*o*.*", "boot.B", true}, {"boot.B", "boot.B", true}, {"*.C", "a.CC", false},
+        {"a*b*c", "aXbYbZc", true}, {"", "", true},          {"?", "", false},
     };
-    for (const auto& p : patterns)
-        EXPECT_EQ(trdos::wildcard_match(p.pattern, p.name), p.match) << p.pattern << " " << p.name;
+    for (const auto& p : patterns) EXPECT_EQ(trdos::wildcard_match(p.pattern, p.name), p.match) << p.pattern << " " << p.name;
 }
 
 }  // namespace

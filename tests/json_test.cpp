@@ -19,12 +19,12 @@ TEST(Json, StringsOfEveryByte) {
         {"\n\t", "\"\\n\\t\""},
         {"\xD0\x9F", "\"\xD0\x9F\""},                  // a Cyrillic letter in UTF-8 stays as it is
         {"\xF0\x9F\x98\x80", "\"\xF0\x9F\x98\x80\""},  // and so does a 4-byte character
-        {"\xFF", "\"\\\\xFF\""},                       // a stray byte is the text \xFF
+        {"\xFF", "\"\\\\xFF\""},                        // a stray byte is the text \xFF
         {"\x80", "\"\\\\x80\""},
-        {"\xC0\xAF", "\"\\\\xC0\\\\xAF\""},                        // an overlong '/'
-        {"\xED\xA0\x80", "\"\\\\xED\\\\xA0\\\\x80\""},             // a surrogate
+        {"\xC0\xAF", "\"\\\\xC0\\\\xAF\""},    // an overlong '/'
+        {"\xED\xA0\x80", "\"\\\\xED\\\\xA0\\\\x80\""},  // a surrogate
         {"\xF4\x90\x80\x80", "\"\\\\xF4\\\\x90\\\\x80\\\\x80\""},  // past U+10FFFF
-        {"\xD0", "\"\\\\xD0\""},                                   // cut inside a character
+        {"\xD0", "\"\\\\xD0\""},                 // cut inside a character
     };
     for (const Case& c : cases) {
         EXPECT_EQ(json::quoted(c.bytes), c.quoted) << json::hex(c.bytes);

@@ -40,22 +40,14 @@ const Program programs[] = {
 // ends whose line-number or prefix bytes are CR, LF, blank or 0xFF, and bytes that differ from
 // CR, LF, blank, Ctrl-Z and the quotes in their top bit alone.
 const char* const patterns[] = {
-    " ",        "  ",       "       ",    "\"  a  \" ", "; x  y",
-    "\n",       "\r",       "\r\n",       "\n\r",       "\r\r\n\n",
-    " \r \r  ", "\r\r\r\r", "\r\xff\x01", "\r\x01\xff", "\r\r\xff\r",
-    "\n  \n ",  "a\"\n  ",  " ;\r\n  ",   "\r\n\r\n",   "\x8d\x8a\xa0\x9a\xa2\xbb\x7f",
+    " ",       "  ",       "       ",  "\"  a  \" ", "; x  y",   "\n",      "\r",         "\r\n",
+    "\n\r",    "\r\r\n\n", " \r \r  ", "\r\r\r\r",   "\r\xff\x01", "\r\x01\xff", "\r\r\xff\r", "\n  \n ",
+    "a\"\n  ", " ;\r\n  ", "\r\n\r\n", "\x8d\x8a\xa0\x9a\xa2\xbb\x7f",
 };
 
 // Patterns that end the text: 0xFF (ASMIN reports the line when text follows it) and Ctrl-Z
 // (the end of a text read in text mode).
-const char* const endings[] = {"\xff",
-                               "\xff"
-                               "more\n",
-                               "  \xff",
-                               "\r\xff",
-                               "\x1a",
-                               "\r\x1a\n",
-                               "\"\xff"};
+const char* const endings[] = {"\xff", "\xff" "more\n", "  \xff", "\r\xff", "\x1a", "\r\x1a\n", "\"\xff"};
 
 // Bytes of `before`, then for each place 0 to 64 a filler of that length and the pattern.
 Bytes spread(const std::string& before, const std::string& pattern) {

@@ -295,8 +295,8 @@ TEST(SectorDisk, PatchesKeepEveryOtherByte) {
     expect_same_sectors(disk::read_udi(disk::hold(udi_after)), expected, "UDI patched");
     EXPECT_EQ(Bytes(udi_after.begin() + 19, udi_after.begin() + 29), Bytes(10, 0x55));
     // What is not there to change: no sector 9, a sector without data, one of another size.
-    for (const auto& r :
-         std::vector<disk::Replaced>{{0, 9, pattern(256, 1)}, {1, 3, pattern(512, 1)}, {0, 200, pattern(256, 1)}}) {
+    for (const auto& r : std::vector<disk::Replaced>{{0, 9, pattern(256, 1)}, {1, 3, pattern(512, 1)},
+                                                     {0, 200, pattern(256, 1)}}) {
         EXPECT_TRUE(disk::patch_fdi(fdi, {r}).empty()) << unsigned{r.id};
         EXPECT_TRUE(disk::patch_udi(udi, {r}).empty()) << unsigned{r.id};
     }
@@ -477,26 +477,20 @@ TEST(SectorDisk, Td0StreamDecodesAsItsLoop) {
             if (phase % 3 == 0 || writer.size() < 100) {
                 writer.literal(static_cast<std::uint8_t>('A' + pick % (phase + 3)));
             } else if (phase % 3 == 1) {
-                if (pick % 5 == 0)
-                    writer.literal(0x0D);
-                else
-                    writer.match(pick % 8 == 0 ? 3 + pick % 58 : 60, pick % 8 == 0 ? 4095 : (pick >> 8) % 64);
+                if (pick % 5 == 0) writer.literal(0x0D);
+                else writer.match(pick % 8 == 0 ? 3 + pick % 58 : 60, pick % 8 == 0 ? 4095 : (pick >> 8) % 64);
             } else {
-                if (pick % 4 == 0)
-                    writer.match(3 + pick % 58, (pick >> 8) % 4096);
-                else
-                    writer.literal(static_cast<std::uint8_t>(pick >> 16));
+                if (pick % 4 == 0) writer.match(3 + pick % 58, (pick >> 8) % 4096);
+                else writer.literal(static_cast<std::uint8_t>(pick >> 16));
             }
         }
     }
     const Bytes written = writer.stream();
     // The bits that fill the last byte may decode to one symbol more.
-    for (const Bytes& decoded :
-         {disk::lzhuf_plain(written.data(), written.size()), disk::lzhuf(written.data(), written.size())}) {
+    for (const Bytes& decoded : {disk::lzhuf_plain(written.data(), written.size()), disk::lzhuf(written.data(), written.size())}) {
         ASSERT_GE(decoded.size(), writer.size());
         EXPECT_LE(decoded.size(), writer.size() + 60);
-        EXPECT_TRUE(
-            std::equal(decoded.begin(), decoded.begin() + static_cast<long>(writer.size()), writer.decoded().begin()));
+        EXPECT_TRUE(std::equal(decoded.begin(), decoded.begin() + static_cast<long>(writer.size()), writer.decoded().begin()));
     }
 
     const struct {
@@ -511,8 +505,7 @@ TEST(SectorDisk, Td0StreamDecodesAsItsLoop) {
         {"0xE0 again and again", Bytes(4000, 0xE0)},
         {"a kilobyte", noise(1001)},
         {"noise, many halvings", noise(120000)},
-        {"noise with runs",
-         [&] {
+        {"noise with runs", [&] {
              Bytes b = noise(60000);
              for (std::size_t i = 0; i < b.size(); i += 97) std::fill_n(b.begin() + i, 20, b[i]);
              return b;
@@ -875,8 +868,7 @@ TEST(Containers, KnowsAnImageAgainOnlyWhileItIsTheSame) {
     };
     const auto names = [](const Bytes& image) {
         std::string all;
-        for (const trdos::Entry& e : containers::entries_of(image, containers::Kind::disk))
-            all += e.display_name() + " ";
+        for (const trdos::Entry& e : containers::entries_of(image, containers::Kind::disk)) all += e.display_name() + " ";
         return all;
     };
     Bytes image = fdi_of({hello}, "a");

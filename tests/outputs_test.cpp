@@ -35,13 +35,9 @@ std::vector<Writer> writers() {
              return std::vector<std::string>{"extract", in, "--data", "-o", out, "--force"};
          }},
         {"basin", BASIN_EXE, "prog.bas", program_text,
-         [](const std::string& in, const std::string& out) {
-             return std::vector<std::string>{in, out, "--raw"};
-         }},
+         [](const std::string& in, const std::string& out) { return std::vector<std::string>{in, out, "--raw"}; }},
         {"basout", BASOUT_EXE, "prog.$B", b_file,
-         [](const std::string& in, const std::string& out) {
-             return std::vector<std::string>{in, out};
-         }},
+         [](const std::string& in, const std::string& out) { return std::vector<std::string>{in, out}; }},
     };
 }
 

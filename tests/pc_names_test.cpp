@@ -62,8 +62,8 @@ TEST(PcNames, TheMapping) {
     // Every byte Windows forbids, alone in a name, and each other ASCII byte as it is.
     for (unsigned b = 0x01; b < 0x80; ++b) {
         const std::string name(1, static_cast<char>(b));
-        const bool escaped =
-            b < 0x20 || b == 0x7F || std::string("<>:\"/\\|?*%").find(static_cast<char>(b)) != std::string::npos;
+        const bool escaped = b < 0x20 || b == 0x7F || std::string("<>:\"/\\|?*%").find(static_cast<char>(b)) !=
+                                                           std::string::npos;
         char form[8];
         std::snprintf(form, sizeof form, "%%%02X", b);
         // A blank alone is a name of blanks; a dot alone would be the name "..$C", which stands.
@@ -87,8 +87,7 @@ TEST(PcNames, DevicesAreNoFiles) {
         }
     }
     // Names that only begin like one are names.
-    for (const std::string name : {"com", "com0", "lpt10", "cons", "nul2", "auxx"})
-        EXPECT_EQ(beta(name, 'C'), name + ".$C");
+    for (const std::string name : {"com", "com0", "lpt10", "cons", "nul2", "auxx"}) EXPECT_EQ(beta(name, 'C'), name + ".$C");
 }
 
 TEST(PcNames, CodePage866) {
@@ -110,7 +109,7 @@ TEST(PcNames, OneRunTellsCaseApart) {
     // Cyrillic letters of one name in both cases (А, а), as code page 866 shows them.
     EXPECT_EQ(take("\x80", 'C', true), "\xD0\x90.$C");
     EXPECT_EQ(take("\xA0", 'C', true), "\xD0\xB0~2.$C");
-    EXPECT_EQ(take("\x90", 'C', true), "\xD0\xA0.$C");    // Р
+    EXPECT_EQ(take("\x90", 'C', true), "\xD0\xA0.$C");  // Р
     EXPECT_EQ(take("\xE0", 'C', true), "\xD1\x80~2.$C");  // р
     // The escaped forms of two bytes are two names.
     EXPECT_EQ(take("\xE0", 'C'), "%E0.$C");

@@ -32,8 +32,7 @@ TEST(Tape, FilesOfTheBlocks) {
         {"a program saved with LINE, and bytes",
          tape_header(0, "loader", 6, 10, 6) + tape_block(0xFF, program) + tape_header(3, "code", 20, 32768, 32768) +
              tape_block(0xFF, code),
-         {{tape::Type::program, "loader", 6, 10, 6, 0xFF, true, 0},
-          {tape::Type::bytes, "code", 20, 32768, 32768, 0xFF, true, 0}}},
+         {{tape::Type::program, "loader", 6, 10, 6, 0xFF, true, 0}, {tape::Type::bytes, "code", 20, 32768, 32768, 0xFF, true, 0}}},
         {"a program saved without LINE",
          tape_header(0, "p", 6, 32768, 6) + tape_block(0xFF, program),
          {{tape::Type::program, "p", 6, 32768, 6, 0xFF, true, 0}}},
@@ -42,19 +41,16 @@ TEST(Tape, FilesOfTheBlocks) {
          {{tape::Type::characters, "a$", 5, 0xC100, 32768, 0xFF, true, 0}}},
         {"a header followed by another header",
          tape_header(3, "first", 20, 0, 32768) + tape_header(3, "second", 20, 0, 32768) + tape_block(0xFF, code),
-         {{tape::Type::bytes, "first", 0, 0, 32768, 0xFF, false, 1},
-          {tape::Type::bytes, "second", 20, 0, 32768, 0xFF, true, 0}}},
+         {{tape::Type::bytes, "first", 0, 0, 32768, 0xFF, false, 1}, {tape::Type::bytes, "second", 20, 0, 32768, 0xFF, true, 0}}},
         {"a data block longer than its header says",
          tape_header(3, "long", 10, 0, 32768) + tape_block(0xFF, code),
          {{tape::Type::bytes, "long", 20, 0, 32768, 0xFF, true, 1}}},
         {"a header as the last block",
          tape_block(0xFF, code) + tape_header(3, "last", 20, 0, 32768),
-         {{tape::Type::headerless, "", 20, 0, 0, 0xFF, true, 0},
-          {tape::Type::bytes, "last", 0, 0, 32768, 0xFF, false, 1}}},
+         {{tape::Type::headerless, "", 20, 0, 0, 0xFF, true, 0}, {tape::Type::bytes, "last", 0, 0, 32768, 0xFF, false, 1}}},
         {"a headerless block with a flag of its own, and a broken checksum",
          tape_block(0x42, code) + tape_block(0xFF, code, true),
-         {{tape::Type::headerless, "", 20, 0, 0, 0x42, true, 0},
-          {tape::Type::headerless, "", 20, 0, 0, 0xFF, true, 1}}},
+         {{tape::Type::headerless, "", 20, 0, 0, 0x42, true, 0}, {tape::Type::headerless, "", 20, 0, 0, 0xFF, true, 1}}},
     };
     for (const Case& c : cases) {
         const std::vector<tape::File> files = tape::files_of(tape::blocks_of(c.tape));
@@ -90,17 +86,16 @@ TEST(Tape, EvidenceOfATape) {
         Bytes bytes;
         bool tape;
     } cases[] = {
-        {"sound", sound, true},      {"cut inside its last block", cut, true},
-        {"empty", {}, false},        {"random bytes", random, false},
-        {"one byte", {0x01}, false}, {"a first length past the end", {0xFF, 0xFF, 0x00, 0x00}, false},
+        {"sound", sound, true},
+        {"cut inside its last block", cut, true},
+        {"empty", {}, false},
+        {"random bytes", random, false},
+        {"one byte", {0x01}, false},
+        {"a first length past the end", {0xFF, 0xFF, 0x00, 0x00}, false},
     };
     for (const auto& c : cases) EXPECT_EQ(tape::not_a_tape(c.bytes).empty(), c.tape) << c.label;
-    for (const auto& [name, named] : std::vector<std::pair<std::string, bool>>{{"a.tap", true},
-                                                                               {"A.TAP", true},
-                                                                               {"dir.tap/x", false},
-                                                                               {"tap", false},
-                                                                               {"a.tzx", true},
-                                                                               {"a.tzz", false}}) {
+    for (const auto& [name, named] : std::vector<std::pair<std::string, bool>>{
+             {"a.tap", true}, {"A.TAP", true}, {"dir.tap/x", false}, {"tap", false}, {"a.tzx", true}, {"a.tzz", false}}) {
         EXPECT_EQ(tape::named(name), named) << name;
     }
 }
