@@ -986,6 +986,42 @@ TEST(Betadisk, ConvertToTrdNamesWhatItCannotHold) {
     EXPECT_EQ(betadisk(dir, {"check", "wide.trd"}).status, 0);
 }
 
+// A UDI whose CRC-32 does not hold and one of whose sectors is spoilt is read for what is
+// sound: said on reading; check names the damage, the sector and the file; the intact file
+// comes out, the spoilt one is refused; a conversion names the loss, and goes with --force;
+// a change is refused.
+TEST(Betadisk, ADamagedImageGivesWhatIsSound) {
+    TempDir dir;
+    const File big{"big", 'C', 0, pattern(5000, 3)};  // tracks 1 and 2
+    write_file(dir / "d.trd", trd_with({hello, big}));
+    ASSERT_EQ(betadisk(dir, {"convert", "d.trd", "d.udi"}).status, 0);
+    Bytes udi = read_file(dir / "d.udi");
+    // Track 2's first sector: 10 + 22 + 22 bytes into the track, and 16 into its data field.
+    const std::size_t track_bytes = 3 + 6250 + (6250 + 7) / 8;
+    udi[16 + 2 * track_bytes + 3 + 10 + 22 + 22 + 16 + 5] ^= 0x40;
+    write_file(dir / "d.udi", udi);
+    const Outcome listed = betadisk(dir, {"list", "d.udi"});
+    EXPECT_EQ(listed.status, 0);
+    EXPECT_NE(listed.err.find("d.udi: warning: its CRC-32 0x"), std::string::npos) << listed.err;
+    const Outcome checked = betadisk(dir, {"check", "d.udi"});
+    EXPECT_EQ(checked.status, 1);
+    for (const char* part : {"does not hold", "odd track 2 (cylinder 1 side 0)", "a bad CRC",
+                             "file 2 (big.C): its sectors reach into odd track 2"}) {
+        EXPECT_NE(checked.out.find(part), std::string::npos) << part << "\n" << checked.out;
+    }
+    EXPECT_EQ(betadisk(dir, {"extract", "d.udi", "hello.C", "-o", "-"}).out, text_of(hello.hobeta()));
+    EXPECT_EQ(betadisk(dir, {"extract", "d.udi", "big.C", "-o", "big.hbt"}).status, 1);
+    EXPECT_FALSE(exists(dir / "big.hbt"));
+    EXPECT_EQ(betadisk(dir, {"convert", "d.udi", "back.trd"}).status, 1);
+    EXPECT_FALSE(exists(dir / "back.trd"));
+    EXPECT_EQ(betadisk(dir, {"convert", "d.udi", "back.trd", "--force"}).status, 0);
+    write_file(dir / "hello.hbt", hello.hobeta());
+    const Outcome changed = betadisk(dir, {"add", "d.udi", "hello.hbt", "--name", "again"});
+    EXPECT_EQ(changed.status, 1);
+    EXPECT_NE(changed.err.find("a damaged image is not changed"), std::string::npos) << changed.err;
+    EXPECT_EQ(read_file(dir / "d.udi"), udi);
+}
+
 // FDI, UDI and TD0 images are read as TRD images are; FDI and UDI are written too; what TRD
 // cannot carry of a protected disk is refused and named, or dropped and named with --force;
 // a disk of another system is said to hold none.

@@ -600,6 +600,19 @@ TEST(SectorDisk, Td0ReadsItsThreeEncodings) {
         EXPECT_EQ(e.tracks[1].sectors[0].data, last_literal);
         EXPECT_EQ(e.tracks[1].sectors[1].data, pattern(512, 21));
         EXPECT_EQ(e.tracks[1].sectors[2].data, pattern(512, 22));
+        // One sector whose bytes fail the image's CRC: said, and read as a sector with a bad
+        // CRC; the others as they are. The evidence still names it.
+        Bytes spoilt = edges;
+        const std::size_t crc_at = 12 + 4 + 5;  // the first sector's header: its CRC byte
+        spoilt[crc_at] ^= 0xFF;
+        EXPECT_NE(disk::td0_evidence(spoilt).find("fail their CRC"), std::string::npos);
+        const disk::Disk damaged = disk::read_td0(disk::hold(spoilt));
+        ASSERT_EQ(damaged.tracks.size(), 2u);
+        ASSERT_EQ(damaged.tracks[1].sectors.size(), 3u);
+        EXPECT_TRUE(damaged.tracks[1].sectors[0].bad_crc);
+        EXPECT_FALSE(damaged.tracks[1].sectors[1].bad_crc);
+        EXPECT_EQ(damaged.damage, std::vector<std::string>{"the data of sector 5 of cylinder 1 head 0 fail their CRC: "
+                                                           "read as a sector with a bad CRC"});
     }
     const disk::Disk d = disk::read_td0(disk::hold(td0));
     ASSERT_EQ(d.tracks.size(), 1u);

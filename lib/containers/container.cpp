@@ -566,12 +566,18 @@ Recognition recognise(const Bytes& file, std::string_view name) {
         const disk::Disk& d = decoded(file)->disk;
         r.no_file_system = trdos::file_system_evidence(d);
         r.text = d.text;
+        r.damage = d.damage;
     }
     return r;
 }
 
 std::string unchangeable(const Recognition& r) {
-    return r.format != nullptr && r.format->write == nullptr ? read_only(*r.format) : std::string();
+    if (r.format != nullptr && r.format->write == nullptr) return read_only(*r.format);
+    // A change written back would make the image's own checks hold again over what is damaged.
+    if (!r.damage.empty()) {
+        return r.damage.front() + ": a damaged image is not changed (convert --force takes out what is sound)";
+    }
+    return {};
 }
 
 std::string kind_name(const Recognition& r) {

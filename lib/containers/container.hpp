@@ -57,6 +57,9 @@ struct Recognition {
     std::string no_file_system;
     // What a disk image says of itself (an FDI's text, a TD0's comment), as its bytes.
     std::string text;
+    // What of a disk image's own blocks does not hold (a UDI's CRC-32, a TD0 sector whose
+    // bytes fail the image's CRC), read all the same: the sectors' own CRCs tell the rest.
+    std::vector<std::string> damage = {};
 };
 [[nodiscard]] Recognition recognise(const Bytes& file, std::string_view name = {});
 // The reading that the extension of `name` names (.scl, .trd, .tap, .$X, .hob, .hbt, in any

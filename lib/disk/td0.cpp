@@ -153,12 +153,21 @@ std::string walk(const Body& body, Take take, std::string* comment = nullptr,
                 if (at + 3 > size) return "TD0: a data block runs past its end";
                 const std::size_t length = static_cast<std::size_t>(p[at] | p[at + 1] << 8);
                 if (length == 0 || at + 2 + length > size) return "TD0: a data block runs past its end";
+                // A sector whose block does not decode, or whose bytes fail the image's CRC, is
+                // said where `damage` is given, and read as one without data or with a bad CRC:
+                // the block's length still leads to the next sector.
                 if (const std::string why = decode(p + at + 3, length - 1, p[at + 2], s.size(), data); !why.empty()) {
-                    return format("TD0: sector %u of cylinder %u head %u: ", s.id, cylinder, head) + why;
-                }
-                if ((td0_crc(data.data(), data.size()) & 0xFF) != crc) {
-                    return format("TD0: the data of sector %u of cylinder %u head %u fail their CRC", s.id, cylinder,
-                                  head);
+                    const std::string said = format("sector %u of cylinder %u head %u: ", s.id, cylinder, head) + why;
+                    if (damage == nullptr) return "TD0: " + said;
+                    damage->push_back(said + ": read as having no data");
+                    s.data_missing = true;
+                    data.clear();
+                } else if ((td0_crc(data.data(), data.size()) & 0xFF) != crc) {
+                    const std::string said =
+                        format("the data of sector %u of cylinder %u head %u fail their CRC", s.id, cylinder, head);
+                    if (damage == nullptr) return "TD0: " + said;
+                    damage->push_back(said + ": read as a sector with a bad CRC");
+                    s.bad_crc = true;
                 }
                 at += 2 + length;
             }

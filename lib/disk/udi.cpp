@@ -185,8 +185,10 @@ std::vector<Sector> sectors_of(const RawTrack& t, const Held* held, std::vector<
 }
 
 // Walks the tracks; each is given to `take`. Empty, or why the bytes are no UDI read here.
+// `damage`, when given: a CRC-32 that does not hold is said there and the tracks are walked
+// all the same (each sector's own CRC tells which of them are sound).
 template <class Take>
-std::string walk(const Bytes& b, Take take) {
+std::string walk(const Bytes& b, Take take, std::vector<std::string>* damage = nullptr) {
     if (b.size() >= 4 && std::memcmp(b.data(), "udi!", 4) == 0)
         return "UDI: a compressed UDI (its signature udi!), which is not read here";
     if (b.size() < header_size + 4 || std::memcmp(b.data(), "UDI!", 4) != 0) return "UDI: no UDI! signature";
@@ -199,8 +201,10 @@ std::string walk(const Bytes& b, Take take) {
     const std::uint32_t stored = dword(b, b.size() - 4);
     const std::uint32_t sum = udi_crc(b, b.size() - 4);
     if (stored != sum) {
-        return format("UDI: its CRC-32 0x%08X does not hold (its bytes give 0x%08X)", static_cast<unsigned>(stored),
-                      static_cast<unsigned>(sum));
+        const std::string said = format("its CRC-32 0x%08X does not hold (its bytes give 0x%08X)",
+                                        static_cast<unsigned>(stored), static_cast<unsigned>(sum));
+        if (damage == nullptr) return "UDI: " + said;
+        damage->push_back(said);
     }
     const std::size_t tracks = (std::size_t{b[9]} + 1) * (std::size_t{b[10]} + 1);
     const std::size_t end = b.size() - 4;
@@ -259,28 +263,31 @@ std::string udi_evidence(const Bytes& bytes) {
 Disk read_udi(const Held& held) {
     const Bytes& bytes = *held;
     Disk disk;
-    const std::string why = walk(bytes, [&](std::size_t track, const RawTrack& t) {
-        if (disk.tracks.empty()) {
-            disk.cylinders = bytes[9] + 1u;
-            disk.heads = bytes[10] + 1u;
-            disk.tracks.resize(std::size_t{disk.cylinders} * disk.heads);
-        }
-        std::vector<bool> in_field;
-        disk.tracks[track].sectors = sectors_of(t, &held, nullptr, &in_field);
-        disk.tracks[track].fm = t.type == 1;
-        // What the gaps hold besides their filler (0x4E in MFM, 0xFF in FM, and the 0xFF a
-        // controller writes after a sector it wrote), the zeros of the syncs and the marked
-        // bytes of the marks (and the index mark's FC after them): bytes a track written anew
-        // does not have.
-        std::size_t gap_data = 0;
-        for (std::size_t i = 0; i < t.length; ++i) {
-            if (in_field[i] || t.marked(i)) continue;
-            const std::uint8_t byte = t.bytes[i];
-            const bool index_mark = byte == 0xFC && i > 0 && t.marked(i - 1);
-            if (byte != 0x00 && byte != 0xFF && byte != 0x4E && !index_mark) ++gap_data;
-        }
-        disk.tracks[track].gap_data = gap_data;
-    });
+    const std::string why = walk(
+        bytes,
+        [&](std::size_t track, const RawTrack& t) {
+            if (disk.tracks.empty()) {
+                disk.cylinders = bytes[9] + 1u;
+                disk.heads = bytes[10] + 1u;
+                disk.tracks.resize(std::size_t{disk.cylinders} * disk.heads);
+            }
+            std::vector<bool> in_field;
+            disk.tracks[track].sectors = sectors_of(t, &held, nullptr, &in_field);
+            disk.tracks[track].fm = t.type == 1;
+            // What the gaps hold besides their filler (0x4E in MFM, 0xFF in FM, and the 0xFF a
+            // controller writes after a sector it wrote), the zeros of the syncs and the marked
+            // bytes of the marks (and the index mark's FC after them): bytes a track written anew
+            // does not have.
+            std::size_t gap_data = 0;
+            for (std::size_t i = 0; i < t.length; ++i) {
+                if (in_field[i] || t.marked(i)) continue;
+                const std::uint8_t byte = t.bytes[i];
+                const bool index_mark = byte == 0xFC && i > 0 && t.marked(i - 1);
+                if (byte != 0x00 && byte != 0xFF && byte != 0x4E && !index_mark) ++gap_data;
+            }
+            disk.tracks[track].gap_data = gap_data;
+        },
+        &disk.damage);
     if (!why.empty()) return {};
     return disk;
 }

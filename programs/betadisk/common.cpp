@@ -97,6 +97,10 @@ Input read_input(const std::string& name, Bytes reuse) {
         say(typed(name) + ": " + recognition.why);
         return {};
     }
+    // A damaged image is read for what is sound; what is not is said first.
+    for (const std::string& damage : recognition.damage) {
+        say(typed(name) + ": warning: " + damage + " (check names the sectors and files it spoils)");
+    }
     return {held, *held, file.identity, recognition, true};
 }
 
