@@ -770,6 +770,26 @@ TEST(Betadisk, TzxTapes) {
     ASSERT_EQ(betadisk(dir, {"convert", "back.tzx", "again.tap"}).status, 0);
     EXPECT_EQ(read_file(dir / "again.tap"), read_file(dir / "mixed.tap"));
 
+    // Two TZX files joined: a glue block between them, which tzxlist does not count. The
+    // block table, the files table and extract's names all number the blocks as tzxlist does.
+    Bytes glued = {'Z', 'X', 'T', 'a', 'p', 'e', '!', 0x1A, 1, 20};
+    const Bytes first = bytes_of_block(tape_block(0xFF, pattern(5, 1)));
+    const Bytes second = bytes_of_block(tape_block(0xFF, pattern(6, 2)));
+    glued.insert(glued.end(), {0x10, 0xE8, 0x03, static_cast<std::uint8_t>(first.size()), 0});
+    glued.insert(glued.end(), first.begin(), first.end());
+    glued.insert(glued.end(), {0x5A, 'X', 'T', 'a', 'p', 'e', '!', 0x1A, 1, 20});
+    glued.insert(glued.end(), {0x10, 0xE8, 0x03, static_cast<std::uint8_t>(second.size()), 0});
+    glued.insert(glued.end(), second.begin(), second.end());
+    write_file(dir / "glued.tzx", glued);
+    const std::string glue_list = betadisk(dir, {"list", "glued.tzx"}).out;
+    for (const char* line : {"    2      1              headerless       6", "      -  0x5A  glue",
+                             "      1  0x10  standard speed data"}) {
+        EXPECT_NE(glue_list.find(line), std::string::npos) << line << "\n" << glue_list;
+    }
+    EXPECT_NE(betadisk(dir, {"list", "--json", "glued.tzx"}).out.find("\"number\": null"), std::string::npos);
+    ASSERT_EQ(betadisk(dir, {"extract", "glued.tzx", "-C", "glued"}).status, 0);
+    EXPECT_EQ(TempDir::names_in(dir / "glued"), (std::vector<std::string>{"block0.$C", "block1.$C"}));
+
     if (std::system("command -v tzxlist >/dev/null 2>&1") != 0) {
         GTEST_SKIP() << "needs tzxlist (apt-get install fuse-emulator-utils)";
     }
@@ -781,6 +801,11 @@ TEST(Betadisk, TzxTapes) {
         at = theirs.find("Block type " + id, at);
         ASSERT_NE(at, std::string::npos) << id << "\n" << theirs;
     }
+    const std::string glue_command = "tzxlist " + (dir / "glued.tzx") + " > " + (dir / "glued.txt") + " 2>&1";
+    ASSERT_EQ(std::system(glue_command.c_str()), 0);
+    const std::string glue_theirs = text_of(read_file(dir / "glued.txt"));
+    EXPECT_NE(glue_theirs.find("Block #1 =--\n  Block type 0x10"), std::string::npos) << glue_theirs;
+    EXPECT_EQ(glue_theirs.find("Block #2"), std::string::npos) << glue_theirs;
 }
 
 // The tape betadisk writes from a disk, read by Debian's tzxlist and listbasic.

@@ -57,6 +57,7 @@ Blocks tap_blocks(const Bytes& tape) {
         block.flag = tape[at + 2];
         block.data.assign(tape.begin() + static_cast<long>(at + 3), tape.begin() + static_cast<long>(at + 1 + length));
         block.checksum_holds = xor_of(block.flag, block.data) == tape[at + 1 + length];
+        block.number = result.blocks.size() + 1;
         result.blocks.push_back(std::move(block));
         at += 2 + length;
     }
@@ -71,6 +72,13 @@ Blocks blocks_of(const Bytes& tape) {
     const Tzx tzx = read_tzx(tape);
     Blocks blocks = tap_blocks(tap_of_tzx(tzx));
     if (blocks.damage.empty()) blocks.damage = tzx.damage;
+    // Each goes by the number of the TZX block it came from, as the block table and tzxlist
+    // number them.
+    std::size_t k = 0;
+    for (const TzxBlock& block : tzx.blocks) {
+        if (!block.rom_data || block.data.size() > 0xFFFF) continue;
+        if (k < blocks.blocks.size()) blocks.blocks[k++].number = block.number;
+    }
     return blocks;
 }
 
@@ -113,7 +121,7 @@ std::vector<File> files_of(const Blocks& blocks) {
     for (std::size_t i = 0; i < blocks.blocks.size(); ++i) {
         const Block& b = blocks.blocks[i];
         File file;
-        file.first_block = i + 1;
+        file.first_block = b.number;
         if (b.flag == 0x00 && b.data.size() == 17 && b.data[0] <= 3) {
             file.type = static_cast<Type>(b.data[0]);
             file.name.assign(b.data.begin() + 1, b.data.begin() + 11);
@@ -121,25 +129,26 @@ std::vector<File> files_of(const Blocks& blocks) {
             file.length = static_cast<std::uint16_t>(b.data[11] | b.data[12] << 8);
             file.param1 = static_cast<std::uint16_t>(b.data[13] | b.data[14] << 8);
             file.param2 = static_cast<std::uint16_t>(b.data[15] | b.data[16] << 8);
-            if (!b.checksum_holds) file.problems.push_back(format("block %zu: its checksum does not hold", i + 1));
+            if (!b.checksum_holds) file.problems.push_back(format("block %zu: its checksum does not hold", b.number));
             if (i + 1 >= blocks.blocks.size() || blocks.blocks[i + 1].flag == 0x00) {
-                file.problems.push_back(format("block %zu: a header with no data block after it", i + 1));
+                file.problems.push_back(format("block %zu: a header with no data block after it", b.number));
                 file.has_data = false;
             } else {
                 const Block& d = blocks.blocks[++i];
                 file.data = d.data;
                 file.flag = d.flag;
-                if (!d.checksum_holds) file.problems.push_back(format("block %zu: its checksum does not hold", i + 1));
+                if (!d.checksum_holds)
+                    file.problems.push_back(format("block %zu: its checksum does not hold", d.number));
                 if (d.data.size() != file.length) {
                     file.problems.push_back(
-                        format("block %zu: %zu bytes, where its header says %u", i + 1, d.data.size(), file.length));
+                        format("block %zu: %zu bytes, where its header says %u", d.number, d.data.size(), file.length));
                 }
             }
         } else {
             file.data = b.data;
             file.flag = b.flag;
             file.length = static_cast<std::uint16_t>(std::min<std::size_t>(b.data.size(), 65535));
-            if (!b.checksum_holds) file.problems.push_back(format("block %zu: its checksum does not hold", i + 1));
+            if (!b.checksum_holds) file.problems.push_back(format("block %zu: its checksum does not hold", b.number));
         }
         files.push_back(std::move(file));
     }
@@ -334,11 +343,12 @@ std::string list_tape(const std::string& shown_name, const Bytes& bytes, bool cp
         const Tzx read = read_tzx(bytes);
         // The length of a data block's data (flag to checksum), of any other block its own.
         text += "  block  id    kind                      length\n";
-        for (std::size_t i = 0; i < read.blocks.size(); ++i) {
-            const TzxBlock& b = read.blocks[i];
-            text +=
-                format("  %5zu  0x%02X  %-24s  %6zu", i, b.id, b.name.c_str(), b.rom_data ? b.data.size() : b.length) +
-                (b.details.empty() ? "" : "  " + b.details) + "\n";
+        for (const TzxBlock& b : read.blocks) {
+            // A glue block, which joins two TZX files, is no block tzxlist counts: it has no number.
+            const std::string number = b.id == 0x5A ? std::string("    -") : format("%5zu", b.number);
+            text += "  " + number +
+                    format("  0x%02X  %-24s  %6zu", b.id, b.name.c_str(), b.rom_data ? b.data.size() : b.length) +
+                    (b.details.empty() ? "" : "  " + b.details) + "\n";
         }
         return text + shown_name + format(": %zu files, %zu blocks\n", files.size(), read.blocks.size());
     }

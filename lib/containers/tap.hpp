@@ -23,6 +23,9 @@ struct Block {
     std::uint8_t flag = 0;
     Bytes data;  // between the flag and the checksum
     bool checksum_holds = false;
+    // The number the block goes by: a TAP's from 1; a TZX's as tzxlist numbers its blocks, from
+    // 0, every block but a glue one counted.
+    std::size_t number = 0;
 };
 
 // The blocks as far as their lengths stay inside the tape; `damage` says where they stop. Of

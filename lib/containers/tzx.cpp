@@ -240,6 +240,7 @@ Tzx read_tzx(const Bytes& b) {
     }
     tzx.major = b[8];
     tzx.minor = b[9];
+    std::size_t counted = 0;  // the blocks tzxlist counts
     for (std::size_t at = header_size; at < b.size();) {
         TzxBlock block;
         block.id = b[at];
@@ -247,7 +248,7 @@ Tzx read_tzx(const Bytes& b) {
         block.name = name_of(block.id);
         const std::size_t body = body_length(b, block.id, at + 1);
         if (at + 1 + body > b.size()) {
-            tzx.damage = format("block %zu (0x%02X, %s) at byte %zu runs past the end", tzx.blocks.size(), block.id,
+            tzx.damage = format("block %zu (0x%02X, %s) at byte %zu runs past the end", counted, block.id,
                                 block.name.c_str(), at);
             return tzx;
         }
@@ -262,6 +263,8 @@ Tzx read_tzx(const Bytes& b) {
             block.beyond_tap = beyond_tap(b, block.id, at + 1, block.data);
         }
         block.details = details_of(b, block.id, at + 1, body);
+        block.number = counted;
+        if (block.id != 0x5A) ++counted;
         tzx.blocks.push_back(std::move(block));
         at += 1 + body;
     }
@@ -301,11 +304,12 @@ std::vector<std::string> not_in_a_tap(const Tzx& tzx) {
         const TzxBlock& block = tzx.blocks[i];
         if (block.rom_data && block.data.size() <= 0xFFFF) {
             for (const std::string& beyond : block.beyond_tap)
-                left.push_back(format("block %zu (0x%02X, %s): ", i, block.id, block.name.c_str()) + beyond);
+                left.push_back(format("block %zu (0x%02X, %s): ", block.number, block.id, block.name.c_str()) + beyond);
             continue;
         }
-        left.push_back(format("block %zu (0x%02X, %s, %zu bytes)", i, block.id, block.name.c_str(), block.length) +
-                       (block.rom_data ? ": more than the 65535 bytes of a TAP block" : ""));
+        left.push_back(
+            format("block %zu (0x%02X, %s, %zu bytes)", block.number, block.id, block.name.c_str(), block.length) +
+            (block.rom_data ? ": more than the 65535 bytes of a TAP block" : ""));
     }
     if (!tzx.damage.empty()) left.push_back("what follows: " + tzx.damage);
     return left;

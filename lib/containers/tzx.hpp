@@ -22,6 +22,9 @@ struct TzxBlock {
     // What a TAP record of its data does not carry: a pause other than the standard 1000 ms,
     // timings other than the ROM's, a last byte not used whole, no pilot tone.
     std::vector<std::string> beyond_tap;
+    // Its number as tzxlist gives it: from 0, every block but a glue block (0x5A, which
+    // tzxlist does not count) counted; a glue block has the number of the block after it.
+    std::size_t number = 0;
 };
 
 struct Tzx {

@@ -139,10 +139,13 @@ std::string tape_json(const std::string& name, const trdos::Bytes& bytes, bool c
         object.set("version",
                    std::to_string(tzx.major) + "." + (tzx.minor < 10 ? "0" : "") + std::to_string(tzx.minor));
         Value list = Value::array();
-        for (std::size_t i = 0; i < tzx.blocks.size(); ++i) {
-            const tape::TzxBlock& block = tzx.blocks[i];
+        for (const tape::TzxBlock& block : tzx.blocks) {
             Value entry = Value::object();
-            entry.set("number", i);
+            if (block.id == 0x5A) {
+                entry.set("number", Value());  // a glue block: tzxlist does not count it
+            } else {
+                entry.set("number", block.number);
+            }
             entry.set("id", block.id);
             entry.set("name", block.name);
             entry.set("length", block.length);
