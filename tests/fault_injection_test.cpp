@@ -268,7 +268,8 @@ TEST_P(FaultInjection, EveryFailedFileOperationIsReportedTruthfully) {
 
 // Every program, its output named as the input itself, as a hard link to it or as a
 // symbolic link to it, with each look at a file (open, fstat, stat, lstat) made to fail in
-// turn, "no such file" among the errors: the run is refused, and the input keeps every byte.
+// turn, "no such file" among the errors, as this user and (as root) as another: the run is
+// refused, and the input keeps every byte.
 // A look that fails is never taken for "nothing there".
 TEST(FaultInjectionOutputs, AnOutputThatIsTheInputIsRefusedWhateverLookFails) {
     if (running_under_wrapper()) GTEST_SKIP() << "the shim is preloaded into the program itself";
@@ -298,28 +299,32 @@ TEST(FaultInjectionOutputs, AnOutputThatIsTheInputIsRefusedWhateverLookFails) {
     writers.push_back({"scrout", SCROUT_EXE, screen, {"input", "OUT"}});
     writers.push_back({"scrin", SCRIN_EXE, read_file(setup / "s.png"), {"input", "OUT"}});
     std::size_t injected = 0;
-    for (const Writer& w : writers) {
-        for (const char* output : {"input", "hard", "soft"}) {
-            std::vector<std::string> args = w.args;
-            std::replace(args.begin(), args.end(), std::string("OUT"), std::string(output));
-            for (const char* call : {"open", "fstat", "stat", "lstat"}) {
-                for (long n = 1; n <= 4; ++n) {
-                    for (const int error : {ENOENT, ENOTDIR, EIO}) {
-                        ++injected;
-                        const std::string label = w.label + " onto " + output + " " + call + " #" + std::to_string(n) +
-                                                  " errno " + std::to_string(error);
-                        TempDir dir;
-                        write_file(dir / "input", w.input);
-                        ASSERT_EQ(::link((dir / "input").c_str(), (dir / "hard").c_str()), 0);
-                        ASSERT_EQ(::symlink("input", (dir / "soft").c_str()), 0);
-                        RunOptions faulty;
-                        faulty.environment = {"LD_PRELOAD=" FAULT_SHIM, std::string("FAULT_CALL=") + call,
-                                              "FAULT_N=" + std::to_string(n), "FAULT_ERRNO=" + std::to_string(error),
-                                              "ASAN_OPTIONS=verify_asan_link_order=0"};
-                        const Outcome result = run(w.exe, args, dir.path(), faulty);
-                        EXPECT_NE(result.status, 0) << label;
-                        EXPECT_EQ(read_file(dir / "input"), w.input) << label;
-                        EXPECT_EQ(dir.names(), (std::vector<std::string>{"hard", "input", "soft"})) << label;
+    for (const bool other : users()) {
+        for (const Writer& w : writers) {
+            for (const char* output : {"input", "hard", "soft"}) {
+                std::vector<std::string> args = w.args;
+                std::replace(args.begin(), args.end(), std::string("OUT"), std::string(output));
+                for (const char* call : {"open", "fstat", "stat", "lstat"}) {
+                    for (long n = 1; n <= 4; ++n) {
+                        for (const int error : {ENOENT, ENOTDIR, EIO}) {
+                            ++injected;
+                            const std::string label = w.label + (other ? " as another user" : "") + " onto " +
+                                                      output + " " + call + " #" + std::to_string(n) + " errno " +
+                                                      std::to_string(error);
+                            TempDir dir;
+                            write_file(dir / "input", w.input);
+                            ASSERT_EQ(::link((dir / "input").c_str(), (dir / "hard").c_str()), 0);
+                            ASSERT_EQ(::symlink("input", (dir / "soft").c_str()), 0);
+                            if (other) hand_over(dir.path());
+                            const RunOptions faulty =
+                                shim_run({std::string("FAULT_CALL=") + call, "FAULT_N=" + std::to_string(n),
+                                          "FAULT_ERRNO=" + std::to_string(error)},
+                                         other);
+                            const Outcome result = run(reach(w.exe, other), args, dir.path(), faulty);
+                            EXPECT_NE(result.status, 0) << label;
+                            EXPECT_EQ(read_file(dir / "input"), w.input) << label;
+                            EXPECT_EQ(dir.names(), (std::vector<std::string>{"hard", "input", "soft"})) << label;
+                        }
                     }
                 }
             }
