@@ -194,15 +194,48 @@ TEST(Reader, TrdosCommandsInRem) {
          "   10 REM :: Main loop ::\n"},
         {"10 REM : Main menu", bytes({0xEA, ':', ' ', 'M', 'a', 'i', 'n', ' ', 'm', 'e', 'n', 'u'}),
          "   10 REM : Main menu\n"},
-        // Stored letters that would read back as a command: the first of them an escape.
+        // Stored letters that would read back as a command: listed as they read, their bytes
+        // kept by the line record bound to the text.
         {"10 REM :\\{0x4C}OAD \"x\"", bytes({0xEA, ':', 'L', 'O', 'A', 'D', ' ', '"', 'x', '"'}),
-         "   10 REM :\\{0x4C}OAD \"x\"\n"},
+         "#!basin for 10 C9A3FC89\n#!basin line 00 0A 0B 00 EA 3A 4C 4F 41 44 20 22 78 22 0D\n   10 REM :LOAD \"x\"\n"},
     };
     for (const auto& c : cases) {
         const basic::Read read = basic::read(c.text);
         ASSERT_EQ(read.error, "") << c.text;
         EXPECT_EQ(read.program.lines, line(10, c.stored)) << c.text;
         EXPECT_EQ(basic::list(read.program).text, c.listed) << c.text;
+    }
+}
+
+// Lines whose exact text needs escapes that say nothing to a person (letters after REM's colon,
+// a keyword stored inside a string or a REM, a blank at the start) are listed as LIST shows
+// them, and their bytes come back through the line record bound to that text; once the text is
+// edited, it is taken as it stands, with a warning.
+TEST(Reader, LinesPeopleCanRead) {
+    const struct {
+        const char* exact;
+        const char* shown;
+    } cases[] = {
+        {"10 REM \\{0x3A}LOAD \"fire\" CODE 24832", "   10 REM :LOAD \"fire\" CODE 24832"},
+        {"10 PRINT \"\\{0xCF}\"", "   10 PRINT \"CAT \""},
+        {"10 REM \\{0xF4}\\{0xB0}\"41302\"", "   10 REM POKE VAL \"41302\""},
+        {"10 \\{0x20} PRINT 1", "   10  PRINT 1"},
+    };
+    for (const auto& c : cases) {
+        const basic::Read stored = basic::read(c.exact);
+        ASSERT_EQ(stored.error, "") << c.exact;
+        const std::string listed = basic::list(stored.program).text;
+        EXPECT_NE(listed.find(std::string(c.shown) + "\n"), std::string::npos) << listed;
+        EXPECT_NE(listed.find("#!basin line "), std::string::npos) << listed;
+        const basic::Read again = basic::read(listed);
+        EXPECT_EQ(again.program.lines, stored.program.lines) << listed;
+        EXPECT_TRUE(again.warnings.empty()) << listed;
+        std::string edited = listed;
+        edited.insert(edited.find(c.shown) + std::string(c.shown).size(), ": CLS");
+        const basic::Read changed = basic::read(edited);
+        EXPECT_NE(changed.program.lines, stored.program.lines) << edited;
+        ASSERT_EQ(changed.warnings.size(), 1u) << edited;
+        EXPECT_NE(changed.warnings[0].find("the line has changed: its text is taken as it stands"), std::string::npos);
     }
 }
 

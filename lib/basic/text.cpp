@@ -787,8 +787,11 @@ bool literal_char(std::uint8_t b) {
 }
 
 // The text of a line's stored bytes (without the final 0x0D), spaced as LIST spaces it, with a
-// blank more wherever a keyword or a number would otherwise run into a word.
-std::string line_text(const std::uint8_t* bytes, std::size_t count, const ListOptions& options) {
+// blank more wherever a keyword or a number would otherwise run into a word. `readable`: as
+// LIST (and listbasic) shows it, for people, where the exact text would need escapes that say
+// nothing to them: a keyword stored inside a string or REM as its word, letters after REM's
+// colon and blanks as they are; the bytes then come back through a directive bound to it.
+std::string line_text(const std::uint8_t* bytes, std::size_t count, const ListOptions& options, bool readable = false) {
     std::string out;
     enum class Mode { normal, string, rem } mode = Mode::normal;
     bool word = false;            // what was written last reads as a letter, or a digit after one
@@ -803,8 +806,13 @@ std::string line_text(const std::uint8_t* bytes, std::size_t count, const ListOp
         const bool after_channel = std::exchange(channel, false);
         if (mode != Mode::normal) {
             if (b == '"' && mode == Mode::string) mode = Mode::normal;
-            if (i == guarded) {
+            if (i == guarded && !readable) {
                 out += escaped(b);  // the first letter of a keyword the reader would take as a command
+                continue;
+            }
+            if (readable && b >= 0xA5) {
+                out += keyword(b);
+                if (is_letter(keyword(b).back()) || keyword(b).back() == '$') out += ' ';
                 continue;
             }
             if (b >= 0xA5 || (b < 0x20) || b == '"') {
@@ -856,7 +864,7 @@ std::string line_text(const std::uint8_t* bytes, std::size_t count, const ListOp
                     // Blanks before a ':' would make the reader take the text for a command line.
                     std::size_t j = i + 1;
                     while (j < count && bytes[j] == ' ') ++j;
-                    if (j > i + 1 && j < count && bytes[j] == ':') {
+                    if (j > i + 1 && j < count && bytes[j] == ':' && !readable) {
                         for (; i + 1 < j; ++i) out += escaped(' ');
                     }
                     // Letters after the colon that the reader would take for a command's keyword:
@@ -876,7 +884,8 @@ std::string line_text(const std::uint8_t* bytes, std::size_t count, const ListOp
             continue;
         }
         if (b == ' ') {
-            out += escaped(b);  // a blank stored here: the reader drops the blanks of the text
+            out += readable ? std::string(" ")
+                            : escaped(b);  // a blank stored here: the reader drops the blanks of the text
             word = glued = false;
             continue;
         }
@@ -891,7 +900,7 @@ std::string line_text(const std::uint8_t* bytes, std::size_t count, const ListOp
             }
             if (glued || (after_channel && is_letter(c)) || (word && starts_number)) out += ' ';
             std::uint8_t token = 0;
-            if (is_letter(c) && !word && keyword_at(stored, i, false, token) != 0) {
+            if (!readable && is_letter(c) && !word && keyword_at(stored, i, false, token) != 0) {
                 // Letters that would read back as a keyword: the first as an escape, and so on
                 // while the rest still would.
                 out += escaped(b);
@@ -1011,7 +1020,19 @@ Listing list(const Program& program, const ListOptions& options) {
             put_bytes("#!basin raw ", b.data() + at, record);
             put_comment("# " + listed);
         } else if (back.error.empty() && back.bytes == stored) {
-            put(listed);
+            // Where the exact text needs escapes that a person cannot read, the line is listed
+            // as LIST shows it, and its bytes come back through the line record bound to it.
+            const std::string plain = line_text(b.data() + text_start, length - 1, options, true);
+            if (plain != text && text.find("\\{0x") != std::string::npos && plain.find("\\{0x") == std::string::npos) {
+                // The digest of the text as the reader takes it: after the blanks that follow the number.
+                const std::size_t lead = std::min(plain.find_first_not_of(" \t"), plain.size());
+                put(format("#!basin for %u %08X", number,
+                           static_cast<unsigned>(digest_of(std::string_view(plain).substr(lead)))));
+                put_bytes("#!basin line ", b.data() + at, record);
+                put(format("%5u ", number) + plain);
+            } else {
+                put(listed);
+            }
         } else if (back.error.empty() && back.bytes.size() == stored.size()) {
             // The same but for hidden numbers other than their digits: said one by one.
             std::vector<std::string> hidden;
