@@ -92,9 +92,6 @@ Result<Standing> look_at(const char* name);
 // (another process replacing it, or a look that keeps failing): the caller refuses it.
 inline constexpr int unsettled_error = -1000;
 
-// The name of the file that `name` leads to through symbolic links.
-Result<std::string> final_path(const char* name);
-
 // Whether this process may write to the existing file `name`: it is opened for writing, with
 // nothing written or truncated. 0, or the system's error code.
 [[nodiscard]] int may_write(const char* name);
@@ -180,11 +177,6 @@ Result<FileIdentity> identity(File file);
 [[nodiscard]] inline bool same_file(const FileIdentity& a, const FileIdentity& b) {
     return a.on_disk && b.on_disk && a.index == b.index && (a.device == b.device || a.device == 0 || b.device == 0);
 }
-
-// Whether `name` designates the file of `identity`. A name that designates no file (it does
-// not exist, or a part of its path is not a folder) is not that file; any other failure to
-// look at the name is an error, so that a caller can refuse rather than guess.
-Result<bool> names_file(const char* name, const FileIdentity& identity);
 
 // Whether the open file is a terminal (a console on Windows), where binary bytes would be
 // shown rather than stored.

@@ -236,14 +236,6 @@ Result<Standing> look_at(const char* name) {
     return {Standing{}, unsettled_error};
 }
 
-Result<std::string> final_path(const char* name) {
-    char* resolved = ::realpath(name, nullptr);
-    if (resolved == nullptr) return {{}, errno};
-    std::string path = resolved;
-    std::free(resolved);
-    return {path, 0};
-}
-
 int may_write(const char* name) {
     const auto opened = open_with(name, O_WRONLY | O_NOCTTY | O_NONBLOCK);
     if (!opened.ok()) return opened.error;
@@ -462,17 +454,6 @@ bool is_terminal(File file) { return ::isatty(descriptor(file)) == 1; }
 Result<File> standard_input() { return {File{STDIN_FILENO}, 0}; }
 
 Result<File> standard_output() { return {File{STDOUT_FILENO}, 0}; }
-
-Result<bool> names_file(const char* name, const FileIdentity& identity) {
-    struct stat info {};
-    if (::stat(name, &info) != 0) {
-        if (errno == ENOENT || errno == ENOTDIR) return {false, 0};
-        return {false, errno};
-    }
-    return {static_cast<std::uint64_t>(info.st_dev) == identity.device &&
-                static_cast<std::uint64_t>(info.st_ino) == identity.index,
-            0};
-}
 
 int write_stdout(const void* buffer, std::size_t size) {
     std::size_t stored = 0;

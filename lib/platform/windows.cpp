@@ -241,9 +241,6 @@ Result<Standing> look_at(const char* name) {
     return {standing, error};
 }
 
-// Windows resolves a link where the file is opened; the name serves as it is.
-Result<std::string> final_path(const char* name) { return {std::string(name), 0}; }
-
 int may_write(const char* name) {
     const HANDLE handle = CreateFileW(WideName(name).get(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -439,28 +436,6 @@ bool is_terminal(File file) {
 Result<File> standard_input() { return {file_of(GetStdHandle(STD_INPUT_HANDLE)), 0}; }
 
 Result<File> standard_output() { return {file_of(GetStdHandle(STD_OUTPUT_HANDLE)), 0}; }
-
-Result<bool> names_file(const char* name, const FileIdentity& identity) {
-    if (!identity.on_disk) return {false, 0};
-    const HANDLE named = CreateFileW(WideName(name).get(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (named == INVALID_HANDLE_VALUE) {
-        const DWORD error = GetLastError();
-        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return {false, 0};
-        return {false, static_cast<int>(error)};
-    }
-    Result<bool> result{false, 0};
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (GetFileType(named) != FILE_TYPE_DISK) {
-        // A device (NUL, a console) is never the input file.
-    } else if (!identify(named, info)) {
-        result.error = static_cast<int>(GetLastError());
-    } else {
-        result.value = same_file(identity_of(info), identity);
-    }
-    CloseHandle(named);
-    return result;
-}
 
 int write_stdout(const void* buffer, std::size_t size) {
     return write_console(GetStdHandle(STD_OUTPUT_HANDLE), buffer, size);
