@@ -602,28 +602,53 @@ TEST(FaultInjectionBetadisk, AStoppedRunLeavesNoPieces) {
 // is in it, others may not read it (the run is held at its first write and looked at).
 TEST(FaultInjectionBetadisk, TheFileBesideAPrivateImageIsNeverReadableByOthers) {
     if (running_under_wrapper()) GTEST_SKIP() << "the shim is preloaded into the program itself";
-    TempDir dir;
-    ASSERT_EQ(run(BETADISK_EXE, {"new", "d.trd", "DISK"}, dir.path()).status, 0);
-    ASSERT_EQ(::chmod((dir / "d.trd").c_str(), 0600), 0);
-    ASSERT_EQ(run(DISKWRAP_EXE, {"/proc/version", "hello.hbt", "hello", "C"}, dir.path()).status, 0);
-    RunOptions stalled;
-    stalled.environment = {"LD_PRELOAD=" FAULT_SHIM, "FAULT_CALL=write", "FAULT_N=1",
-                           "FAULT_ERRNO=5",          "FAULT_STALL=1",    "ASAN_OPTIONS=verify_asan_link_order=0"};
-    const Started started = start(BETADISK_EXE, {"add", "d.trd", "hello.hbt"}, dir.path(), stalled);
-    std::string beside;
-    for (int tries = 0; tries < 1000 && beside.empty(); ++tries) {
-        for (const std::string& name : dir.names()) {
-            if (name.rfind(".betabridge-", 0) == 0) beside = name;
+    for (const bool other : users()) {
+        TempDir dir;
+        ASSERT_EQ(run(BETADISK_EXE, {"new", "d.trd", "DISK"}, dir.path()).status, 0);
+        ASSERT_EQ(::chmod((dir / "d.trd").c_str(), 0600), 0);
+        ASSERT_EQ(run(DISKWRAP_EXE, {"/proc/version", "hello.hbt", "hello", "C"}, dir.path()).status, 0);
+        if (other) hand_over(dir.path());
+        const RunOptions stalled =
+            shim_run({"FAULT_CALL=write", "FAULT_N=1", "FAULT_ERRNO=5", "FAULT_STALL=1"}, other);
+        const Started started = start(reach(BETADISK_EXE, other), {"add", "d.trd", "hello.hbt"}, dir.path(), stalled);
+        std::string beside;
+        for (int tries = 0; tries < 1000 && beside.empty(); ++tries) {
+            for (const std::string& name : dir.names()) {
+                if (name.rfind(".betabridge-", 0) == 0) beside = name;
+            }
+            if (beside.empty()) ::usleep(10000);
         }
-        if (beside.empty()) ::usleep(10000);
+        ASSERT_FALSE(beside.empty()) << other;
+        struct stat info {};
+        ASSERT_EQ(::stat((dir / beside).c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 077, 0u) << std::oct << (info.st_mode & 07777) << (other ? " as another user" : "");
+        ::kill(started.pid, SIGTERM);
+        (void)finish(started, 20);
+        EXPECT_EQ(dir.names(), (std::vector<std::string>{"d.trd", "hello.hbt"})) << other;
     }
-    ASSERT_FALSE(beside.empty());
-    struct stat info {};
-    ASSERT_EQ(::stat((dir / beside).c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 077, 0u) << std::oct << (info.st_mode & 07777);
-    ::kill(started.pid, SIGTERM);
-    (void)finish(started, 20);
-    EXPECT_EQ(dir.names(), (std::vector<std::string>{"d.trd", "hello.hbt"}));
+}
+
+// extract, as this user and as another, writes nothing through a symbolic link planted in its
+// output folder, --force or not; the file the link leads to stays as it was.
+TEST(FaultInjectionBetadisk, ExtractWritesNoFileThroughALinkAsAnyUser) {
+    if (running_under_wrapper()) GTEST_SKIP() << "the other user's run goes through env, not the wrapper";
+    for (const bool other : users()) {
+        TempDir dir;
+        ASSERT_EQ(run(BETADISK_EXE, {"new", "d.trd", "DISK"}, dir.path()).status, 0);
+        ASSERT_EQ(run(DISKWRAP_EXE, {"/proc/version", "hello.hbt", "hello", "C"}, dir.path()).status, 0);
+        ASSERT_EQ(run(BETADISK_EXE, {"add", "d.trd", "hello.hbt"}, dir.path()).status, 0);
+        ASSERT_EQ(::mkdir((dir / "out").c_str(), 0755), 0);
+        write_file(dir / "victim", bytes_of("keep"));
+        ASSERT_EQ(::symlink("../victim", (dir / "out/hello.$C").c_str()), 0);
+        if (other) hand_over(dir.path());
+        RunOptions options;
+        if (other) options = shim_run({}, true);
+        const Outcome result = run(reach(BETADISK_EXE, other), {"extract", "d.trd", "-C", "out", "--force"},
+                                   dir.path(), options);
+        EXPECT_EQ(result.status, 1) << other;
+        EXPECT_NE(result.err.find("a symbolic link"), std::string::npos) << result.err;
+        EXPECT_EQ(read_file(dir / "victim"), bytes_of("keep")) << other;
+    }
 }
 
 // A look at the image that keeps failing after the lock is taken (its name seems to lead
