@@ -1022,8 +1022,9 @@ Listing list(const Program& program, const ListOptions& options) {
         } else if (back.error.empty() && back.bytes == stored) {
             // Where the exact text needs escapes that a person cannot read, the line is listed
             // as LIST shows it, and its bytes come back through the line record bound to it.
-            const std::string plain = line_text(b.data() + text_start, length - 1, options, true);
-            if (plain != text && text.find("\\{0x") != std::string::npos && plain.find("\\{0x") == std::string::npos) {
+            const bool escapes = text.find("\\{0x") != std::string::npos;
+            const std::string plain = escapes ? line_text(b.data() + text_start, length - 1, options, true) : text;
+            if (plain != text && plain.find("\\{0x") == std::string::npos) {
                 // The digest of the text as the reader takes it: after the blanks that follow the number.
                 const std::size_t lead = std::min(plain.find_first_not_of(" \t"), plain.size());
                 put(format("#!basin for %u %08X", number,

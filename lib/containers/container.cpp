@@ -836,11 +836,33 @@ std::string text_warning(const disk::Format& f, const disk::Disk& d) {
 // The tracks whose gaps hold bytes other than filler, syncs and marks, one line a track.
 std::vector<std::string> gap_losses(const disk::Disk& d) {
     std::vector<std::string> said;
-    const unsigned heads = d.heads == 0 ? 1 : d.heads;
     for (std::size_t t = 0; t < d.tracks.size(); ++t) {
         if (d.tracks[t].gap_data == 0) continue;
-        said.push_back(format("track %zu (cylinder %zu side %zu): %zu bytes in its gaps that are not filler", t,
-                              t / heads, t % heads, d.tracks[t].gap_data));
+        said.push_back(trdos::track_name(d, t) +
+                       format(": %zu bytes in its gaps that are not filler", d.tracks[t].gap_data));
+    }
+    return said;
+}
+
+// The tracks inside a live file that hold no sectors at all (unformatted, or past the image's
+// end): a volume has zeros there, which are not the file's bytes. One line a file.
+std::vector<std::string> files_over_empty_tracks(const disk::Disk& d, const Bytes& volume) {
+    std::vector<std::string> said;
+    const trdos::Trd trd = trdos::read_trd(volume);
+    for (std::size_t i = 0; i < trd.entries.size(); ++i) {
+        const Entry& e = trd.entries[i];
+        if (e.deleted() || e.sectors == 0) continue;
+        std::string tracks;
+        const std::size_t first = e.linear_start() / disk::trd_track_sectors;
+        const std::size_t last = (e.linear_start() + e.sectors - 1) / disk::trd_track_sectors;
+        for (std::size_t t = first; t <= last; ++t) {
+            if (t < d.tracks.size() && !d.tracks[t].sectors.empty()) continue;
+            tracks += (tracks.empty() ? "" : ", ") + std::to_string(t);
+        }
+        if (!tracks.empty()) {
+            said.push_back(entry_label(i, e) + ": its sectors on track " + tracks +
+                           ", which holds no sectors (they would be zeros)");
+        }
     }
     return said;
 }
@@ -921,29 +943,6 @@ Built built_on_tape(const Held& held, std::string_view output) {
 
 }  // namespace
 
-// The tracks inside a live file that hold no sectors at all (unformatted, or past the image's
-// end): a volume has zeros there, which are not the file's bytes. One line a file.
-std::vector<std::string> files_over_empty_tracks(const disk::Disk& d, const Bytes& volume) {
-    std::vector<std::string> said;
-    const trdos::Trd trd = trdos::read_trd(volume);
-    for (std::size_t i = 0; i < trd.entries.size(); ++i) {
-        const Entry& e = trd.entries[i];
-        if (e.deleted() || e.sectors == 0) continue;
-        std::string tracks;
-        const std::size_t first = e.linear_start() / disk::trd_track_sectors;
-        const std::size_t last = (e.linear_start() + e.sectors - 1) / disk::trd_track_sectors;
-        for (std::size_t t = first; t <= last; ++t) {
-            if (t < d.tracks.size() && !d.tracks[t].sectors.empty()) continue;
-            tracks += (tracks.empty() ? "" : ", ") + std::to_string(t);
-        }
-        if (!tracks.empty()) {
-            said.push_back(entry_label(i, e) + ": its sectors on track " + tracks +
-                           ", which holds no sectors (they would be zeros)");
-        }
-    }
-    return said;
-}
-
 Built converted_disk(const Bytes& image, const disk::Format& to) {
     const disk::Format& from = format_of(image);
     if (to.write == nullptr) return {{}, {}, {}, read_only(to)};
@@ -957,13 +956,10 @@ Built converted_disk(const Bytes& image, const disk::Format& to) {
     if (!to.in_place) {
         // A track recorded in FM where the output cannot say so would come out as MFM.
         if (!to.carries_fm) {
-            const unsigned heads = d.heads == 0 ? 1 : d.heads;
             for (std::size_t t = 0; t < d.tracks.size(); ++t) {
                 if (!d.tracks[t].fm) continue;
-                built.losses.push_back(
-                    format("track %zu (cylinder %zu side %zu) is recorded in FM, which %s cannot "
-                           "say: it would be MFM",
-                           t, t / heads, t % heads, with_article(std::string(to.name) + " image").c_str()));
+                built.losses.push_back(trdos::track_name(d, t) + " is recorded in FM, which " +
+                                       with_article(std::string(to.name) + " image") + " cannot say: it would be MFM");
             }
         }
         built.bytes = to.write(d);

@@ -137,12 +137,13 @@ struct RawTrack {
 // The sectors of a track in their order, their data viewing `held` (the image the track lies
 // in) when given; `data_marks`, when given, the place of each one's data mark in the track
 // (RawTrack::none for a sector without data).
+// `fields`, when given: where each ID and data field lies (from its sync's marks to its CRC's
+// end), in the order of the track.
+using Span = std::pair<std::size_t, std::size_t>;
 std::vector<Sector> sectors_of(const RawTrack& t, const Held* held, std::vector<std::size_t>* data_marks = nullptr,
-                               std::vector<bool>* in_field = nullptr) {
-    if (in_field != nullptr) in_field->assign(t.length, false);
+                               std::vector<Span>* fields = nullptr) {
     const auto cover = [&](std::size_t from, std::size_t to) {
-        if (in_field == nullptr) return;
-        for (std::size_t k = from; k < to && k < t.length; ++k) (*in_field)[k] = true;
+        if (fields != nullptr) fields->emplace_back(from, std::min(to, t.length));
     };
     std::vector<Sector> found;
     for (std::size_t i = t.next_marked(0); i < t.length; i = t.next_marked(i + 1)) {
@@ -271,20 +272,35 @@ Disk read_udi(const Held& held) {
                 disk.heads = bytes[10] + 1u;
                 disk.tracks.resize(std::size_t{disk.cylinders} * disk.heads);
             }
-            std::vector<bool> in_field;
-            disk.tracks[track].sectors = sectors_of(t, &held, nullptr, &in_field);
+            std::vector<Span> fields;
+            disk.tracks[track].sectors = sectors_of(t, &held, nullptr, &fields);
             disk.tracks[track].fm = t.type == 1;
-            // What the gaps hold besides their filler (0x4E in MFM, 0xFF in FM, and the 0xFF a
-            // controller writes after a sector it wrote), the zeros of the syncs and the marked
-            // bytes of the marks (and the index mark's FC after them): bytes a track written anew
-            // does not have.
+            // What the gaps between the fields hold besides their filler (0x4E in MFM, 0xFF in
+            // FM, and the 0xFF a controller writes after a sector it wrote), the zeros of the
+            // syncs and the marked bytes of the marks (and the index mark's FC after them):
+            // bytes a track written anew does not have. A gap of filler and syncs alone, as
+            // nearly all are, is told by its values in one pass; only another calls for the map.
             std::size_t gap_data = 0;
-            for (std::size_t i = 0; i < t.length; ++i) {
-                if (in_field[i] || t.marked(i)) continue;
-                const std::uint8_t byte = t.bytes[i];
-                const bool index_mark = byte == 0xFC && i > 0 && t.marked(i - 1);
-                if (byte != 0x00 && byte != 0xFF && byte != 0x4E && !index_mark) ++gap_data;
+            const auto count_gap = [&](std::size_t from, std::size_t to) {
+                std::size_t others = 0;
+                for (std::size_t i = from; i < to; ++i) {
+                    const std::uint8_t byte = t.bytes[i];
+                    others += static_cast<std::size_t>((byte != 0x4E) & (byte != 0x00) & (byte != 0xFF));
+                }
+                if (others == 0) return;
+                for (std::size_t i = from; i < to; ++i) {
+                    const std::uint8_t byte = t.bytes[i];
+                    if (byte == 0x4E || byte == 0x00 || byte == 0xFF || t.marked(i)) continue;
+                    if (byte == 0xFC && i > 0 && t.marked(i - 1)) continue;
+                    ++gap_data;
+                }
+            };
+            std::size_t at = 0;
+            for (const auto& [from, to] : fields) {
+                if (from > at) count_gap(at, from);
+                at = std::max(at, to);
             }
+            count_gap(at, t.length);
             disk.tracks[track].gap_data = gap_data;
         },
         &disk.damage);

@@ -160,39 +160,45 @@ Whole read_open(platform::File file, std::size_t limit, std::vector<std::uint8_t
     return whole;
 }
 
-Whole read_whole(const std::string& name, std::size_t limit, std::vector<std::uint8_t> reuse) {
+namespace {
+
+// Runs `read` over the input `name` ("-": standard input) opened, and closes it again.
+template <class Read>
+Whole read_named(const std::string& name, Read read) {
     const auto opened = name == "-" ? platform::standard_input() : platform::open_read(name.c_str());
     if (!opened.ok()) {
         Whole whole;
         whole.error = text("cannot open: ", opened.error);
         return whole;
     }
-    Whole whole = read_open(opened.value, limit, std::move(reuse));
+    Whole whole = read(opened.value);
     if (name != "-") (void)platform::close(opened.value);
     return whole;
 }
 
+}  // namespace
+
+Whole read_whole(const std::string& name, std::size_t limit, std::vector<std::uint8_t> reuse) {
+    return read_named(name, [&](platform::File file) { return read_open(file, limit, std::move(reuse)); });
+}
+
 Whole read_whole_starting(const std::string& name, std::size_t limit, const std::vector<std::uint8_t>& signature,
                           const std::string& refusal) {
-    const auto opened = name == "-" ? platform::standard_input() : platform::open_read(name.c_str());
-    Whole whole;
-    if (!opened.ok()) {
-        whole.error = text("cannot open: ", opened.error);
+    return read_named(name, [&](platform::File file) {
+        Whole whole;
+        std::vector<std::uint8_t> first(signature.size());
+        const auto got = platform::read(file, first.data(), first.size());
+        if (!got.ok()) {
+            whole.error = text("cannot read: ", got.error);
+        } else if (got.value != first.size() || first != signature) {
+            whole.error = refusal;
+        } else {
+            whole = read_open(file, limit > first.size() ? limit - first.size() : 0);
+            if (whole.error.empty()) whole.bytes.insert(whole.bytes.begin(), first.begin(), first.end());
+            if (whole.too_large) whole.error = "larger than " + std::to_string(limit) + " bytes";
+        }
         return whole;
-    }
-    std::vector<std::uint8_t> first(signature.size());
-    const auto got = platform::read(opened.value, first.data(), first.size());
-    if (!got.ok()) {
-        whole.error = text("cannot read: ", got.error);
-    } else if (got.value != first.size() || first != signature) {
-        whole.error = refusal;
-    } else {
-        whole = read_open(opened.value, limit > first.size() ? limit - first.size() : 0);
-        if (whole.error.empty()) whole.bytes.insert(whole.bytes.begin(), first.begin(), first.end());
-        if (whole.too_large) whole.error = "larger than " + std::to_string(limit) + " bytes";
-    }
-    if (name != "-") (void)platform::close(opened.value);
-    return whole;
+    });
 }
 
 std::string write_whole(const std::string& name, const std::vector<std::uint8_t>& bytes, const OutputRules& rules) {

@@ -63,7 +63,7 @@ struct FileIdentity {
     std::uint64_t size = 0;
 };
 
-// What a name leads to, learnt without opening it (opening a FIFO waits for a writer).
+// What a name leads to: a file of which kind, and what is set on it.
 enum class FileKind { missing, regular, directory, special, dangling_link };
 struct FileFacts {
     FileKind kind = FileKind::missing;
@@ -73,9 +73,6 @@ struct FileFacts {
     std::uint64_t owner = 0;
     std::uint64_t group = 0;
 };
-// A missing file (or a missing folder on the path) is no error: its kind tells.
-Result<FileFacts> examine(const char* name);
-
 // What stands at `name`, learnt from the file itself: its facts and identity come from one
 // open of it (with no read or write, and no wait on a FIFO), so that they describe one file
 // however the name is looked at meanwhile. `target`: the path of the file itself (the name,

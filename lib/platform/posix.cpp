@@ -3,6 +3,7 @@
 
 #include "platform/error_numbers.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -79,6 +81,13 @@ Result<File> open_with(const char* name, int flags, mode_t mode = 0666) {
 
 FileKind kind_of(mode_t mode) {
     return S_ISREG(mode) ? FileKind::regular : S_ISDIR(mode) ? FileKind::directory : FileKind::special;
+}
+
+// The identity of the file a stat describes: its length only for a file on a disk.
+FileIdentity identity_of(const struct stat& info) {
+    const bool regular = S_ISREG(info.st_mode);
+    return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino), regular,
+            regular && info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0};
 }
 
 bool same_inode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
@@ -155,33 +164,6 @@ int sync(File file) { return ::fsync(descriptor(file)) == 0 || errno == EINVAL ?
 
 int replace_file(const char* from, const char* to) { return ::rename(from, to) == 0 ? 0 : errno; }
 
-Result<FileFacts> examine(const char* name) {
-    FileFacts facts;
-    struct stat info {};
-    if (::lstat(name, &info) != 0) {
-        if (errno == ENOENT || errno == ENOTDIR) return {facts, 0};
-        return {facts, errno};
-    }
-    if (S_ISLNK(info.st_mode)) {
-        facts.link = true;
-        if (::stat(name, &info) != 0) {
-            if (errno == ENOENT || errno == ENOTDIR) {
-                facts.kind = FileKind::dangling_link;
-                return {facts, 0};
-            }
-            return {facts, errno};
-        }
-    }
-    facts.kind = S_ISREG(info.st_mode)   ? FileKind::regular
-                 : S_ISDIR(info.st_mode) ? FileKind::directory
-                                         : FileKind::special;
-    facts.links = static_cast<std::uint64_t>(info.st_nlink);
-    facts.mode = static_cast<std::uint32_t>(info.st_mode & 07777);
-    facts.owner = static_cast<std::uint64_t>(info.st_uid);
-    facts.group = static_cast<std::uint64_t>(info.st_gid);
-    return {facts, 0};
-}
-
 Result<Standing> look_at(const char* name) {
     Standing standing;
     for (int attempt = 0; attempt < settle_tries; ++attempt) {
@@ -228,9 +210,7 @@ Result<Standing> look_at(const char* name) {
         standing.facts.mode = static_cast<std::uint32_t>(held.st_mode & 07777);
         standing.facts.owner = static_cast<std::uint64_t>(held.st_uid);
         standing.facts.group = static_cast<std::uint64_t>(held.st_gid);
-        const bool regular = S_ISREG(held.st_mode);
-        standing.identity = {static_cast<std::uint64_t>(held.st_dev), static_cast<std::uint64_t>(held.st_ino), regular,
-                             regular && held.st_size > 0 ? static_cast<std::uint64_t>(held.st_size) : 0};
+        standing.identity = identity_of(held);
         return {standing, 0};
     }
     return {Standing{}, unsettled_error};
@@ -277,6 +257,10 @@ Result<File> create_unique(const std::string& folder, std::string& name, std::ui
 
 void remove_stale_pieces(const std::string& folder) {
     const std::string where = folder_name(folder);
+    // Once a run for each folder: a run that writes many files there finds nothing new to sweep.
+    static std::vector<std::string> swept;
+    if (std::find(swept.begin(), swept.end(), where) != swept.end()) return;
+    swept.push_back(where);
     DIR* listing = ::opendir(where.c_str());
     if (listing == nullptr) return;
     const std::time_t now = std::time(nullptr);
@@ -443,10 +427,7 @@ int close(File file) {
 Result<FileIdentity> identity(File file) {
     struct stat info {};
     if (::fstat(descriptor(file), &info) != 0) return {{}, errno};
-    const bool regular = S_ISREG(info.st_mode);
-    return {{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino), regular,
-             regular && info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0},
-            0};
+    return {identity_of(info), 0};
 }
 
 bool is_terminal(File file) { return ::isatty(descriptor(file)) == 1; }

@@ -185,6 +185,10 @@ int replace_file(const char* from, const char* to) {
     return static_cast<int>(error);
 }
 
+namespace {
+
+// What a name leads to, by its attributes and a handle that reads nothing; a missing file (or
+// folder on its path) is no error: its kind tells.
 Result<FileFacts> examine(const char* name) {
     FileFacts facts;
     const WideName wide(name);
@@ -217,6 +221,8 @@ Result<FileFacts> examine(const char* name) {
     CloseHandle(handle);
     return {facts, 0};
 }
+
+}  // namespace
 
 Result<Standing> look_at(const char* name) {
     Standing standing;

@@ -97,6 +97,11 @@ std::string track_contents(const disk::Track& track, unsigned cylinder) {
     return text;
 }
 
+std::string track_name(const disk::Disk& d, std::size_t track) {
+    const std::size_t heads = d.heads == 0 ? 1 : d.heads;
+    return format("track %zu (cylinder %zu side %zu)", track, track / heads, track % heads);
+}
+
 std::vector<OddTrack> odd_tracks(const disk::Disk& d) {
     std::vector<OddTrack> odd;
     const unsigned heads = d.heads == 0 ? 1 : d.heads;
@@ -113,8 +118,7 @@ std::vector<OddTrack> odd_tracks(const disk::Disk& d) {
         if (standard) continue;
         OddTrack o;
         o.track = t;
-        o.what = format("track %zu (cylinder %u side %zu): ", t, cylinder, t % heads) + (d.tracks[t].fm ? "FM, " : "") +
-                 track_contents(d.tracks[t], cylinder);
+        o.what = track_name(d, t) + ": " + (d.tracks[t].fm ? "FM, " : "") + track_contents(d.tracks[t], cylinder);
         o.holds_data =
             std::any_of(sectors.begin(), sectors.end(), [](const disk::Sector& s) { return !s.data_missing; });
         odd.push_back(std::move(o));

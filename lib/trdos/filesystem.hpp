@@ -38,6 +38,8 @@ struct OddTrack {
     bool holds_data = false;
 };
 [[nodiscard]] std::vector<OddTrack> odd_tracks(const disk::Disk& disk);
+// How a message names a track: "track 119 (cylinder 59 side 1)".
+[[nodiscard]] std::string track_name(const disk::Disk& disk, std::size_t track);
 // What a track holds: "9 sectors of 512 bytes (IDs 1 to 9)", "1 sector of 1024 bytes (ID 9)",
 // "no sectors", or each sector with its ID, size and marks.
 [[nodiscard]] std::string track_contents(const disk::Track& track, unsigned cylinder);

@@ -149,6 +149,9 @@ int main(int argc, char** argv) {
         return exit_problem;
     }
     std::vector<std::string> outputs{output};
+    // Whether the second phase's name was free: a second phase this run wrote there is taken
+    // back when the first then fails, so that the run leaves both phases or neither.
+    bool second_was_free = false;
     if (line.has("--flash")) {
         outputs.push_back(second_phase(output));
         // The second phase's name is made from the first's: made from a device's or a link's
@@ -164,14 +167,9 @@ int main(int argc, char** argv) {
                 return usage_error("--flash writes two files: " + output::shown(name) +
                                    " is a symbolic link; name the file itself");
             }
+            if (&name == &outputs[1])
+                second_was_free = standing.ok() && standing.value.facts.kind == platform::FileKind::missing;
         }
-    }
-    // Whether the second phase's name was free: a second phase this run wrote there is taken
-    // back when the first then fails, so that the run leaves both phases or neither.
-    bool second_was_free = false;
-    if (outputs.size() == 2) {
-        const auto standing = platform::look_at(outputs[1].c_str());
-        second_was_free = standing.ok() && standing.value.facts.kind == platform::FileKind::missing;
     }
     // Both phases are made before either is written, so that a phase that cannot be made
     // leaves no file of the other.
