@@ -1528,7 +1528,7 @@ TEST(Betadisk, MapShowsWhereEverythingLies) {
         << scl.err;
     EXPECT_EQ(betadisk(dir, {"map"}).status, 2);
 
-    // In colour on a terminal, unless NO_COLOR is set.
+    // In colour on a terminal, unless NO_COLOR is set or the terminal is a dumb one.
     if (!windows_programs && std::system("command -v script >/dev/null 2>&1") == 0) {
         const auto on_terminal = [&](const std::string& settings) {
             // Through the programs' wrapper too (qemu for another processor's build).
@@ -1540,8 +1540,9 @@ TEST(Betadisk, MapShowsWhereEverythingLies) {
             EXPECT_EQ(std::system(command.c_str()), 0);
             return text_of(read_file(dir / "tty.out"));
         };
-        EXPECT_NE(on_terminal("NO_COLOR=").find("\x1b[30;44mA\x1b[0m"), std::string::npos);
-        EXPECT_EQ(on_terminal("NO_COLOR=1").find("\x1b["), std::string::npos);
+        EXPECT_NE(on_terminal("TERM=xterm NO_COLOR=").find("\x1b[30;44mA\x1b[0m"), std::string::npos);
+        EXPECT_EQ(on_terminal("TERM=xterm NO_COLOR=1").find("\x1b["), std::string::npos);
+        EXPECT_EQ(on_terminal("TERM=dumb").find("\x1b["), std::string::npos);
     }
 }
 

@@ -2,6 +2,7 @@
 // output, text in UTF-8 on request. Each program is run as it is installed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -60,9 +61,21 @@ TEST(Habits, HelpAndVersion) {
             << p.name << ": the README gives another usage than " << usage_line;
         EXPECT_NE(text.find("--help"), std::string::npos) << p.name;
         EXPECT_NE(text.find("--version"), std::string::npos) << p.name;
-        EXPECT_TRUE(text.find("man " + std::string(p.name)) != std::string::npos ||
-                    text.find(std::string(p.name) + "(1)") != std::string::npos)
-            << p.name;
+        // One form for every program: the exit statuses, then the manual page, last.
+        const std::string footer = "See the manual page: man " + std::string(p.name) + native_line_end;
+        ASSERT_GE(text.size(), footer.size()) << p.name;
+        EXPECT_EQ(text.substr(text.size() - footer.size()), footer) << p.name;
+        EXPECT_NE(text.find(native_line_end + "Exit status: 0 "), std::string::npos) << p.name;
+        EXPECT_NE(text.find("  -h, --help "), std::string::npos) << p.name;
+        // -h is --help, alone or among other arguments.
+        // (betadisk's first word is its command; each command's -h is its own help, below.)
+        const bool commands = std::string(p.name) == "betadisk";
+        for (const std::vector<std::string>& asked :
+             {std::vector<std::string>{"-h"}, commands ? std::vector<std::string>{"-h"} : std::vector<std::string>{"a", "-h", "b"}}) {
+            const Outcome short_help = run(p.exe, asked, dir.path());
+            EXPECT_EQ(short_help.status, 0) << p.name;
+            EXPECT_EQ(short_help.out, help.out) << p.name;
+        }
         // Every line ends as the platform's text lines end.
         std::size_t lines = 0;
         for (std::size_t at = 0; (at = text.find('\n', at)) != std::string::npos; ++at, ++lines) {
@@ -78,6 +91,30 @@ TEST(Habits, HelpAndVersion) {
         EXPECT_EQ(version.out, std::string(p.name) + " (betabridge) " BETABRIDGE_VERSION + native_line_end);
         EXPECT_EQ(dir.names(), std::vector<std::string>{}) << p.name;
     }
+}
+
+// Each of betadisk's commands answers --help (and -h) with its own usage and options, and
+// --version with the version, whatever else the command line holds.
+TEST(Habits, EveryBetadiskCommandHasItsOwnHelp) {
+    TempDir dir;
+    const std::string whole = run(BETADISK_EXE, {"--help"}, dir.path()).out;
+    for (const char* command :
+         {"list", "check", "extract", "new", "add", "remove", "rename", "label", "move", "repair", "convert", "map"}) {
+        const Outcome help = run(BETADISK_EXE, {command, "--help"}, dir.path());
+        EXPECT_EQ(help.status, 0) << command << ": " << help.err;
+        EXPECT_EQ(help.out.rfind("Usage: betadisk " + std::string(command) + " ", 0), 0u) << help.out;
+        const std::string footer = "See the manual page: man betadisk" + native_line_end;
+        EXPECT_EQ(help.out.substr(help.out.size() - std::min(help.out.size(), footer.size())), footer) << command;
+        // Its first usage line is the one the whole help gives.
+        const std::string first = help.out.substr(7, help.out.find(native_line_end) - 7);
+        EXPECT_NE(whole.find("  " + first), std::string::npos) << first;
+        EXPECT_EQ(run(BETADISK_EXE, {command, "no-such.trd", "-h"}, dir.path()).out, help.out) << command;
+        const Outcome version = run(BETADISK_EXE, {command, "--version"}, dir.path());
+        EXPECT_EQ(version.status, 0) << command;
+        EXPECT_EQ(version.out, "betadisk (betabridge) " BETABRIDGE_VERSION + native_line_end) << command;
+    }
+    EXPECT_EQ(run(BETADISK_EXE, {"-h"}, dir.path()).out, whole);
+    EXPECT_EQ(dir.names(), std::vector<std::string>{});
 }
 
 // A sample input of each of the six programs, its arguments after the two names, and what it
@@ -147,6 +184,40 @@ TEST(Habits, ArgumentsThatBeginWithTwoDashesAreOptions) {
     write_file(dir / "game.asm", raw("NOP\n"));
     EXPECT_EQ(run(ASMIN_EXE, {"game.asm", "--utf8"}, dir.path()).status, 0);
     EXPECT_EQ(dir.names(), std::vector<std::string>{"game.asm"});
+}
+
+// Binary output is never sent to a terminal: asked to write it to standard output there, a
+// program refuses (script gives the run a terminal). Text output may go there.
+TEST(Habits, BinaryIsNotWrittenToATerminal) {
+    if (windows_programs || running_under_wrapper() || std::system("command -v script >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "needs script(1) and the programs run directly";
+    }
+    TempDir dir;
+    write_file(dir / "in.txt", raw("NOP\n"));
+    ASSERT_EQ(run(DISKWRAP_EXE, {"in.txt", "in.hbt"}, dir.path()).status, 0);
+    ASSERT_EQ(run(BETADISK_EXE, {"new", "d.trd"}, dir.path()).status, 0);
+    ASSERT_EQ(run(BETADISK_EXE, {"add", "d.trd", "in.hbt"}, dir.path()).status, 0);
+    struct Case {
+        std::string command;
+        int status;
+        const char* said;
+    };
+    const Case cases[] = {
+        {DISKWRAP_EXE " in.txt -", 1, " error destfile is a terminal"},
+        {ASMIN_EXE " in.txt -", 1, "asmin: standard output is a terminal"},
+        {BETADISK_EXE " extract d.trd noname.C -o -", 1, "betadisk: standard output is a terminal"},
+        {BETADISK_EXE " extract d.trd noname.C --data -o -", 1, "betadisk: standard output is a terminal"},
+        {HCOUT_EXE " in.hbt -", 0, "NOP"},
+    };
+    for (const Case& c : cases) {
+        const std::string command =
+            "cd " + dir.path() + " && script -qec '" + c.command + "' /dev/null > tty.txt 2>&1; echo $? > status.txt";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        const std::string shown = text_of(read_file(dir / "tty.txt"));
+        EXPECT_NE(shown.find(c.said), std::string::npos) << c.command << ": " << shown;
+        EXPECT_EQ(std::stoi(text_of(read_file(dir / "status.txt"))), c.status) << c.command;
+    }
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"d.trd", "in.hbt", "in.txt", "status.txt", "tty.txt"}));
 }
 
 // "-" reads standard input and writes standard output; with the data on standard output, the

@@ -15,13 +15,17 @@ inline constexpr Profile asmin_profile{
     "  gensfile   the GENS line records to write; - writes standard output\n"
     "  --utf8     read the text as UTF-8 in the ZX Spectrum character set\n"
     "  --cp866    read the text as UTF-8 in code page 866\n"
-    "  --help     show this help\n"
+    "  -h, --help show this help\n"
     "  --version  show the version\n"
+    "Exit status: 0 converted (or the usage shown), 1 a file that cannot be opened, read or\n"
+    "written, or a byte 0xFF that cuts the text short, 2 a usage error.\n"
     "See the manual page: man asmin\n",
     Mode::text,
     Mode::binary,
     0,
     Framing::none,
-    TextOptions::reading};
+    TextOptions::reading,
+    {"--utf8", "--cp866"},
+    true};
 
 }  // namespace converters

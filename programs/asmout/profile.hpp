@@ -15,8 +15,10 @@ inline constexpr Profile asmout_profile{
     "  pcfile     the PC text to write; - writes standard output\n"
     "  --utf8     write the text as UTF-8 in the ZX Spectrum character set\n"
     "  --cp866    write the text as UTF-8 in code page 866\n"
-    "  --help     show this help\n"
+    "  -h, --help show this help\n"
     "  --version  show the version\n"
+    "Exit status: 0 converted (or the usage shown), 1 a file that cannot be opened, read or\n"
+    "written, 2 a usage error.\n"
     "See the manual page: man asmout\n",
     Mode::binary,
     Mode::binary,

@@ -15,8 +15,10 @@ inline constexpr Profile bankview_profile{"bankview",
                                           "  pcfile       the listing to write; - writes standard output\n"
                                           "  /t           show the TYPE column\n"
                                           "  --utf8       write the listing in UTF-8 instead of code page 437\n"
-                                          "  --help       show this help\n"
+                                          "  -h, --help   show this help\n"
                                           "  --version    show the version\n"
+                                          "Exit status: 0 listed, 255 the usage shown, 1 a file that cannot be opened, read or\n"
+                                          "written, 2 a usage error.\n"
                                           "See the manual page: man bankview\n",
                                           Mode::binary,
                                           Mode::binary,

@@ -34,10 +34,12 @@ constexpr std::string_view help_text =
     "  --tap              write a tape image\n"
     "  --raw              write the program's bytes alone, its variables after them\n"
     "  --utf8             read \xC2\xA3, \xC2\xA9 and the block graphics as Unicode characters\n"
-    "  --help, --version\n"
-    "Without --tap or --raw the output is a Beta-disk B file. Status: 0 written, 1 a text\n"
-    "that is no program (the message names the line and column) or a file that cannot be read\n"
-    "or written, 2 a usage error. See basin(1).\n";
+    "  -h, --help         show this help\n"
+    "  --version          show the version\n"
+    "Without --tap or --raw the output is a Beta-disk B file.\n"
+    "Exit status: 0 written, 1 a text that is no program (the message names the line and\n"
+    "column) or a file that cannot be read or written, 2 a usage error.\n"
+    "See the manual page: man basin\n";
 
 constexpr cli::Program program{"basin", help_text, BETABRIDGE_VERSION};
 

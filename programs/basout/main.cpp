@@ -31,9 +31,11 @@ constexpr std::string_view help_text =
     "  --program-length N  with --raw: where the variables start (all of it is program)\n"
     "  --utf8              write \xC2\xA3, \xC2\xA9 and the block graphics as Unicode characters\n"
     "  --crlf              end the lines in CR LF\n"
-    "  --help, --version\n"
-    "Status: 0 listed, 1 a file that holds no program or cannot be read or written, 2 a usage\n"
-    "error. See basout(1).\n";
+    "  -h, --help          show this help\n"
+    "  --version           show the version\n"
+    "Exit status: 0 listed, 1 a file that holds no program or cannot be read or written, 2 a\n"
+    "usage error.\n"
+    "See the manual page: man basout\n";
 
 constexpr cli::Program program{"basout", help_text, BETABRIDGE_VERSION};
 

@@ -47,6 +47,7 @@ struct Words {
     bool data = false, force = false, replace = false, cp866 = false, json = false, svg = false;
     std::string directory, name, type, start, autostart, program_length, tracks = "80", sides = "2", output;
     bool has_output = false;
+    bool help = false, version = false;  // -h or --help, --version after the command
     bool has_name = false, has_type = false, has_start = false, has_autostart = false, has_program_length = false;
     std::string error;
 };

@@ -129,6 +129,9 @@ int extract_tape(const Words& w, const std::string& image_name, const Input& fil
 
 int extract(const Words& w) {
     if (w.positional.empty()) return usage_error("extract needs an image");
+    if (w.has_output && w.output == "-" && platform::is_terminal(platform::standard_output().value)) {
+        return refuse("standard output is a terminal: name an output file, or redirect it (a file is binary)");
+    }
     const std::string& image_name = w.positional[0];
     const Input file = read_input(image_name);
     if (!file.ok) return exit_problem;

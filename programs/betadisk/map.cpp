@@ -326,9 +326,13 @@ int map(const Words& w) {
     const bool svg = w.svg || ends_with(lower(w.output), ".svg");
     if (!w.has_output) {
         if (svg) return out(as_svg(facts)) ? 0 : exit_problem;
+        // Colour for a terminal that shows it: none when NO_COLOR is set to anything (an empty
+        // value counts as unset) or the terminal is a dumb one.
         const char* no_colour = std::getenv("NO_COLOR");
-        const bool colour =
-            platform::is_terminal(platform::standard_output().value) && (no_colour == nullptr || *no_colour == '\0');
+        const char* terminal = std::getenv("TERM");
+        const bool colour = platform::is_terminal(platform::standard_output().value) &&
+                            (no_colour == nullptr || *no_colour == '\0') &&
+                            (terminal == nullptr || std::string_view(terminal) != "dumb");
         return out(as_text(facts, colour)) ? 0 : exit_problem;
     }
     const std::string text = svg ? as_svg(facts) : as_text(facts, false);

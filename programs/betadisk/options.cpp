@@ -14,8 +14,9 @@ namespace {
 
 constexpr std::string_view help_text =
     "Usage: betadisk COMMAND ARGUMENTS\n"
-    "Inspects, checks and repairs Beta-disk files and TR-DOS disk images (TRD, FDI, UDI, TD0\n"
-    "and SCL), reads tapes (TAP and TZX), and moves files in and out of them.\n"
+    "Inspects, checks and repairs Beta-disk files (the layout known as Hobeta), TR-DOS disk\n"
+    "images (TRD, FDI, UDI, TD0 and SCL) and tapes (TAP and TZX), and moves files in and out\n"
+    "of them.\n"
     "\n"
     "  betadisk list FILE... [--json] [--cp866]   the catalogue of an image or a tape, or a\n"
     "                                    Beta-disk file's header\n"
@@ -37,7 +38,8 @@ constexpr std::string_view help_text =
     "                                    $8000, #8000 or 0x8000; --type B: a BASIC program's\n"
     "                                    bytes, with [--autostart LINE] [--program-length N])\n"
     "  betadisk remove IMAGE FILE... [--cp866]    deletes files as TR-DOS does\n"
-    "  betadisk rename IMAGE FILE NEWNAME[.T]  a file's name, and its type with .T\n"
+    "  betadisk rename IMAGE FILE NEWNAME[.T] [--cp866]\n"
+    "                                    a file's name, and its type with .T\n"
     "  betadisk label IMAGE LABEL        a TRD's label\n"
     "  betadisk move IMAGE [--force]     TR-DOS MOVE: deleted files go, the free space is one run;\n"
     "                                    sectors no file holds stay, and are written over only\n"
@@ -53,17 +55,141 @@ constexpr std::string_view help_text =
     "                                    holds lie, a cell a sector: a grid with a legend (in\n"
     "                                    colour on a terminal), or an SVG (OUT ending .svg, or\n"
     "                                    --svg)\n"
-    "  betadisk --help                   this help\n"
-    "  betadisk --version                the version\n"
+    "  betadisk COMMAND --help           that command's own help\n"
+    "  -h, --help                        show this help\n"
+    "  --version                         show the version\n"
     "\n"
     "A FILE on an image is NAME.T (its name without trailing blanks, a dot, its type letter),\n"
     "its number in the catalogue as list shows it, or a pattern with * and ? ('*.C').\n"
     "--cp866 shows names' bytes from 0x80 on as code page 866 characters; without it they\n"
     "show as \\xNN. -- ends the options.\n"
-    "Status: 0 done, 1 a problem found or a command refused, 2 a usage error.\n"
-    "See betadisk(1).\n";
+    "Exit status: 0 done, 1 a problem found or a command refused, 2 a usage error.\n"
+    "See the manual page: man betadisk\n";
 
-Words parse(int argc, const char* const* argv, std::initializer_list<std::string_view> allowed) {
+// What each command's own --help adds after its usage lines.
+constexpr std::string_view file_words =
+    "A FILE is NAME.T, its number as list shows it, or a pattern with * and ? ('*.C').\n";
+constexpr std::string_view cp866_option =
+    "  --cp866           show names' bytes from 0x80 on as code page 866 characters\n";
+constexpr std::string_view force_option = "  --force           replace an existing output file\n";
+
+// A command: its name, its usage lines, what it does, its options (each explained), and the
+// options it takes.
+struct Command {
+    std::string_view name;
+    std::string_view usage;
+    std::string_view does;
+    std::vector<std::string_view> options_text;
+    std::vector<std::string_view> options;
+};
+
+const std::vector<Command>& commands() {
+    static const std::vector<Command> table{
+        {"list", "betadisk list FILE... [--json] [--cp866]\n",
+         "Shows the catalogue of each image or tape, or a Beta-disk file's header and whether it agrees\n"
+         "with itself.\n",
+         {"  --json            an array of one object a file, for scripts\n", cp866_option},
+         {"--cp866", "--json"}},
+        {"check", "betadisk check FILE... [--json] [--cp866]\n",
+         "Reports every problem found in each file, one line each; the status is 1 if there is any.\n",
+         {"  --json            an array of one object a file, with its problems\n", cp866_option},
+         {"--cp866", "--json"}},
+        {"extract", "betadisk extract IMAGE [FILE...] [-C DIR] [-o OUT] [--data] [--force] [--cp866]\n",
+         "Writes the files of an image or a tape (all of them when none is named) as Beta-disk files\n"
+         "NAME.$T.\n",
+         {"  -C DIR            write into DIR, made when it is not there\n",
+          "  -o OUT            write the one file named to OUT; - writes standard output\n",
+          "  --data            write the data alone, as NAME.T; given a Beta-disk file, unwrap it\n",
+          "  --force           replace existing files\n", cp866_option,
+          file_words},
+         {"-C", "-o", "--data", "--force", "--cp866"}},
+        {"new", "betadisk new IMAGE.trd [LABEL] [--tracks 80|40] [--sides 2|1] [--force]\nbetadisk new IMAGE.scl [--force]\n",
+         "Writes an empty TRD (80 tracks, two sides, 2544 free sectors unless said) or an empty SCL.\n",
+         {"  --tracks 80|40    the cylinders of the TRD\n", "  --sides 2|1       the sides of the TRD\n",
+          force_option},
+         {"--force", "--tracks", "--sides"}},
+        {"add",
+         "betadisk add IMAGE FILE... [--replace] [--force]\n"
+         "betadisk add IMAGE FILE --name N --type T [--start S] [--replace]\n"
+         "betadisk add IMAGE FILE --name N --type B [--autostart LINE] [--program-length N] [--replace]\n",
+         "Puts Beta-disk files, a tape's files, or PC files wrapped as diskwrap wraps them, onto an\n"
+         "image where TR-DOS would; - adds standard input.\n",
+         {"  --name N          the name on the disk (a PC file's own name by default)\n",
+          "  --type T          the type letter (C by default)\n",
+          "  --start S         the start address: decimal, $8000, #8000 or 0x8000\n",
+          "  --autostart LINE  with --type B: the line a program starts at\n",
+          "  --program-length N  with --type B: where the variables start\n",
+          "  --replace         replace a file of that name and type\n",
+          "  --force           add a tape's files even where a disk cannot carry all of them, naming\n"
+          "                    each loss\n"},
+         {"--name", "--type", "--start", "--autostart", "--program-length", "--replace", "--force"}},
+        {"remove", "betadisk remove IMAGE FILE... [--cp866]\n",
+         "Deletes files as TR-DOS does: the entry is marked deleted, and only the last file on a disk\n"
+         "gives its sectors back.\n",
+         {cp866_option, file_words},
+         {"--cp866"}},
+        {"rename", "betadisk rename IMAGE FILE NEWNAME[.T] [--cp866]\n",
+         "Changes a file's name (1 to 8 bytes) and, given .T, its type.\n",
+         {cp866_option, file_words},
+         {"--cp866"}},
+        {"label", "betadisk label IMAGE LABEL\n", "Sets a TRD's label (8 bytes at most).\n", {}, {"--cp866"}},
+        {"move", "betadisk move IMAGE [--force]\n",
+         "TR-DOS's MOVE: the files keep their order, deleted files go, and the free space becomes one\n"
+         "run at the end.\n",
+         {"  --force           write over sectors that no file holds and that are not all zeros\n", cp866_option},
+         {"--cp866", "--force"}},
+        {"repair", "betadisk repair IMAGE\n",
+         "Rewrites a TRD's disk information, or an SCL's count and checksum, from the catalogue.\n",
+         {},
+         {}},
+        {"convert", "betadisk convert IN OUT [--force]\n",
+         "Turns an image or a tape into another kind, as OUT's extension says: .trd, .scl, .fdi, .udi,\n"
+         ".tap or .tzx. What OUT cannot carry is refused and named.\n",
+         {"  --force           go ahead, naming each loss; replace an existing OUT\n"},
+         {"--force"}},
+        {"map", "betadisk map IMAGE [-o OUT] [--svg] [--force]\n",
+         "Shows where the files, the free sectors and the data no file holds lie, a cell a sector: a\n"
+         "grid with a legend (in colour on a terminal), or an SVG.\n",
+         {"  -o OUT            write to OUT; an SVG when OUT ends in .svg\n",
+          "  --svg             write an SVG\n", force_option},
+         {"-o", "--svg", "--force"}},
+    };
+    return table;
+}
+
+const Command* command_named(std::string_view name) {
+    for (const Command& c : commands()) {
+        if (c.name == name) return &c;
+    }
+    return nullptr;
+}
+
+std::string help_of(const Command& c) {
+    std::string text;
+    std::string_view usage = c.usage;
+    for (bool first = true; !usage.empty(); first = false) {
+        const std::size_t end = usage.find('\n');
+        text += first ? "Usage: " : "       ";
+        text += usage.substr(0, end + 1);
+        usage.remove_prefix(end + 1);
+    }
+    text += c.does;
+    text += "\n";
+    for (const std::string_view line : c.options_text) {
+        if (line.rfind("  ", 0) == 0) text += line;
+    }
+    text += "  -h, --help        show this help\n";
+    text += "  --version         show the version\n";
+    text += "\n";
+    for (const std::string_view line : c.options_text) {
+        if (line.rfind("  ", 0) != 0) text += line;
+    }
+    text += "Exit status: 0 done, 1 a problem found or a command refused, 2 a usage error.\n";
+    text += "See the manual page: man betadisk\n";
+    return text;
+}
+
+Words parse(int argc, const char* const* argv, const std::vector<std::string_view>& allowed) {
     Words w;
     bool options = true;
     const auto allows = [&](std::string_view o) {
@@ -77,6 +203,14 @@ Words parse(int argc, const char* const* argv, std::initializer_list<std::string
         }
         if (!options || a.empty() || a[0] != '-' || a == "-") {
             w.positional.emplace_back(a);
+            continue;
+        }
+        if (a == "-h" || a == "--help") {
+            w.help = true;
+            continue;
+        }
+        if (a == "--version") {
+            w.version = true;
             continue;
         }
         if (!allows(a)) {
@@ -120,37 +254,18 @@ int run(int argc_as_given, const char* const* argv_as_given) {
     const char* const* argv = args.values;
     if (argc < 2) return usage_error("no command");
     const std::string_view command = argv[1];
-    if (command == "--help" && argc == 2) {
+    if ((command == "--help" || command == "-h") && argc == 2) {
         return out(help_text) ? 0 : exit_problem;
     }
     if (command == "--version" && argc == 2) {
         return out("betadisk (betabridge) " BETABRIDGE_VERSION "\n") ? 0 : exit_problem;
     }
-    const auto words = [&](std::initializer_list<std::string_view> allowed) { return parse(argc, argv, allowed); };
-    Words w;
-    if (command == "list" || command == "check") {
-        w = words({"--cp866", "--json"});
-    } else if (command == "remove") {
-        w = words({"--cp866"});
-    } else if (command == "repair") {
-        w = words({});
-    } else if (command == "extract") {
-        w = words({"-C", "-o", "--data", "--force", "--cp866"});
-    } else if (command == "new") {
-        w = words({"--force", "--tracks", "--sides"});
-    } else if (command == "convert") {
-        w = words({"--force"});
-    } else if (command == "rename" || command == "label") {
-        w = words({"--cp866"});
-    } else if (command == "move") {
-        w = words({"--cp866", "--force"});
-    } else if (command == "map") {
-        w = words({"-o", "--svg", "--force"});
-    } else if (command == "add") {
-        w = words({"--name", "--type", "--start", "--autostart", "--program-length", "--replace", "--force"});
-    } else {
-        return usage_error("unknown command " + typed(command));
-    }
+    const Command* known = command_named(command);
+    if (known == nullptr) return usage_error("unknown command " + typed(command));
+    const Words w = parse(argc, argv, known->options);
+    // A command's --help and --version answer before anything else is looked at.
+    if (w.help) return out(help_of(*known)) ? 0 : exit_problem;
+    if (w.version) return out("betadisk (betabridge) " BETABRIDGE_VERSION "\n") ? 0 : exit_problem;
     if (!w.error.empty()) return usage_error(w.error);
     if ((command == "list" || command == "check") && w.positional.empty()) {
         return usage_error(std::string(command) + " needs a file");

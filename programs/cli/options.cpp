@@ -15,8 +15,13 @@ Parsed parse(const platform::Arguments& args, const std::set<std::string>& flags
     bool options_end = false;
     for (int i = 1; i < args.count; ++i) {
         const std::string argument = args.values[i];
-        if (options_end || argument.size() < 2 || argument.compare(0, 2, "--") != 0) {
+        if (options_end || argument.size() < 2 || (argument.compare(0, 2, "--") != 0 && argument != "-h")) {
             parsed.operands.push_back(argument);
+            continue;
+        }
+        // -h is --help, as most programs take it; after "--" it is a name like any other.
+        if (argument == "-h" && flags.count("--help") != 0) {
+            parsed.flags.emplace_back("--help");
             continue;
         }
         if (argument == "--") {

@@ -29,6 +29,7 @@ constexpr std::string_view error_ext = " error ext\n";
 constexpr std::string_view error_startadr = " error startadr\n";
 constexpr std::string_view error_too_long = " error sourcefile longer than 65280 bytes\n";
 constexpr std::string_view error_same_file = " error destfile is the sourcefile\n";
+constexpr std::string_view error_terminal = " error destfile is a terminal: name a file, or redirect it\n";
 // --help and --version, whose lines end as the platform's text files do.
 constexpr std::string_view help =
     "Usage: diskwrap sourcefile destfile [betafilename] [ext] [startadr]\n"
@@ -38,8 +39,11 @@ constexpr std::string_view help =
     "  ext           the type letter, one character (C)\n"
     "  startadr      the start address, decimal or $ and hexadecimal (0)\n"
     "  --            ends the options: what follows is a name, whatever it begins with\n"
-    "  --help        show this help\n"
+    "  -h, --help    show this help\n"
     "  --version     show the version\n"
+    "Exit status: 0 wrapped (or the usage shown); 1 refused, the message says why; 2 a usage\n"
+    "error, and also run-time error 002, a source that does not exist (the console says\n"
+    "which); 3, 4, 5, 101, 150 to 162 the run-time error of that number; 255 interrupted.\n"
     "See the manual page: man diskwrap\n";
 constexpr std::string_view version = "diskwrap (betabridge) " BETABRIDGE_VERSION "\n";
 
@@ -179,6 +183,9 @@ int run(int argc_as_given, const char* const* argv_as_given) {
         return 0;
     }
     if (argc < 3) return refuse(console, error_destfile);
+    if (is_standard(argv[2]) && platform::is_terminal(platform::standard_output().value)) {
+        return refuse(console, error_terminal);
+    }
 
     Run run;
     if (const Failure failed = run.FROMF.open_existing(argv[1])) return report(console, failed);

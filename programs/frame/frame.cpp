@@ -260,6 +260,11 @@ int run(const Profile& profile, const Step& step, int argc_as_given, const char*
     }
     const char* input_name = line.operands[0].c_str();
     const char* output_name = line.operands[1].c_str();
+    if (data_on_stdout && profile.binary_output && platform::is_terminal(platform::standard_output().value)) {
+        console.err(profile.name);
+        console.err(": standard output is a terminal: name an output file, or redirect it (the output is binary)\n");
+        return exit_failure;
+    }
     const Files files = open_files(console, input_name, output_name, data_on_stdout);
     if (files.failed != 0) return files.failed;
 

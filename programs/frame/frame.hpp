@@ -32,6 +32,8 @@ struct Profile {
     // The options besides --help and --version; any other argument that begins with "--" is a
     // usage error. Empty where there are fewer.
     std::array<std::string_view, 2> options = {"--utf8", "--cp866"};
+    // Whether the output is bytes that a terminal must not be sent (ASMIN's line records).
+    bool binary_output = false;
 };
 
 // A warning about the arguments after the two file names: its text and the argument, written

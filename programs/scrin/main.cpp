@@ -33,10 +33,12 @@ constexpr std::string_view help_text =
     "                   brightness, and say how many pixels changed\n"
     "  --fit            scale a picture of another size to 256 x 192\n"
     "  --crop           take the 256 x 192 at the middle of a larger picture\n"
-    "  --help, --version\n"
-    "Each 8 x 8 cell must show at most two colours of one brightness. Status: 0 written, 1 a\n"
-    "picture that is no screen (the message names the cells) or a file that cannot be read or\n"
-    "written, 2 a usage error. See scrin(1).\n";
+    "  -h, --help       show this help\n"
+    "  --version        show the version\n"
+    "Each 8 x 8 cell must show at most two colours of one brightness.\n"
+    "Exit status: 0 written, 1 a picture that is no screen (the message names the cells) or a\n"
+    "file that cannot be read or written, 2 a usage error.\n"
+    "See the manual page: man scrin\n";
 
 constexpr cli::Program program{"scrin", help_text, BETABRIDGE_VERSION};
 

@@ -29,9 +29,11 @@ constexpr std::string_view help_text =
     "  --scale N         each pixel as N x N pixels (1 to 16)\n"
     "  --border COLOUR   a border of that colour around the screen (0-7, or black, blue,\n"
     "                    red, magenta, green, cyan, yellow, white)\n"
-    "  --help, --version\n"
-    "Status: 0 written, 1 a file that holds no screen or cannot be read or written, 2 a usage\n"
-    "error. See scrout(1).\n";
+    "  -h, --help        show this help\n"
+    "  --version         show the version\n"
+    "Exit status: 0 written, 1 a file that holds no screen or cannot be read or written, 2 a\n"
+    "usage error.\n"
+    "See the manual page: man scrout\n";
 
 constexpr cli::Program program{"scrout", help_text, BETABRIDGE_VERSION};
 
