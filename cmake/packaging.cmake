@@ -21,6 +21,12 @@ add_custom_command(OUTPUT ${changelog_gz}
 add_custom_target(manual_pages ALL DEPENDS ${compressed_pages} ${changelog_gz})
 
 install(FILES ${compressed_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The bash completion, under each program's name: bash-completion loads the file of the
+# command being completed.
+foreach(program diskwrap asmin asmout hpout hcout bankview betadisk basout basin scrout scrin)
+  install(FILES ${PROJECT_SOURCE_DIR}/completion/betabridge.bash
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME ${program})
+endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES ${changelog_gz} DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
@@ -45,7 +51,8 @@ a Beta-disk file (a 17-byte header and 256-byte sectors); asmin and asmout
 turn assembler text into HiSoft GENS line records and back; hpout and hcout
 extract HiSoft Pascal and HiSoft C sources as PC text; bankview lists an
 Ostrana program-bank catalogue as a box-drawn table in code page 437;
-betadisk checks Beta-disk files and moves files in and out of TRD and SCL
-disk images; basout and basin carry BASIC programs to text and back;
+betadisk checks Beta-disk files (the layout known as Hobeta) and moves files
+in and out of TR-DOS disk images (TRD, SCL, FDI, UDI; TD0 read only) and
+tapes (TAP, TZX); basout and basin carry BASIC programs to text and back;
 scrout and scrin turn SCREEN$ files into PNG pictures and back.")
 include(CPack)

@@ -96,7 +96,7 @@ TEST(BasicPeers, BasinWritesWhatZmakebasWritesAndBasoutListsWhatListbasicLists) 
         write_file(dir / "p.bas", text_of(text));
         ASSERT_EQ(peer("zmakebas -r -o " + d + "/z.bin " + d + "/p.bas"), 0) << text;
         ASSERT_EQ(peer("zmakebas -a 1 -n p -o " + d + "/z.tap " + d + "/p.bas"), 0);
-        ASSERT_EQ(run(BASIN_EXE, {"p.bas", "b.bin", "--raw"}, d).status, 0) << text;
+        ASSERT_EQ(run(BASIN_EXE, {"p.bas", "b.bin", "--raw", "--force"}, d).status, 0) << text;
         ++programs;
         const Bytes ours = read_file(dir / "b.bin");
         same_bytes += ours == read_file(dir / "z.bin");
@@ -120,7 +120,7 @@ TEST(BasicPeers, BasinWritesWhatZmakebasWritesAndBasoutListsWhatListbasicLists) 
         write_file(dir / "l.bas", text_of(listed.out));
         ASSERT_EQ(peer("zmakebas -r -o " + d + "/zl.bin " + d + "/l.bas"), 0);
         EXPECT_EQ(read_file(dir / "zl.bin"), read_file(dir / "z.bin")) << listed.out;
-        ASSERT_EQ(run(BASIN_EXE, {"l.bas", "b.tap", "--tap", "--name", "p"}, d).status, 0);
+        ASSERT_EQ(run(BASIN_EXE, {"l.bas", "b.tap", "--tap", "--name", "p", "--force"}, d).status, 0);
         round_trips += read_file(dir / "b.tap") == read_file(dir / "z.tap");
         EXPECT_EQ(read_file(dir / "b.tap"), read_file(dir / "z.tap")) << listed.out;
     }
@@ -143,7 +143,7 @@ TEST(BasicPeers, BasinWritesWhatZmakebasWritesAndBasoutListsWhatListbasicLists) 
         }
         write_file(dir / "u.bas", text_of(unnumbered));
         ASSERT_EQ(peer("zmakebas -l -s 100 -i 5 -r -o " + d + "/zu.bin " + d + "/u.bas"), 0) << unnumbered;
-        ASSERT_EQ(run(BASIN_EXE, {"u.bas", "bu.bin", "--raw", "--labels", "--first-line", "100", "--step", "5"}, d).status, 0)
+        ASSERT_EQ(run(BASIN_EXE, {"u.bas", "bu.bin", "--raw", "--labels", "--first-line", "100", "--step", "5", "--force"}, d).status, 0)
             << unnumbered;
         labelled += read_file(dir / "bu.bin") == read_file(dir / "zu.bin");
         EXPECT_EQ(read_file(dir / "bu.bin"), read_file(dir / "zu.bin")) << unnumbered;
@@ -253,9 +253,9 @@ TEST(BasicPrograms, TheWholeBFileComesBack) {
         Bytes file = beta_header("loader", 'B', 9, shape.program_length, 3) + sectors;
         if (shape.broken_checksum) file[15] ^= 0x5A;
         write_file(dir / "loader.$B", file);
-        const Outcome listed = run(BASOUT_EXE, {"loader.$B", "loader.bas"}, d);
+        const Outcome listed = run(BASOUT_EXE, {"loader.$B", "loader.bas", "--force"}, d);
         ASSERT_EQ(listed.status, 0) << shape.label << listed.err;
-        ASSERT_EQ(run(BASIN_EXE, {"loader.bas", "back.$B", "--name", "loader"}, d).status, 0) << shape.label;
+        ASSERT_EQ(run(BASIN_EXE, {"loader.bas", "back.$B", "--name", "loader", "--force"}, d).status, 0) << shape.label;
         EXPECT_EQ(read_file(dir / "back.$B"), file) << shape.label << "\n" << string_of(read_file(dir / "loader.bas"));
         if (!shape.broken_checksum) continue;
         // Under another name the header is another: its right checksum is written, and said;

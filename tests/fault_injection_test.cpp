@@ -462,10 +462,10 @@ TEST(FaultInjectionOutputs, AnOutputIsWholeOrAsItWas) {
         std::vector<std::string> args;
     } writers[] = {
         {"betadisk extract", BETADISK_EXE, b_file, {"extract", "input", "--data", "-o", "output", "--force"}},
-        {"basin", BASIN_EXE, program, {"input", "output"}},
-        {"basout", BASOUT_EXE, b_file, {"input", "output"}},
-        {"scrout", SCROUT_EXE, screen, {"input", "output"}},
-        {"scrin", SCRIN_EXE, picture, {"input", "output"}},
+        {"basin", BASIN_EXE, program, {"input", "output", "--force"}},
+        {"basout", BASOUT_EXE, b_file, {"input", "output", "--force"}},
+        {"scrout", SCROUT_EXE, screen, {"input", "output", "--force"}},
+        {"scrin", SCRIN_EXE, picture, {"input", "output", "--force"}},
     };
     const char* const every_call[] = {"open",  "read",  "write",  "fstat", "close", "stat", "fsync",
                                       "rename", "lstat", "fchown", "fchmod", "link", "flock"};

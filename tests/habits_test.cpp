@@ -441,3 +441,88 @@ TEST(Habits, ListingInUtf8) {
 }
 
 }  // namespace
+
+namespace {
+
+// What bash completion offers for a command line whose last word is being typed.
+std::vector<std::string> completed(const std::vector<std::string>& words, const std::string& folder) {
+    std::string script = "cd '" + folder + "' && source '" BETABRIDGE_COMPLETION "' && COMP_WORDS=(";
+    for (const std::string& w : words) script += "'" + w + "' ";
+    script += "); COMP_CWORD=" + std::to_string(words.size() - 1) + "; _betabridge " + words[0] +
+              "; printf '%s\\n' \"${COMPREPLY[@]}\"";
+    TempDir scratch;
+    write_file(scratch / "script", bytes_of(script));
+    const Outcome done = run("/bin/bash", {scratch / "script"}, folder);
+    std::vector<std::string> offered;
+    std::stringstream lines(done.out);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty()) offered.push_back(line);
+    }
+    std::sort(offered.begin(), offered.end());
+    return offered;
+}
+
+// The options a --help names: every word that begins with "--", and a short option that
+// begins one of its indented lines ("  -h, --help").
+std::set<std::string> options_of(const std::string& help) {
+    std::set<std::string> options;
+    std::stringstream lines(help);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("  -", 0) == 0 && line.size() > 3 && std::isalpha(static_cast<unsigned char>(line[3]))) {
+            options.insert(line.substr(2, 2));
+        }
+        std::stringstream words(line);
+        for (std::string word; words >> word;) {
+            while (!word.empty() && std::string(",.;:)]|").find(word.back()) != std::string::npos) word.pop_back();
+            while (!word.empty() && (word[0] == '[' || word[0] == '(')) word.erase(0, 1);
+            if (word.size() > 2 && word.compare(0, 2, "--") == 0 && std::isalpha(static_cast<unsigned char>(word[2]))) {
+                options.insert(word.substr(0, word.find('=')));
+            }
+        }
+    }
+    return options;
+}
+
+}  // namespace
+
+// The bash completion offers exactly the options each program's --help names (each betadisk
+// command's own), betadisk's commands as its first word, the values of options that have few,
+// and file names elsewhere.
+TEST(Habits, BashCompletionOffersWhatHelpNames) {
+    if (windows_programs || std::system("command -v bash >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs bash";
+    TempDir dir;
+    write_file(dir / "game.trd", Bytes{});
+    write_file(dir / "game.tap", Bytes{});
+    for (const Program& p : programs) {
+        std::vector<std::vector<std::string>> lines;  // each command line's words before the option
+        if (std::string(p.name) == "betadisk") {
+            for (const char* command : {"list", "check", "extract", "new", "add", "remove", "rename", "label", "move",
+                                        "repair", "convert", "map"}) {
+                lines.push_back({p.name, command, "game.trd"});
+            }
+        } else {
+            lines.push_back({p.name, "game.trd"});
+        }
+        for (std::vector<std::string> words : lines) {
+            std::vector<std::string> asked(words.begin() + 1, words.end());
+            asked.push_back("--help");
+            std::set<std::string> named = options_of(run(p.exe, asked, dir.path()).out);
+            named.insert("--");
+            // betadisk's whole help names every command's options; a command's own, its own.
+            const std::vector<std::string> dash = [&] {
+                words.push_back("-");
+                return completed(words, dir.path());
+            }();
+            const std::vector<std::string> expected(named.begin(), named.end());
+            EXPECT_EQ(dash, expected) << words[0] << " " << words[1];
+        }
+    }
+    EXPECT_EQ(completed({"betadisk", "co"}, dir.path()), (std::vector<std::string>{"convert"}));
+    EXPECT_EQ(completed({"betadisk", "new", "x.trd", "--tracks", ""}, dir.path()),
+              (std::vector<std::string>{"40", "80"}));
+    EXPECT_EQ(completed({"betadisk", "list", "game.t"}, dir.path()),
+              (std::vector<std::string>{"game.tap", "game.trd"}));
+    EXPECT_EQ(completed({"bankview", "cat.hbt", "cat.txt", "/"}, dir.path()), (std::vector<std::string>{"/t"}));
+    EXPECT_EQ(completed({"scrout", "x.scr", "--border", "bl"}, dir.path()),
+              (std::vector<std::string>{"black", "blue"}));
+}

@@ -35,9 +35,11 @@ std::vector<Writer> writers() {
              return std::vector<std::string>{"extract", in, "--data", "-o", out, "--force"};
          }},
         {"basin", BASIN_EXE, "prog.bas", program_text,
-         [](const std::string& in, const std::string& out) { return std::vector<std::string>{in, out, "--raw"}; }},
+         [](const std::string& in, const std::string& out) {
+             return std::vector<std::string>{in, out, "--raw", "--force"};
+         }},
         {"basout", BASOUT_EXE, "prog.$B", b_file,
-         [](const std::string& in, const std::string& out) { return std::vector<std::string>{in, out}; }},
+         [](const std::string& in, const std::string& out) { return std::vector<std::string>{in, out, "--force"}; }},
     };
 }
 
@@ -126,6 +128,41 @@ TEST(Outputs, WhatStandsThereStaysWhatItIs) {
 
 // The input is opened once: a FIFO is read as it comes, and no second open waits for a writer
 // that has gone.
+// Every program that writes a new file keeps one that stands there unless --force says
+// otherwise (the six older programs excepted: they empty their output, as they always have).
+TEST(Outputs, AFileStandingThereIsReplacedOnlyWithForce) {
+    TempDir dir;
+    Bytes screen(6912, 0x55);
+    write_file(dir / "s.scr", screen);
+    write_file(dir / "prog.bas", program_text);
+    write_file(dir / "prog.$B", b_file);
+    ASSERT_EQ(run(SCROUT_EXE, {"s.scr", "s.png"}, dir.path()).status, 0);
+    const struct {
+        const char* exe;
+        std::vector<std::string> args;
+    } writers[] = {
+        {BETADISK_EXE, {"extract", "prog.$B", "--data", "-o", "out"}},
+        {BASIN_EXE, {"prog.bas", "out"}},
+        {BASOUT_EXE, {"prog.$B", "out"}},
+        {SCROUT_EXE, {"s.scr", "out"}},
+        {SCROUT_EXE, {"s.scr", "out", "--flash"}},
+        {SCRIN_EXE, {"s.png", "out"}},
+    };
+    for (const auto& w : writers) {
+        write_file(dir / "out", bytes_of("kept"));
+        const Outcome kept = run(w.exe, w.args, dir.path());
+        EXPECT_EQ(kept.status, 1) << w.args[0];
+        EXPECT_NE(kept.err.find("out: exists already; --force replaces it"), std::string::npos) << kept.err;
+        EXPECT_EQ(read_file(dir / "out"), bytes_of("kept")) << w.args[0];
+        EXPECT_FALSE(exists(dir / "out-flash.png")) << w.args[0];
+        std::vector<std::string> forced = w.args;
+        forced.push_back("--force");
+        EXPECT_EQ(run(w.exe, forced, dir.path()).status, 0) << w.args[0];
+        EXPECT_NE(read_file(dir / "out"), bytes_of("kept")) << w.args[0];
+        std::remove((dir / "out-flash.png").c_str());
+    }
+}
+
 TEST(Outputs, AFifoIsReadOnce) {
     if (windows_programs) GTEST_SKIP() << "FIFOs are POSIX's";
     for (const Writer& w : writers()) {

@@ -110,7 +110,8 @@ TEST(Scrout, TakesTheScreenFromEveryContainer) {
         {"disk.udi", "title.C", "a.png"},
         {"tape.tap", "title.C", "a.png"},
     };
-    for (const auto& args : ways) {
+    for (auto args : ways) {
+        args.push_back("--force");
         const Outcome out = scrout(dir, args);
         ASSERT_EQ(out.status, 0) << args[0] << ": " << out.err;
         EXPECT_EQ(png_of(read_file(dir / "a.png")).rgb, expected) << args[0] << " " << args[1];

@@ -34,6 +34,7 @@ constexpr std::string_view help_text =
     "  --tap              write a tape image\n"
     "  --raw              write the program's bytes alone, its variables after them\n"
     "  --utf8             read \xC2\xA3, \xC2\xA9 and the block graphics as Unicode characters\n"
+    "  --force            replace an existing OUTPUT\n"
     "  -h, --help         show this help\n"
     "  --version          show the version\n"
     "Without --tap or --raw the output is a Beta-disk B file.\n"
@@ -88,8 +89,9 @@ basic::Bytes b_file(const basic::Program& program, const std::string& name, std:
 
 int main(int argc, char** argv) {
     const platform::Arguments args = cli::start(argc, argv);
-    const cli::Parsed line = cli::parse(args, {"--tap", "--raw", "--utf8", "--labels", "--help", "--version"},
-                                        {"--name", "--autostart", "--first-line", "--step"});
+    const cli::Parsed line =
+        cli::parse(args, {"--tap", "--raw", "--utf8", "--labels", "--help", "--version", "--force"},
+                   {"--name", "--autostart", "--first-line", "--step"});
     if (cli::answered(program, line)) return 0;
     if (!line.error.empty()) return usage_error(line.error);
     if (line.operands.empty()) return usage_error("no input");
@@ -188,7 +190,8 @@ int main(int argc, char** argv) {
         say(output::shown(input) + ": warning: the " + std::to_string(read.program.after.size()) +
             " bytes that #!basin sectors puts after the program are not written with --raw");
     }
-    if (const std::string why = output::write_whole(output, bytes, {{whole.identity}, true}); !why.empty()) {
+    if (const std::string why = output::write_whole(output, bytes, {{whole.identity}, line.has("--force")});
+        !why.empty()) {
         say((output == "-" ? std::string("standard output") : output::shown(output)) + ": " + why);
         return exit_problem;
     }

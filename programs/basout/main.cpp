@@ -31,6 +31,7 @@ constexpr std::string_view help_text =
     "  --program-length N  with --raw: where the variables start (all of it is program)\n"
     "  --utf8              write \xC2\xA3, \xC2\xA9 and the block graphics as Unicode characters\n"
     "  --crlf              end the lines in CR LF\n"
+    "  --force             replace an existing OUTPUT\n"
     "  -h, --help          show this help\n"
     "  --version           show the version\n"
     "Exit status: 0 listed, 1 a file that holds no program or cannot be read or written, 2 a\n"
@@ -121,8 +122,8 @@ Found program_of(const cli::Parsed& line, const basic::Bytes& bytes, const std::
 
 int main(int argc, char** argv) {
     const platform::Arguments args = cli::start(argc, argv);
-    const cli::Parsed line =
-        cli::parse(args, {"--raw", "--utf8", "--crlf", "--help", "--version"}, {"--name", "--program-length"});
+    const cli::Parsed line = cli::parse(args, {"--raw", "--utf8", "--crlf", "--help", "--version", "--force"},
+                                        {"--name", "--program-length"});
     if (cli::answered(program, line)) return 0;
     if (!line.error.empty()) return usage_error(line.error);
     if (line.operands.empty()) return usage_error("no input");
@@ -149,7 +150,8 @@ int main(int argc, char** argv) {
     const basic::Listing listing = basic::list(found.program, {line.has("--utf8"), line.has("--crlf")});
     for (const std::string& warning : listing.warnings) say(output::shown(input) + ": warning: " + warning);
     const basic::Bytes text(listing.text.begin(), listing.text.end());
-    if (const std::string why = output::write_whole(output, text, {{whole.identity}, true}); !why.empty()) {
+    if (const std::string why = output::write_whole(output, text, {{whole.identity}, line.has("--force")});
+        !why.empty()) {
         say((output == "-" ? std::string("standard output") : output::shown(output)) + ": " + why);
         return exit_problem;
     }

@@ -33,6 +33,7 @@ constexpr std::string_view help_text =
     "                   brightness, and say how many pixels changed\n"
     "  --fit            scale a picture of another size to 256 x 192\n"
     "  --crop           take the 256 x 192 at the middle of a larger picture\n"
+    "  --force          replace an existing OUTPUT\n"
     "  -h, --help       show this help\n"
     "  --version        show the version\n"
     "Each 8 x 8 cell must show at most two colours of one brightness.\n"
@@ -59,7 +60,7 @@ std::string shown(const screen::Breach& b) {
 int main(int argc, char** argv) {
     const platform::Arguments args = cli::start(argc, argv);
     const cli::Parsed line =
-        cli::parse(args, {"--nearest", "--fit", "--crop", "--help", "--version"}, {"--name", "--tolerance"});
+        cli::parse(args, {"--nearest", "--fit", "--crop", "--help", "--version", "--force"}, {"--name", "--tolerance"});
     if (cli::answered(program, line)) return 0;
     if (!line.error.empty()) return usage_error(line.error);
     if (line.operands.empty()) return usage_error("no input");
@@ -133,7 +134,8 @@ int main(int argc, char** argv) {
         std::to_string(read.two_colour) + " of two (ink: the lower colour number); FLASH off");
     screen::Bytes bytes = read.scr;
     if (beta_file) bytes = betafile::wrap(betafile::build_header(name, 'C', 16384, screen::size), read.scr.data());
-    if (const std::string why = output::write_whole(output, bytes, {{whole.identity}, true}); !why.empty()) {
+    if (const std::string why = output::write_whole(output, bytes, {{whole.identity}, line.has("--force")});
+        !why.empty()) {
         say((output == "-" ? std::string("standard output") : output::shown(output)) + ": " + why);
         return exit_problem;
     }

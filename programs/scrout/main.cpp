@@ -29,6 +29,7 @@ constexpr std::string_view help_text =
     "  --scale N         each pixel as N x N pixels (1 to 16)\n"
     "  --border COLOUR   a border of that colour around the screen (0-7, or black, blue,\n"
     "                    red, magenta, green, cyan, yellow, white)\n"
+    "  --force           replace an existing OUTPUT\n"
     "  -h, --help        show this help\n"
     "  --version         show the version\n"
     "Exit status: 0 written, 1 a file that holds no screen or cannot be read or written, 2 a\n"
@@ -98,7 +99,7 @@ std::string where(const std::string& output) {
 
 int main(int argc, char** argv) {
     const platform::Arguments args = cli::start(argc, argv);
-    const cli::Parsed line = cli::parse(args, {"--flash", "--help", "--version"}, {"--scale", "--border"});
+    const cli::Parsed line = cli::parse(args, {"--flash", "--help", "--version", "--force"}, {"--scale", "--border"});
     if (cli::answered(program, line)) return 0;
     if (!line.error.empty()) return usage_error(line.error);
     if (line.operands.empty()) return usage_error("no input");
@@ -169,6 +170,10 @@ int main(int argc, char** argv) {
                 return usage_error("--flash writes two files: " + output::shown(name) +
                                    " is a symbolic link; name the file itself");
             }
+            if (!line.has("--force") && standing.ok() && standing.value.facts.kind == platform::FileKind::regular) {
+                say(output::shown(name) + ": exists already; --force replaces it");
+                return exit_problem;
+            }
             if (&name == &outputs[1])
                 second_was_free = standing.ok() && standing.value.facts.kind == platform::FileKind::missing;
         }
@@ -188,7 +193,7 @@ int main(int argc, char** argv) {
     for (std::size_t left = outputs.size(); left > 0; --left) {
         const std::size_t phase = left - 1;
         if (const std::string why =
-                output::write_whole(outputs[phase], pictures[phase].bytes, {{whole.identity}, true});
+                output::write_whole(outputs[phase], pictures[phase].bytes, {{whole.identity}, line.has("--force")});
             !why.empty()) {
             say(where(outputs[phase]) + ": " + why);
             if (phase == 0 && outputs.size() == 2) {
