@@ -136,7 +136,11 @@ const std::vector<Command>& commands() {
          "Changes a file's name (1 to 8 bytes) and, given .T, its type.\n",
          {cp866_option, file_words},
          {"--cp866"}},
-        {"label", "betadisk label IMAGE LABEL\n", "Sets a TRD's label (8 bytes at most).\n", {cp866_option}, {"--cp866"}},
+        {"label",
+         "betadisk label IMAGE LABEL\n",
+         "Sets a TRD's label (8 bytes at most).\n",
+         {cp866_option},
+         {"--cp866"}},
         {"move",
          "betadisk move IMAGE [--force]\n",
          "TR-DOS's MOVE: the files keep their order, deleted files go, and the free space becomes one\n"
