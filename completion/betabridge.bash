@@ -11,7 +11,7 @@ _betabridge_options() {
     basout) echo "--name --raw --program-length --utf8 --crlf --force --help -h --version --" ;;
     basin) echo "--name --autostart --labels --first-line --step --tap --raw --utf8 --force --help -h --version --" ;;
     scrout) echo "--flash --scale --border --force --help -h --version --" ;;
-    scrin) echo "--name --tolerance --nearest --fit --crop --force --help -h --version --" ;;
+    scrin) echo "--name --tolerance --nearest --fit --crop --background --quiet --force --help -h --version --" ;;
     esac
 }
 

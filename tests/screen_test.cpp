@@ -37,7 +37,14 @@ TEST(Screen, PaletteAndColourNames) {
     EXPECT_EQ(screen::colour_number("magenta"), 3);
     EXPECT_EQ(screen::colour_number("7"), 7);
     EXPECT_EQ(screen::colour_number("8"), -1);
-    EXPECT_EQ(screen::colour_number("Red"), -1);
+    EXPECT_EQ(screen::colour_number("Red"), 2);
+    EXPECT_EQ(screen::colour_number("BLUE"), 1);
+    EXPECT_EQ(screen::colour_number("rd"), -1);
+    // Another palette: its normal level in place of 0xD7, bright as bright.
+    const screen::Palette other = screen::palette_at(0xC0);
+    EXPECT_EQ(other[5], (Rgb{0, 0xC0, 0xC0}));
+    EXPECT_EQ(other[13], (Rgb{0, 0xFF, 0xFF}));
+    EXPECT_EQ(screen::palette_at(0xD7), p);
     EXPECT_EQ(screen::colour_name(6), "yellow");
 }
 
@@ -170,6 +177,66 @@ TEST(Screen, NearestKeepsTheMostPixelsAndCountsTheRest) {
     EXPECT_EQ(r.scr[5 * 256], 0x00);
     // Bright green (0,FF,0) is as far from blue as from red: the first of the two, blue.
     EXPECT_EQ(r.scr[7 * 256], 0x0F);
+
+    // A pixel near no colour but nearest to one the cell keeps is not counted: only pixels
+    // whose colour changes are.
+    const Picture off = picture_with(pal[7], [&](unsigned x, unsigned) { return x < 4 ? Rgb{0, 0, 0xB0} : pal[2]; });
+    const screen::Read snapped = screen::read(off, 16, true);
+    ASSERT_EQ(snapped.scr.size(), screen::size);
+    EXPECT_EQ(snapped.changed, 0u);
+    EXPECT_EQ(snapped.scr[6144], 2 << 3 | 1);
+}
+
+// A screen with every colour in both brightnesses, and cells of one colour.
+Bytes colourful_screen() {
+    Bytes scr(screen::size);
+    for (std::size_t i = 0; i < 6144; ++i) scr[i] = static_cast<std::uint8_t>(i * 37 >> 2);
+    for (std::size_t i = 6144; i < screen::size; ++i) scr[i] = static_cast<std::uint8_t>((i * 11) & 0x7F);
+    return scr;
+}
+
+// A picture drawn in another palette (ImageMagick's normal 0xC0) is read in that palette, to
+// the same bytes; one in scrout's palette stays in it.
+TEST(Screen, AnotherPaletteIsFoundAndReadInIt) {
+    const Bytes scr = colourful_screen();
+    const Picture ours = screen::render(scr, {});
+    Picture theirs = ours;
+    for (std::uint8_t& v : theirs.rgb) v = v == 0xD7 ? 0xC0 : v;
+    EXPECT_EQ(screen::level_of(ours, 16), 0xD7);
+    EXPECT_EQ(screen::level_of(theirs, 16), 0xC0);
+    const screen::Read expected = screen::read(ours, 16, false);
+    ASSERT_EQ(expected.scr.size(), screen::size);
+    EXPECT_EQ(screen::read(theirs, 16, false, screen::palette_at(0xC0)).scr, expected.scr);
+    EXPECT_FALSE(screen::read(theirs, 16, false).breaches.empty());
+    // A level a few values off (an emulator's rounding) is within the tolerance of it.
+    Picture near = ours;
+    for (std::uint8_t& v : near.rgb) v = v == 0xD7 ? 0xCD : v;
+    EXPECT_EQ(screen::level_of(near, 16), 0xD7);
+}
+
+// A picture as scrout draws one, scaled or with a border, gives its screen back; a block or a
+// border that is not of one colour does not.
+TEST(Screen, ScaleAndBorderAreFound) {
+    const Bytes scr = colourful_screen();
+    const Picture plain = screen::render(scr, {});
+    for (const screen::Look& look : {screen::Look{false, 1, 1}, screen::Look{false, 2, -1}, screen::Look{false, 3, 6},
+                                     screen::Look{false, 1, -1}}) {
+        const screen::Unframed u = screen::unframed(screen::render(scr, look));
+        ASSERT_TRUE(u.found) << look.scale << " " << look.border;
+        EXPECT_EQ(u.scale, look.scale);
+        EXPECT_EQ(u.border, look.border >= 0);
+        EXPECT_EQ(u.screen.rgb, plain.rgb) << look.scale << " " << look.border;
+        if (look.border >= 0) {
+            EXPECT_EQ(u.border_colour, screen::palette()[static_cast<unsigned>(look.border)]);
+        }
+    }
+    Picture blurred = screen::render(scr, {false, 2, -1});
+    blurred.rgb[(1 * blurred.width + 1) * 3] ^= 1;  // one pixel of a 2 x 2 block
+    EXPECT_FALSE(screen::unframed(blurred).found);
+    Picture spotted = screen::render(scr, {false, 1, 2});
+    spotted.rgb[(5 * spotted.width + 5) * 3] ^= 0x40;  // one pixel of the border
+    EXPECT_FALSE(screen::unframed(spotted).found);
+    EXPECT_FALSE(screen::unframed(Picture{300, 200, Bytes(300 * 200 * 3)}).found);
 }
 
 TEST(Screen, EveryAttributeComesBackWherePicturesDecideIt) {

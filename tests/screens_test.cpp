@@ -5,6 +5,9 @@
 
 #include <sys/stat.h>
 
+#include <zlib.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -126,6 +129,10 @@ TEST(Scrout, TakesTheScreenFromEveryContainer) {
         {{"disk.trd", "notes.C", "b.png"}, "not a screen: notes.C is 100 bytes long, not 6912"},
         {{"disk.trd", "gone.C", "b.png"}, "no file gone.C on it"},
         {{"disk.trd", "9", "b.png"}, "no file 9 on it"},
+        {{"disk.trd", "TITLE.C", "b.png"}, "no file TITLE.C on it (title.C differs only in case)"},
+        {{"tape.tap", "Title.C", "b.png"}, "(title.C differs only in case)"},
+        // The file's name forgotten: the output is taken for it, and the message says so.
+        {{"disk.trd", "b.png"}, "no file b.png on it; the file on it is named before the output"},
         {{"disk.trd"}, "a TRD image: name the file on it"},
         {{"short.scr", "b.png"}, "no screen: 6911 bytes, not 6912"},
         {{"notes.$C", "b.png"}, "not a screen: notes.C is 100 bytes long"},
@@ -166,13 +173,44 @@ TEST(Scrin, RoundTripsAndRefusesWithTheCells) {
     // A Beta-disk file for betadisk add: CODE 16384,6912 in 27 sectors.
     ASSERT_EQ(scrin(dir, {"made.png", "title.$C", "--name", "title"}).status, 0);
     EXPECT_EQ(read_file(dir / "title.$C"), beta_header("title", 'C', 16384, 6912, 27) + back);
-    // Scaled and bordered pictures come back with --fit and --crop.
-    ASSERT_EQ(scrout(dir, {"made.scr", "big.png", "--scale", "2"}).status, 0);
-    ASSERT_EQ(scrout(dir, {"made.scr", "framed.png", "--border", "red"}).status, 0);
-    ASSERT_EQ(scrin(dir, {"big.png", "fit.scr", "--fit"}).status, 0);
-    ASSERT_EQ(scrin(dir, {"framed.png", "crop.scr", "--crop"}).status, 0);
-    EXPECT_EQ(read_file(dir / "fit.scr"), back);
-    EXPECT_EQ(read_file(dir / "crop.scr"), back);
+    // What the picture left to the fixed form is said after the screen is written, and --quiet
+    // keeps it to itself.
+    const Outcome quiet = scrin(dir, {"made.png", "quiet.scr", "--quiet"});
+    EXPECT_EQ(quiet.status, 0);
+    EXPECT_EQ(quiet.err, "");
+    EXPECT_EQ(read_file(dir / "quiet.scr"), back);
+    // scrout's pictures at a scale and with a border (its colour named in any case) come back as
+    // they are, --fit and --crop or not; the largest it draws too.
+    const std::vector<std::vector<std::string>> looks = {{"--scale", "2"},
+                                                         {"--border", "Red"},
+                                                         {"--scale", "3", "--border", "BLUE"},
+                                                         {"--scale", "2", "--border", "1"},
+                                                         {"--scale", "16", "--border", "white"}};
+    for (const auto& look : looks) {
+        std::vector<std::string> drawn{"made.scr", "drawn.png", "--force"};
+        drawn.insert(drawn.end(), look.begin(), look.end());
+        ASSERT_EQ(scrout(dir, drawn).status, 0) << look[1];
+        for (const char* option : {"--quiet", "--fit", "--crop"}) {
+            const Outcome read = scrin(dir, {"drawn.png", "drawn.scr", "--force", option});
+            ASSERT_EQ(read.status, 0) << look[1] << " " << option << ": " << read.err;
+            EXPECT_EQ(read_file(dir / "drawn.scr"), back) << look[1] << " " << option;
+            if (std::string(option) != "--quiet") {
+                EXPECT_NE(read.err.find("read as scrout draws a screen"), std::string::npos) << read.err;
+            }
+        }
+    }
+    // A larger picture that is no scaled screen: --crop cuts its middle and says so.
+    Png wide{300, 200, Bytes(300 * 200 * 3)};
+    const Png made_png = png_of(read_file(dir / "made.png"));
+    for (unsigned y = 0; y < 192; ++y) {
+        std::copy_n(made_png.rgb.begin() + y * 256 * 3, 256 * 3, wide.rgb.begin() + ((y + 4) * 300 + 22) * 3);
+    }
+    wide.rgb[0] = 0x11;
+    write_file(dir / "wide.png", file_of(wide));
+    const Outcome cut = scrin(dir, {"wide.png", "cut.scr", "--crop"});
+    ASSERT_EQ(cut.status, 0) << cut.err;
+    EXPECT_NE(cut.err.find("the 256 x 192 at the middle of 300 x 200 pixels taken"), std::string::npos) << cut.err;
+    EXPECT_EQ(read_file(dir / "cut.scr"), back);
 
     // Three colours in cell (2,1), a colour off the palette in cell (31,23).
     Png bad = png_of(read_file(dir / "made.png"));
@@ -187,6 +225,9 @@ TEST(Scrin, RoundTripsAndRefusesWithTheCells) {
     bad.rgb[off + 1] = 0x80;
     bad.rgb[off + 2] = 0x80;
     write_file(dir / "bad.png", file_of(bad));
+    Png one_bad = png_of(read_file(dir / "made.png"));
+    one_bad.rgb[off] = 0x80;
+    write_file(dir / "one-bad.png", file_of(one_bad));
     Png small{100, 50, Bytes(100 * 50 * 3)};
     write_file(dir / "small.png", file_of(small));
     write_file(dir / "text.png", bytes_of("not a picture"));
@@ -200,6 +241,8 @@ TEST(Scrin, RoundTripsAndRefusesWithTheCells) {
         {{"bad.png", "out.scr"}, "cell 31,23 (pixels 248,184 to 255,191): pixel (250,191) is #808080"},
         {{"small.png", "out.scr"}, "100 x 50 pixels, not a screen's 256 x 192"},
         {{"small.png", "out.scr", "--crop"}, "100 x 50 pixels, smaller than the 256 x 192"},
+        {{"wide.png", "out.scr"}, "300 x 200 pixels, not a screen's 256 x 192 nor scrout's picture"},
+        {{"one-bad.png", "out.scr"}, "1 cell breaks the rule"},
         {{"text.png", "out.scr"}, "not a PNG"},
         {{"gone.png", "out.scr"}, "cannot open"},
         // Known by its first bytes, before the rest is read: an endless source ends at once.
@@ -209,6 +252,7 @@ TEST(Scrin, RoundTripsAndRefusesWithTheCells) {
         const Outcome out = scrin(dir, r.args);
         EXPECT_EQ(out.status, 1) << r.says;
         EXPECT_NE(out.err.find(r.says), std::string::npos) << out.err;
+        EXPECT_EQ(out.err.find("fixed form"), std::string::npos) << out.err;
         EXPECT_FALSE(exists(dir / "out.scr")) << r.says;
     }
     // With --nearest the two bad cells take their nearest colours, and the count is said.
@@ -219,6 +263,71 @@ TEST(Scrin, RoundTripsAndRefusesWithTheCells) {
     EXPECT_EQ(scrin(dir, {"made.png", "x.scr", "--fit", "--crop"}).status, 2);
     EXPECT_EQ(scrin(dir, {"made.png", "x.scr", "--name", "ninebytes"}).status, 2);
     EXPECT_FALSE(exists(dir / "x.scr"));
+}
+
+// A PNG chunk: its length, type, data and CRC.
+Bytes chunk(const char* type, const Bytes& data) {
+    Bytes c{static_cast<std::uint8_t>(data.size() >> 24), static_cast<std::uint8_t>(data.size() >> 16),
+            static_cast<std::uint8_t>(data.size() >> 8), static_cast<std::uint8_t>(data.size())};
+    c.insert(c.end(), type, type + 4);
+    c.insert(c.end(), data.begin(), data.end());
+    const std::uint32_t crc =
+        static_cast<std::uint32_t>(::crc32(::crc32(0, reinterpret_cast<const Bytef*>(type), 4), data.data(),
+                                           static_cast<uInt>(data.size())));
+    for (const unsigned shift : {24u, 16u, 8u, 0u}) c.push_back(static_cast<std::uint8_t>(crc >> shift));
+    return c;
+}
+
+// A picture's gamma is not applied: the values stored are its colours, whatever gAMA says.
+// A transparent pixel is refused unless --background says what stands behind it.
+TEST(Scrin, GammaIsIgnoredAndTransparencyNeedsABackground) {
+    TempDir dir;
+    Bytes scr = made_screen();
+    for (std::size_t i = 6144; i < 6912; ++i) scr[i] &= 0x7F;
+    write_file(dir / "made.scr", scr);
+    ASSERT_EQ(scrout(dir, {"made.scr", "made.png"}).status, 0);
+    ASSERT_EQ(scrin(dir, {"made.png", "plain.scr"}).status, 0);
+    // As RGB: libpng would apply a gamma to RGB pixels, where scrout writes a palette.
+    const Bytes png = file_of(png_of(read_file(dir / "made.png")));
+    for (const std::uint32_t gamma : {45455u, 100000u, 220000u}) {  // 1/2.2, 1.0, 2.2
+        Bytes with = Bytes(png.begin(), png.begin() + 33) +
+                     chunk("gAMA", {static_cast<std::uint8_t>(gamma >> 24), static_cast<std::uint8_t>(gamma >> 16),
+                                    static_cast<std::uint8_t>(gamma >> 8), static_cast<std::uint8_t>(gamma)}) +
+                     Bytes(png.begin() + 33, png.end());
+        write_file(dir / "gamma.png", with);
+        const Outcome read = scrin(dir, {"gamma.png", "gamma.scr", "--force"});
+        ASSERT_EQ(read.status, 0) << gamma << ": " << read.err;
+        EXPECT_EQ(read_file(dir / "gamma.scr"), read_file(dir / "plain.scr")) << gamma;
+    }
+    // The same picture with one pixel of cell (0,0) transparent, one half so.
+    const Png picture = png_of(png);
+    Bytes rgba;
+    for (std::size_t p = 0; p < std::size_t{256} * 192; ++p) {
+        rgba.insert(rgba.end(), picture.rgb.begin() + static_cast<long>(p * 3),
+                    picture.rgb.begin() + static_cast<long>(p * 3 + 3));
+        rgba.push_back(p == 0 ? 0 : p == 1 ? 128 : 255);
+    }
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = 256;
+    image.height = 192;
+    image.format = PNG_FORMAT_RGBA;
+    png_alloc_size_t size = 0;
+    ASSERT_NE(png_image_write_to_memory(&image, nullptr, &size, 0, rgba.data(), 0, nullptr), 0);
+    Bytes alpha(size);
+    ASSERT_NE(png_image_write_to_memory(&image, alpha.data(), &size, 0, rgba.data(), 0, nullptr), 0);
+    alpha.resize(size);
+    write_file(dir / "alpha.png", alpha);
+    const Outcome refused = scrin(dir, {"alpha.png", "alpha.scr"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("2 pixels transparent or partly so"), std::string::npos) << refused.err;
+    EXPECT_FALSE(exists(dir / "alpha.scr"));
+    // Put on black, the colour of cell (0,0)'s ink and paper, the picture is the one it was.
+    ASSERT_EQ(scr[6144], 0);
+    const Outcome put = scrin(dir, {"alpha.png", "alpha.scr", "--background", "black"});
+    ASSERT_EQ(put.status, 0) << put.err;
+    EXPECT_EQ(read_file(dir / "alpha.scr"), read_file(dir / "plain.scr"));
+    EXPECT_EQ(scrin(dir, {"alpha.png", "x.scr", "--background", "grey"}).status, 2);
 }
 
 // --flash writes both phases or neither: a phase whose name is a folder leaves no file of the
@@ -283,6 +392,12 @@ TEST(Scrout, MatchesImageMagick) {
     }
     EXPECT_GT(compared, 40000u);
     EXPECT_EQ(differ, 0u);
+    // ImageMagick's picture, in its palette, is read in that palette to the bytes scrout's gives.
+    ASSERT_EQ(scrin(dir, {"ours.png", "ours.scr"}).status, 0);
+    const Outcome read = scrin(dir, {"theirs.png", "theirs.scr"});
+    ASSERT_EQ(read.status, 0) << read.err;
+    EXPECT_NE(read.err.find("a palette whose normal colours are 0xC0"), std::string::npos) << read.err;
+    EXPECT_EQ(read_file(dir / "theirs.scr"), read_file(dir / "ours.scr"));
 }
 
 }  // namespace

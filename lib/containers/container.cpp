@@ -1031,7 +1031,19 @@ Named named_file(const Bytes& bytes, Kind kind, std::string_view name) {
     if (!name.empty() && name.size() <= 3 && name.find_first_not_of("0123456789") == std::string_view::npos) {
         number = static_cast<std::size_t>(std::stoul(std::string(name)));
     }
-    const std::string none = "no file " + trdos::shown(name) + " on it";
+    std::string none = "no file " + trdos::shown(name) + " on it";
+    // A name that matches only when case is ignored is suggested.
+    const auto folded = [](std::string text) {
+        for (char& c : text) {
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        }
+        return text;
+    };
+    const auto suggest = [&](const Entry& e) {
+        if (!e.deleted() && folded(e.display_name()) == folded(std::string(name)) && none.back() != ')') {
+            none += " (" + trdos::shown(e.display_name()) + " differs only in case)";
+        }
+    };
     if (kind == Kind::tape) {
         const Held held = held_files(bytes, kind, false);
         if (!held.refusal.empty()) return {{}, {}, held.refusal};
@@ -1041,6 +1053,7 @@ Named named_file(const Bytes& bytes, Kind kind, std::string_view name) {
         for (std::size_t i = 0; i < held.files.size(); ++i) {
             if (number != 0 && held.numbers[i] == number) return {held.files[i].entry, held.files[i].sectors, {}};
         }
+        for (const auto& f : held.files) suggest(f.entry);
         return {{}, {}, none};
     }
     std::size_t index = find_file(bytes, kind, wanted);
@@ -1049,7 +1062,10 @@ Named named_file(const Bytes& bytes, Kind kind, std::string_view name) {
     if (index == no_file && number > 0 && number <= entries.size() && !entries[number - 1].deleted()) {
         index = number - 1;
     }
-    if (index == no_file) return {{}, {}, none};
+    if (index == no_file) {
+        for (const Entry& e : entries) suggest(e);
+        return {{}, {}, none};
+    }
     Data data = file_data(bytes, kind, index);
     if (!data.error.empty()) return {{}, {}, data.error};
     // A disk may hold two live files of one name: the first is taken, and the others are said.

@@ -28,6 +28,26 @@ bool indexed(const screen::Picture& picture, std::vector<std::uint8_t>& colours,
     return true;
 }
 
+// The file without its gAMA chunks, so that libpng takes the stored values as they are. A
+// chunk is its 4-byte length, its 4-byte type, its data and a 4-byte CRC; what does not walk
+// so is left whole for libpng to refuse.
+Bytes without_gamma(const Bytes& file) {
+    Bytes kept(file.begin(), file.begin() + static_cast<long>(signature.size()));
+    std::size_t at = signature.size();
+    while (at + 12 <= file.size()) {
+        const std::uint64_t length = std::uint64_t{file[at]} << 24 | std::uint64_t{file[at + 1]} << 16 |
+                                     std::uint64_t{file[at + 2]} << 8 | file[at + 3];
+        if (length > file.size() - at - 12) break;
+        const std::size_t end = at + 12 + static_cast<std::size_t>(length);
+        if (std::memcmp(file.data() + at + 4, "gAMA", 4) != 0) {
+            kept.insert(kept.end(), file.begin() + static_cast<long>(at), file.begin() + static_cast<long>(end));
+        }
+        at = end;
+    }
+    kept.insert(kept.end(), file.begin() + static_cast<long>(at), file.end());
+    return kept;
+}
+
 }  // namespace
 
 Written write(const screen::Picture& picture) {
@@ -64,12 +84,14 @@ Written write(const screen::Picture& picture) {
     return written;
 }
 
-Decoded read(const Bytes& file) {
+Decoded read(const Bytes& file_as_given, screen::Rgb background) {
     Decoded decoded;
-    if (file.size() < signature.size() || !std::equal(signature.begin(), signature.end(), file.begin())) {
+    if (file_as_given.size() < signature.size() ||
+        !std::equal(signature.begin(), signature.end(), file_as_given.begin())) {
         decoded.error = "not a PNG";
         return decoded;
     }
+    const Bytes file = without_gamma(file_as_given);
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     if (png_image_begin_read_from_memory(&image, file.data(), file.size()) == 0) {
@@ -83,14 +105,26 @@ Decoded read(const Bytes& file) {
         png_image_free(&image);
         return decoded;
     }
-    image.format = PNG_FORMAT_RGB;
+    // Read with its alpha, which is then laid on the background here, each pixel counted that
+    // is not wholly opaque.
+    image.format = PNG_FORMAT_RGBA;
+    Bytes rgba(PNG_IMAGE_SIZE(image));
+    if (png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr) == 0) {
+        decoded.error = std::string("a damaged PNG: ") + image.message;
+        png_image_free(&image);
+        return decoded;
+    }
     decoded.picture.width = image.width;
     decoded.picture.height = image.height;
-    decoded.picture.rgb.resize(PNG_IMAGE_SIZE(image));
-    const png_color black{0, 0, 0};
-    if (png_image_finish_read(&image, &black, decoded.picture.rgb.data(), 0, nullptr) == 0) {
-        decoded.error = std::string("a damaged PNG: ") + image.message;
-        decoded.picture = {};
+    decoded.picture.rgb.resize(std::size_t{image.width} * image.height * 3);
+    const std::uint8_t under[3] = {background.r, background.g, background.b};
+    for (std::size_t p = 0, pixels = std::size_t{image.width} * image.height; p < pixels; ++p) {
+        const unsigned alpha = rgba[p * 4 + 3];
+        if (alpha != 255) ++decoded.transparent;
+        for (unsigned c = 0; c < 3; ++c) {
+            decoded.picture.rgb[p * 3 + c] =
+                static_cast<std::uint8_t>((rgba[p * 4 + c] * alpha + under[c] * (255 - alpha) + 127) / 255);
+        }
     }
     png_image_free(&image);
     return decoded;

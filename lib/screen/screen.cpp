@@ -29,13 +29,23 @@ unsigned squared_distance(const Rgb& a, const Rgb& b) {
 // The palette entry (0-15) a pixel is within `tolerance` of, black counted as 0; -1 for none.
 // The tolerance is below half the step between a normal and a bright level, so at most one
 // entry is that near.
-int matched(const Rgb& p, unsigned tolerance) {
-    const auto& colours = palette();
+int matched(const Rgb& p, unsigned tolerance, const Palette& colours) {
     for (unsigned c = 0; c < 16; ++c) {
         if (c == 8) continue;  // bright black is black
         if (channel_distance(p, colours[c]) <= tolerance) return static_cast<int>(c);
     }
     return -1;
+}
+
+// The palette entry nearest to a pixel (black as 0).
+int nearest_entry(const Rgb& p, const Palette& colours) {
+    int best = 0;
+    for (unsigned c = 1; c < 16; ++c) {
+        if (c == 8) continue;
+        if (squared_distance(p, colours[c]) < squared_distance(p, colours[static_cast<unsigned>(best)]))
+            best = static_cast<int>(c);
+    }
+    return best;
 }
 
 std::string hex(const Rgb& p) {
@@ -83,24 +93,94 @@ Picture black_screen() { return {width, height, Bytes(std::size_t{width} * heigh
 
 }  // namespace
 
+Palette palette_at(std::uint8_t normal) {
+    Palette made{};
+    for (unsigned c = 0; c < 16; ++c) {
+        const std::uint8_t on = c >= 8 ? 0xFF : normal;
+        made[c] = {(c & 2) != 0 ? on : std::uint8_t{0}, (c & 4) != 0 ? on : std::uint8_t{0},
+                   (c & 1) != 0 ? on : std::uint8_t{0}};
+    }
+    return made;
+}
+
 const std::array<Rgb, 16>& palette() {
-    static const std::array<Rgb, 16> colours = [] {
-        std::array<Rgb, 16> made{};
-        for (unsigned c = 0; c < 16; ++c) {
-            const std::uint8_t on = c >= 8 ? 0xFF : 0xD7;
-            made[c] = {(c & 2) != 0 ? on : std::uint8_t{0}, (c & 4) != 0 ? on : std::uint8_t{0},
-                       (c & 1) != 0 ? on : std::uint8_t{0}};
-        }
-        return made;
-    }();
+    static const Palette colours = palette_at(normal_level);
     return colours;
+}
+
+std::uint8_t level_of(const Picture& picture, unsigned tolerance) {
+    // The most common channel value that could be a normal level is the one candidate.
+    std::array<std::size_t, 256> seen{};
+    for (const std::uint8_t v : picture.rgb) ++seen[v];
+    constexpr unsigned lowest = 0x80, highest = 0xE8;
+    unsigned candidate = normal_level;
+    for (unsigned v = lowest; v <= highest; ++v) {
+        if (seen[v] > seen[candidate]) candidate = v;
+    }
+    if (candidate == normal_level) return normal_level;
+    const Palette ours = palette(), theirs = palette_at(static_cast<std::uint8_t>(candidate));
+    std::size_t ours_matched = 0, theirs_matched = 0;
+    for (std::size_t i = 0; i + 2 < picture.rgb.size(); i += 3) {
+        const Rgb p{picture.rgb[i], picture.rgb[i + 1], picture.rgb[i + 2]};
+        ours_matched += matched(p, tolerance, ours) >= 0;
+        theirs_matched += matched(p, tolerance, theirs) >= 0;
+    }
+    return theirs_matched > ours_matched ? static_cast<std::uint8_t>(candidate) : normal_level;
+}
+
+Unframed unframed(const Picture& picture) {
+    Unframed u;
+    for (const bool border : {false, true}) {
+        const unsigned across = width + (border ? 2 * border_across : 0);
+        const unsigned down = height + (border ? 2 * border_down : 0);
+        if (picture.width == 0 || picture.width % across != 0 || picture.height != picture.width / across * down)
+            continue;
+        const unsigned scale = picture.width / across;
+        // Every scale x scale block is of one colour, and the border is of one colour.
+        const Rgb corner = picture.at(0, 0);
+        bool holds = true;
+        for (unsigned y = 0; y < picture.height && holds; ++y) {
+            for (unsigned x = 0; x < picture.width && holds; ++x) {
+                const Rgb p = picture.at(x, y);
+                holds = p == picture.at(x - x % scale, y - y % scale);
+                const unsigned bx = x / scale, by = y / scale;
+                const bool outside = border && (bx < border_across || bx >= border_across + width || by < border_down ||
+                                                by >= border_down + height);
+                if (outside) holds = holds && p == corner;
+            }
+        }
+        if (!holds) continue;
+        u.found = true;
+        u.scale = scale;
+        u.border = border;
+        u.border_colour = corner;
+        u.screen = black_screen();
+        const unsigned left = border ? border_across : 0, top = border ? border_down : 0;
+        for (unsigned y = 0; y < height; ++y) {
+            for (unsigned x = 0; x < width; ++x) {
+                const Rgb p = picture.at((left + x) * scale, (top + y) * scale);
+                const std::size_t i = (std::size_t{y} * width + x) * 3;
+                u.screen.rgb[i] = p.r;
+                u.screen.rgb[i + 1] = p.g;
+                u.screen.rgb[i + 2] = p.b;
+            }
+        }
+        return u;
+    }
+    return u;
 }
 
 std::string_view colour_name(unsigned colour) { return colour < 8 ? names[colour] : std::string_view{}; }
 
 int colour_number(std::string_view text) {
+    // A name in any case: Blue, BLUE and blue are one colour.
+    std::string folded(text);
+    for (char& ch : folded) {
+        if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+    }
     for (unsigned c = 0; c < 8; ++c) {
-        if (text == names[c] || (text.size() == 1 && text[0] == static_cast<char>('0' + c))) return static_cast<int>(c);
+        if (folded == names[c] || (text.size() == 1 && text[0] == static_cast<char>('0' + c)))
+            return static_cast<int>(c);
     }
     return -1;
 }
@@ -148,17 +228,19 @@ bool flashes(const Bytes& scr) {
     return false;
 }
 
-Read read(const Picture& picture, unsigned tolerance, bool nearest) {
+Read read(const Picture& picture, unsigned tolerance, bool nearest, const Palette& colours) {
     Read result;
     Bytes scr(size);
-    const auto& colours = palette();
     for (unsigned row = 0; row < rows; ++row) {
         for (unsigned column = 0; column < columns; ++column) {
             std::array<Rgb, 64> pixels{};
             std::array<int, 64> found{};
+            std::array<int, 64> nearest_found{};
             for (unsigned i = 0; i < 64; ++i) {
                 pixels[i] = picture.at(column * 8 + i % 8, row * 8 + i / 8);
-                found[i] = matched(pixels[i], tolerance);
+                found[i] = matched(pixels[i], tolerance, colours);
+                // A pixel near no colour counts as the one it is nearest to, for --nearest.
+                nearest_found[i] = found[i] >= 0 ? found[i] : nearest_entry(pixels[i], colours);
             }
             // What breaks the rule: a pixel of no colour, more than two colours, two brightnesses.
             std::string why;
@@ -198,7 +280,7 @@ Read read(const Picture& picture, unsigned tolerance, bool nearest) {
                             std::size_t changed = 0;
                             std::uint64_t distance = 0;
                             for (unsigned p = 0; p < 64; ++p) {
-                                const int f = found[p];
+                                const int f = nearest_found[p];
                                 const bool kept =
                                     f >= 0 &&
                                     ((static_cast<unsigned>(f) & 7) == i || (static_cast<unsigned>(f) & 7) == j) &&

@@ -43,9 +43,14 @@ struct Rgb {
 // white; bit 0 blue, bit 1 red, bit 2 green), 8-15 the same bright. A channel that is on is
 // 0xD7 in a normal colour and 0xFF in a bright one; black is black in both.
 [[nodiscard]] const std::array<Rgb, 16>& palette();
+using Palette = std::array<Rgb, 16>;
+// The palette whose normal channel is `normal` (scrout's is 0xD7; ImageMagick's reader and
+// several emulators use 0xC0), its bright one 0xFF.
+[[nodiscard]] Palette palette_at(std::uint8_t normal);
+inline constexpr std::uint8_t normal_level = 0xD7;
 // "black", "blue", ... "white" for 0-7.
 [[nodiscard]] std::string_view colour_name(unsigned colour);
-// A colour's number from its name or digit (0-7), or -1.
+// A colour's number from its name (in any case) or digit (0-7), or -1.
 [[nodiscard]] int colour_number(std::string_view text);
 
 struct Picture {
@@ -95,7 +100,25 @@ struct Read {
     std::size_t one_colour = 0;     // cells whose ink the picture does not show
     std::size_t two_colour = 0;     // cells where which colour is ink was chosen
 };
-[[nodiscard]] Read read(const Picture& picture, unsigned tolerance, bool nearest);
+// A pixel that is within `tolerance` of no colour of the palette but nearest to one of the
+// two a cell takes is not counted as changed by `nearest`: only a pixel whose colour changes is.
+[[nodiscard]] Read read(const Picture& picture, unsigned tolerance, bool nearest, const Palette& colours = palette());
+
+// The normal level of the palette a picture is drawn in: scrout's, unless a palette of another
+// normal level (0x80 to 0xE8, its bright level 0xFF) takes more of its pixels within
+// `tolerance`, as a picture drawn by another program does.
+[[nodiscard]] std::uint8_t level_of(const Picture& picture, unsigned tolerance);
+
+// A picture as scrout draws a screen at a whole scale, with a border or without: each scale x
+// scale block one colour, and a border (32 x 24 pixels a side at scale 1) of one colour.
+struct Unframed {
+    bool found = false;
+    unsigned scale = 1;
+    bool border = false;
+    Rgb border_colour;
+    Picture screen;  // 256 x 192
+};
+[[nodiscard]] Unframed unframed(const Picture& picture);
 
 // The picture scaled to 256 x 192 (each new pixel the mean of the old pixels it covers), and
 // the 256 x 192 at its middle (a picture with scrout's border gives the screen back).

@@ -109,9 +109,17 @@ Found program_of(const cli::Parsed& line, const basic::Bytes& bytes, const std::
         return found;
     }
     if (r.kind == containers::Kind::disk || r.kind == containers::Kind::scl) {
+        const bool output_missing = line.operands.size() == 2;
         if (file.empty()) return {{}, "a disk image: name the file on it (basout IMAGE NAME.B)"};
         const containers::Named named = containers::named_file(bytes, r.kind, file);
-        if (!named.error.empty()) return {{}, named.error};
+        if (!named.error.empty()) {
+            // One word after an image: a file on it that is not there may be the output, the
+            // file's name forgotten.
+            if (output_missing && named.error.rfind("no file ", 0) == 0) {
+                return {{}, named.error + "; the file on it is named before the output (basout IMAGE NAME.B OUTPUT)"};
+            }
+            return {{}, named.error};
+        }
         if (!named.warning.empty()) say(output::shown(input) + ": " + named.warning);
         return from_entry(named.entry, named.sectors);
     }

@@ -317,6 +317,8 @@ int map(const Words& w) {
     const disk::Held held = containers::hold(std::move(loaded.bytes));
     const Bytes& bytes = *held;
     const Recognition r = recognise(bytes, name);
+    // A file that nothing reads gets the reasons list gives, each reading's own.
+    if (r.kind == Kind::unknown) return refuse(typed(name) + ": " + r.why);
     if (r.kind != Kind::disk) {
         return refuse(typed(name) + ": a map is of a disk image's sectors, and this is " + with_article(kind_name(r)));
     }

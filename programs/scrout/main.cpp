@@ -57,7 +57,8 @@ Found from_entry(const trdos::Entry& e, const trdos::Bytes& sectors) {
     return {screen::Bytes(sectors.begin(), sectors.begin() + static_cast<long>(screen::size)), {}};
 }
 
-Found screen_of(const screen::Bytes& bytes, const std::string& input, const std::string& file) {
+// `output_missing`: one word after the input, taken for the file on it.
+Found screen_of(const screen::Bytes& bytes, const std::string& input, const std::string& file, bool output_missing) {
     // Exactly a screen's bytes, and no file named on it: the screen itself (a TRD of 27
     // sectors would be as long, but holds no disk anyone made).
     if (bytes.size() == screen::size && file.empty()) return {bytes, {}};
@@ -74,7 +75,14 @@ Found screen_of(const screen::Bytes& bytes, const std::string& input, const std:
                     containers::with_article(containers::kind_name(r)) + ": name the file on it (scrout INPUT NAME.C)"};
         }
         const containers::Named named = containers::named_file(bytes, r.kind, file);
-        if (!named.error.empty()) return {{}, named.error};
+        if (!named.error.empty()) {
+            // One word after an image: a file on it that is not there may be the output, the
+            // file's name forgotten.
+            if (output_missing && named.error.rfind("no file ", 0) == 0) {
+                return {{}, named.error + "; the file on it is named before the output (scrout INPUT NAME.C OUTPUT)"};
+            }
+            return {{}, named.error};
+        }
         if (!named.warning.empty()) say(output::shown(input) + ": " + named.warning);
         return from_entry(named.entry, named.sectors);
     }
@@ -146,7 +154,7 @@ int main(int argc, char** argv) {
         say("standard output is a terminal: name an output file, or redirect it (a PNG is binary)");
         return exit_problem;
     }
-    const Found found = screen_of(whole.bytes, input, file);
+    const Found found = screen_of(whole.bytes, input, file, line.operands.size() == 2);
     if (!found.error.empty()) {
         say(output::shown(input) + ": " + found.error);
         return exit_problem;
