@@ -40,7 +40,7 @@ constexpr std::string_view help_text =
     "  -h, --help          show this help\n"
     "  --version           show the version\n"
     "Each 8 x 8 cell must show at most two colours of one brightness. A picture that scrout drew\n"
-    "with --scale or --border is read back as it is; one in another Spectrum palette too.\n"
+    "at a scale or with a border is read back as it is; one in another Spectrum palette too.\n"
     "Exit status: 0 written, 1 a picture that is no screen (the message names the cells) or a\n"
     "file that cannot be read or written, 2 a usage error.\n"
     "See the manual page: man scrin\n";
