@@ -77,7 +77,8 @@ TEST(BetadiskSafety, NoOutputIsAnInput) {
     EXPECT_EQ(bytes_of(piped.out), hello.hobeta());
 }
 
-// A listing that does not reach standard output is a failure, whatever stands there.
+// A listing that does not reach standard output is a failure, whatever stands there; said,
+// but for a reader that has gone.
 TEST(BetadiskSafety, WriteErrorsOnStandardOutputAreFailures) {
     TempDir dir;
     Bytes damaged = trd_with({hello});
@@ -89,6 +90,7 @@ TEST(BetadiskSafety, WriteErrorsOnStandardOutputAreFailures) {
     struct Way {
         const char* label;
         RunOptions options;
+        bool quiet = false;  // a reader that has gone ends it quietly, as the signal would
     };
     std::vector<Way> ways;
     if (!windows_programs) {
@@ -98,7 +100,7 @@ TEST(BetadiskSafety, WriteErrorsOnStandardOutputAreFailures) {
     }
     RunOptions broken;
     broken.broken_pipes = {1};
-    ways.push_back({"a pipe whose reader has gone", broken});
+    ways.push_back({"a pipe whose reader has gone", broken, true});
     RunOptions closed;
     closed.closed = {1};
     ways.push_back({"closed", closed});
@@ -108,7 +110,8 @@ TEST(BetadiskSafety, WriteErrorsOnStandardOutputAreFailures) {
             write_file(dir / "r.trd", damaged);
             const Outcome result = betadisk(dir, args, way.options);
             EXPECT_EQ(result.status, 1) << way.label << " " << args[0] << " " << args[1];
-            EXPECT_TRUE(has(result.err, "standard output: cannot write")) << way.label << " " << args[1] << result.err;
+            EXPECT_EQ(has(result.err, "standard output: cannot write"), !way.quiet)
+                << way.label << " " << args[1] << result.err;
         }
     }
 }

@@ -1469,37 +1469,43 @@ Bytes map_disk() {
 
 }  // namespace
 
-// The map as text: a character a sector by cylinder and side, the legend naming each entry.
+// The map as text: two characters a sector by cylinder and side, the legend naming each entry.
 TEST(Betadisk, MapShowsWhereEverythingLies) {
     TempDir dir;
     write_file(dir / "d.trd", map_disk());
     const Outcome text = betadisk(dir, {"map", "d.trd"});
     ASSERT_EQ(text.status, 0) << text.err;
+    // Free as list counts them and blank in all, each said; a cell two characters, a deleted
+    // file's marked.
     const std::string expected_start =
-        "d.trd: label \"MAP     \", 80 cylinders, 2 sides, 3 catalogue entries, 2544 sectors free, 1 of data that no "
-        "file holds\n"
-        "cyl   side 0            side 1\n"
-        "      0123456789ABCDEF  0123456789ABCDEF\n"
-        "   0  ########*.......  AABCCC..........\n"
-        "   1  ................  ................\n";
+        "d.trd: label \"MAP     \", 80 cylinders, 2 sides, 3 catalogue entries, 2538 sectors free as list counts "
+        "them (2544 sectors of zeros that no file holds, track 0's unused ones among them), 1 of data that no file "
+        "holds\n"
+        "cyl   side 0                            side 1\n"
+        "      0 1 2 3 4 5 6 7 8 9 A B C D E F   0 1 2 3 4 5 6 7 8 9 A B C D E F\n"
+        "   0  ################**..............  AAAAB-CCCCCC....................\n"
+        "   1  ................................  ................................\n";
     EXPECT_EQ(text.out.substr(0, nl(expected_start).size()), nl(expected_start));
-    EXPECT_NE(text.out.find(nl("  20  ...!............  ................\n")), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find(nl("  20  ......!!........................  ................................\n")),
+              std::string::npos)
+        << text.out;
     const std::string legend =
-        "  #  the catalogue (track 0 sectors 0 to 7)\n"
-        "  *  the disk information (track 0 sector 8)\n"
-        "  A  hello.C  track 1 sector 0, 2 sectors\n"
-        "  B  \\x01oot.B  track 1 sector 2, 1 sector, deleted\n"
-        "  C  x.C  track 1 sector 3, 3 sectors\n"
-        "  .  free: 2544 sectors of zeros\n"
-        "  !  data that no file holds: 1 sector, not all zeros\n";
+        "  ##  the catalogue (track 0 sectors 0 to 7)\n"
+        "  **  the disk information (track 0 sector 8)\n"
+        "  AA  hello.C  track 1 sector 0, 2 sectors\n"
+        "  B-  \\x01oot.B  track 1 sector 2, 1 sector, deleted\n"
+        "  CC  x.C  track 1 sector 3, 3 sectors\n"
+        "  ..  2544 sectors of zeros that no file holds\n"
+        "  !!  data that no file holds: 1 sector, not all zeros\n";
     EXPECT_NE(text.out.find(nl(legend)), std::string::npos) << text.out;
     EXPECT_EQ(text.out.find('\x1b'), std::string::npos);
 
     // The SVG: each sector's title says what it is.
     ASSERT_EQ(betadisk(dir, {"map", "d.trd", "-o", "map.svg"}).status, 0);
     const std::string svg = text_of(read_file(dir / "map.svg"));
-    for (const char* title : {"<title>track 1 (cylinder 0 side 1) sector 1: hello.C, bytes 256 to 511 of its sectors",
-                              "<title>track 1 (cylinder 0 side 1) sector 2: \\x01oot.B (deleted), bytes 0 to 255",
+    for (const char* title : {"<title>track 1 (cylinder 0 side 1) sector 1: entry 1, hello.C, bytes 256 to 511 of its "
+                              "sectors",
+                              "<title>track 1 (cylinder 0 side 1) sector 2: entry 2, \\x01oot.B (deleted), bytes 0 to 255",
                               "<title>track 40 (cylinder 20 side 0) sector 3: data that no file holds",
                               "<title>track 0 (cylinder 0 side 0) sector 8: the disk information</title>",
                               "<title>track 159 (cylinder 79 side 1) sector 15: free (all zeros)</title>"}) {
@@ -1516,9 +1522,81 @@ TEST(Betadisk, MapShowsWhereEverythingLies) {
     write_file(dir / "game.fdi", fdi_of(2, tracks));
     const Outcome odd = betadisk(dir, {"map", "game.fdi"});
     ASSERT_EQ(odd.status, 0) << odd.err;
-    EXPECT_NE(odd.out.find(nl("   1  ................  ~~~~~~~~~~~~~~~~\n")), std::string::npos) << odd.out;
-    EXPECT_NE(odd.out.find("  ~  odd track 3 (cylinder 1 side 1): 5 sectors of 1024 bytes"), std::string::npos)
+    EXPECT_NE(odd.out.find(nl("   1  ................................  ~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~\n")),
+              std::string::npos)
         << odd.out;
+    EXPECT_NE(odd.out.find("  ~~  odd track 3 (cylinder 1 side 1): 5 sectors of 1024 bytes"), std::string::npos)
+        << odd.out;
+    // In the SVG each of the odd track's sectors has its own title.
+    const std::string odd_svg = betadisk(dir, {"map", "game.fdi", "--svg"}).out;
+    for (const char* title : {"<title>track 3 (cylinder 1 side 1), odd, its sector 1 of 5: ID 192, 1024 bytes: no "
+                              "TR-DOS sector",
+                              "<title>track 3 (cylinder 1 side 1), odd, its sector 5 of 5: ID 196, 1024 bytes"}) {
+        EXPECT_NE(odd_svg.find(title), std::string::npos) << title;
+    }
+
+    // A file that begins in the system track: both are shown, and check names it.
+    Bytes low = map_disk();
+    low[14] = 5;  // the first entry from track 0 sector 5
+    low[15] = 0;
+    write_file(dir / "low.trd", low);
+    const Outcome shared = betadisk(dir, {"map", "low.trd"});
+    EXPECT_NE(shared.out.find(nl("   0  ###########A#A##**..............")), std::string::npos) << shared.out;
+    EXPECT_NE(betadisk(dir, {"map", "low.trd", "--svg"})
+                  .out.find("sector 5: entry 1, hello.C, bytes 0 to 255 of its sectors (where the catalogue's entries "
+                            "81 to 96 are too)"),
+              std::string::npos);
+    EXPECT_NE(betadisk(dir, {"check", "low.trd"}).out.find("in track 0, the system track"), std::string::npos);
+
+    // A TRD cut short: the disk its information describes, and where the image ends.
+    write_file(dir / "short.trd", Bytes(low.begin(), low.begin() + 100 * 256));
+    const Outcome cut = betadisk(dir, {"map", "short.trd"});
+    ASSERT_EQ(cut.status, 0) << cut.err;
+    EXPECT_NE(cut.out.find("80 cylinders"), std::string::npos) << cut.out;
+    EXPECT_NE(cut.out.find(nl("   3  ........------------------------  --------------------------------\n")),
+              std::string::npos)
+        << cut.out;
+    EXPECT_NE(cut.out.find("  --  not in the image, which ends after 100 sectors"), std::string::npos) << cut.out;
+    EXPECT_EQ(cut.out.find("~~"), std::string::npos) << cut.out;
+
+    // Past 62 entries every entry keeps a mark of its own, and no two entries next to each other
+    // in the catalogue share a colour.
+    std::vector<File> many;
+    for (int i = 0; i < 100; ++i) many.push_back({"f" + std::to_string(i), 'C', 0, Bytes(10, 1)});
+    write_file(dir / "many.trd", trd_with(many, "MANY"));
+    const std::string big = betadisk(dir, {"map", "many.trd"}).out;
+    std::set<std::string> marks;
+    for (std::size_t at = big.find(nl("\n  ")); at != std::string::npos; at = big.find(nl("\n  "), at + 1)) {
+        const std::string line = big.substr(at + nl("\n").size() + 2, 4);
+        if (line.size() == 4 && line.substr(2) == "  " && line.substr(0, 2) != "##" && line.substr(0, 2) != "**")
+            marks.insert(line.substr(0, 2));
+    }
+    EXPECT_GE(marks.size(), 100u) << big;
+    const std::string many_svg = betadisk(dir, {"map", "many.trd", "--svg"}).out;
+    std::vector<std::string> swatches;
+    for (std::size_t at = many_svg.find("<rect class=\"swatch\""); at != std::string::npos;
+         at = many_svg.find("<rect class=\"swatch\"", at + 1)) {
+        const std::size_t fill = many_svg.find("fill=\"", at) + 6;
+        swatches.push_back(many_svg.substr(fill, 7));
+    }
+    ASSERT_GE(swatches.size(), 102u);
+    const std::set<std::string> distinct(swatches.begin() + 2, swatches.begin() + 102);
+    EXPECT_EQ(distinct.size(), 100u);
+
+    // A file that nothing reads: the reasons list gives.
+    write_file(dir / "noise.bin", Bytes(1000, 0x5A));
+    const Outcome noise = betadisk(dir, {"map", "noise.bin"});
+    EXPECT_EQ(noise.status, 1);
+    EXPECT_EQ(noise.err, betadisk(dir, {"list", "noise.bin"}).err);
+
+    // A reader that goes away ends the map quietly.
+    if (!windows_programs) {
+        RunOptions closed;
+        closed.broken_pipes = {1};
+        const Outcome gone = run(BETADISK_EXE, {"map", "many.trd", "--svg"}, dir.path(), closed);
+        EXPECT_EQ(gone.status, 1);
+        EXPECT_EQ(gone.err, "");
+    }
 
     // What has no sectors to map is refused.
     write_file(dir / "s.scl", scl_with({hello}));
@@ -1540,7 +1618,7 @@ TEST(Betadisk, MapShowsWhereEverythingLies) {
             EXPECT_EQ(std::system(command.c_str()), 0);
             return text_of(read_file(dir / "tty.out"));
         };
-        EXPECT_NE(on_terminal("TERM=xterm NO_COLOR=").find("\x1b[30;44mA\x1b[0m"), std::string::npos);
+        EXPECT_NE(on_terminal("TERM=xterm NO_COLOR=").find("\x1b[30;44mAA\x1b[0m"), std::string::npos);
         EXPECT_EQ(on_terminal("TERM=xterm NO_COLOR=1").find("\x1b["), std::string::npos);
         EXPECT_EQ(on_terminal("TERM=dumb").find("\x1b["), std::string::npos);
     }

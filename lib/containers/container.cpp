@@ -1016,6 +1016,16 @@ DiskMap disk_map(const Bytes& image) {
     map.places = trdos::places(sectors);
     map.places.resize(std::size_t{disk.cylinders} * disk.heads * 16);
     map.odd = trdos::odd_tracks(disk);
+    const std::size_t whole = trdos::disk_sectors(map.information.disk_type);
+    if (f->in_place && (image.size() % (std::size_t{16} * 256 * disk.heads) != 0 || whole > image.size() / 256)) {
+        // The tracks at a cut TRD's end are not odd: the image ends there.
+        map.image_sectors = image.size() / 256;
+        if (whole > map.image_sectors && whole % (std::size_t{16} * disk.heads) == 0) {
+            map.cylinders = static_cast<unsigned>(whole / (std::size_t{16} * disk.heads));
+        }
+        map.places.resize(std::size_t{map.cylinders} * disk.heads * 16);
+        std::erase_if(map.odd, [&](const trdos::OddTrack& t) { return (t.track + 1) * 16 > map.image_sectors; });
+    }
     for (const trdos::OddTrack& t : map.odd) {
         std::vector<disk::Sector> sectors =
             t.track < disk.tracks.size() ? disk.tracks[t.track].sectors : std::vector<disk::Sector>{};

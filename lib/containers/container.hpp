@@ -119,6 +119,9 @@ struct DiskMap {
     std::vector<trdos::Place> places;  // 16 a track, track = cylinder x heads + head
     std::vector<trdos::OddTrack> odd;
     std::vector<std::vector<disk::Sector>> odd_sectors;  // each odd track's ID fields and marks, no data
+    // A TRD cut short: the sectors it holds, the disk its disk information describes drawn
+    // whole beyond them (no odd tracks made of its end). All of them elsewhere.
+    std::size_t image_sectors = static_cast<std::size_t>(-1);
     std::string refusal;
 };
 [[nodiscard]] DiskMap disk_map(const Bytes& image);

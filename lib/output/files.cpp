@@ -217,6 +217,7 @@ std::string write_whole(const std::string& name, const std::vector<std::uint8_t>
         if (!identity.ok()) return text("cannot examine: ", identity.error);
         if (is_input(identity.value)) return "leads to the input file";
         const int error = platform::write(out.value, bytes.data(), bytes.size()).error;
+        if (platform::reader_gone(error)) return std::string(reader_gone);
         return error == 0 ? std::string() : text("cannot write: ", error);
     }
     // What stands there is learnt from the file itself, and held against the inputs by its

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/platform.hpp"
@@ -41,6 +42,10 @@ struct OutputRules {
     std::string program = "the program";         // who refuses it, in the message
     bool through_links = true;                   // false: a symbolic link standing there is refused
 };
+
+// What write_whole says when standard output's reader has gone (a pipe closed by `| head`):
+// a program then ends quietly, with status 1, as a filter ended by the signal would.
+inline constexpr std::string_view reader_gone = "its reader has gone";
 
 // Writes `bytes` as the file `name` ("-": standard output):
 // - never onto an input, by the identity of the file whatever name or link leads to it;

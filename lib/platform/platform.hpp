@@ -150,6 +150,10 @@ void hold_ending_signals(bool hold);
 // The system's words for an error code, for messages.
 [[nodiscard]] const char* error_text(int error);
 
+// Whether a write failed because its reader has gone (a pipe closed by `| head`): a filter
+// then ends quietly, as one ended by the signal would.
+[[nodiscard]] bool reader_gone(int error);
+
 // Reads until `size` bytes have come or the file has ended; the value is the count that came.
 Result<std::size_t> read(File file, void* buffer, std::size_t size);
 

@@ -436,6 +436,8 @@ Result<File> standard_input() { return {File{STDIN_FILENO}, 0}; }
 
 Result<File> standard_output() { return {File{STDOUT_FILENO}, 0}; }
 
+bool reader_gone(int error) { return error == EPIPE; }
+
 int write_stdout(const void* buffer, std::size_t size) {
     std::size_t stored = 0;
     return write_all(STDOUT_FILENO, buffer, size, stored);

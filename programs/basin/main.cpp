@@ -192,7 +192,8 @@ int main(int argc, char** argv) {
     }
     if (const std::string why = output::write_whole(output, bytes, {{whole.identity}, line.has("--force")});
         !why.empty()) {
-        say((output == "-" ? std::string("standard output") : output::shown(output)) + ": " + why);
+        if (why != output::reader_gone)
+            say((output == "-" ? std::string("standard output") : output::shown(output)) + ": " + why);
         return exit_problem;
     }
     return 0;

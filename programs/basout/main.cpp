@@ -160,7 +160,8 @@ int main(int argc, char** argv) {
     const basic::Bytes text(listing.text.begin(), listing.text.end());
     if (const std::string why = output::write_whole(output, text, {{whole.identity}, line.has("--force")});
         !why.empty()) {
-        say((output == "-" ? std::string("standard output") : output::shown(output)) + ": " + why);
+        if (why != output::reader_gone)
+            say((output == "-" ? std::string("standard output") : output::shown(output)) + ": " + why);
         return exit_problem;
     }
     return 0;

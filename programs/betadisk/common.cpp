@@ -20,7 +20,10 @@ void say(std::string_view text) {
 bool out(std::string_view text) {
     int error = platform::missing_standard_output();
     if (error == 0) error = cli::write_text(platform::write_stdout, text, cli::native_line_end);
-    if (error != 0) say(std::string("standard output: cannot write: ") + platform::error_text(error));
+    // A reader that has gone (`betadisk map ... | head`) ends the command quietly.
+    if (error != 0 && !platform::reader_gone(error)) {
+        say(std::string("standard output: cannot write: ") + platform::error_text(error));
+    }
     return error == 0;
 }
 
@@ -63,7 +66,9 @@ Loaded load(const std::string& name, Bytes reuse) {
 bool write_output(const std::string& path, const Bytes& bytes, bool force,
                   const std::vector<platform::FileIdentity>& inputs, bool devices) {
     const std::string why = output::write_whole(path, bytes, {inputs, force, devices, "betadisk"});
-    if (!why.empty()) say((path == "-" ? std::string("standard output") : typed(path)) + ": " + why);
+    if (!why.empty() && why != output::reader_gone) {
+        say((path == "-" ? std::string("standard output") : typed(path)) + ": " + why);
+    }
     return why.empty();
 }
 

@@ -187,7 +187,8 @@ int main(int argc, char** argv) {
     if (beta_file) bytes = betafile::wrap(betafile::build_header(name, 'C', 16384, screen::size), read.scr.data());
     if (const std::string why = output::write_whole(output, bytes, {{whole.identity}, line.has("--force")});
         !why.empty()) {
-        say((output == "-" ? std::string("standard output") : output::shown(output)) + ": " + why);
+        if (why != output::reader_gone)
+            say((output == "-" ? std::string("standard output") : output::shown(output)) + ": " + why);
         return exit_problem;
     }
     // A change to the picture is always said; what the reading found and what the picture left

@@ -203,7 +203,7 @@ int main(int argc, char** argv) {
         if (const std::string why =
                 output::write_whole(outputs[phase], pictures[phase].bytes, {{whole.identity}, line.has("--force")});
             !why.empty()) {
-            say(where(outputs[phase]) + ": " + why);
+            if (why != output::reader_gone) say(where(outputs[phase]) + ": " + why);
             if (phase == 0 && outputs.size() == 2) {
                 if (!second_was_free || platform::remove_file(outputs[1].c_str()) != 0)
                     say(where(outputs[1]) +
