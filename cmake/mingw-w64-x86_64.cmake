@@ -1,9 +1,6 @@
 # Cross build of the Windows programs with Debian's MinGW-w64, as static executables that need
 # no runtime DLL beside them.
-find_program(BETABRIDGE_MINGW_CXX x86_64-w64-mingw32-g++)
-if(NOT BETABRIDGE_MINGW_CXX)
-  message(FATAL_ERROR "MinGW-w64 is missing: apt-get install g++-mingw-w64-x86-64")
-endif()
+# (CMakeLists.txt says it once when the compiler is missing, before the toolchain is read.)
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc)
