@@ -66,6 +66,11 @@ TEST(Recognise, AllTheEvidenceDecides) {
         {"both, no extension: the header's checksum and size", scl_and_beta_file(), "x", Kind::beta_file, false},
         {"an empty file", Bytes{}, "e", Kind::unknown, false},
     };
+    // The names Beta-disk files go by: NAME.$T for any type letter, .hob, .hbt and .hobeta.
+    for (const char* name : {"game.$B", "GAME.$c", "x.hob", "x.HBT", "title.hobeta", "a/b.Hobeta"}) {
+        EXPECT_EQ(containers::kind_of_extension(name), Kind::beta_file) << name;
+    }
+    EXPECT_EQ(containers::kind_of_extension("x.hobet"), Kind::unknown);
     for (const auto& c : cases) {
         const containers::Recognition r = containers::recognise(c.file, c.name);
         EXPECT_EQ(r.kind, c.kind) << c.label;

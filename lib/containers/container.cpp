@@ -320,7 +320,7 @@ Built built_on_tape(const Held& held, std::string_view output);
 
 constexpr std::array<std::string_view, 1> scl_extensions{"scl"};
 constexpr std::array<std::string_view, 2> tap_extensions{"tap", "tzx"};
-constexpr std::array<std::string_view, 2> beta_file_extensions{"hob", "hbt"};  // and .$X
+constexpr std::array<std::string_view, 3> beta_file_extensions{"hob", "hbt", "hobeta"};  // and .$X
 
 const Row disk_row{
     Kind::disk,
