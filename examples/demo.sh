@@ -24,7 +24,7 @@ field length 11 2
 field zero 13 1
 field sectors 14 1
 field checksum 15 2
-rm -f hello.trd 'hello.$C'
+rm -f hello.trd 'hello.$C' boot.hbt
 echo "== betadisk new hello.trd DEMO; betadisk add hello.trd hello.hbt"
 "$bin/betadisk" new hello.trd DEMO
 "$bin/betadisk" add hello.trd hello.hbt
