@@ -450,11 +450,12 @@ std::vector<std::string> completed(const std::vector<std::string>& words, const 
     for (const std::string& w : words) script += "'" + w + "' ";
     script += "); COMP_CWORD=" + std::to_string(words.size() - 1) + "; _betabridge " + words[0] +
               "; printf '%s\\n' \"${COMPREPLY[@]}\"";
+    // Bash itself, never under the programs' wrapper.
     TempDir scratch;
     write_file(scratch / "script", bytes_of(script));
-    const Outcome done = run("/bin/bash", {scratch / "script"}, folder);
+    EXPECT_EQ(std::system(("bash " + scratch / "script" + " > " + scratch / "offered").c_str()), 0);
     std::vector<std::string> offered;
-    std::stringstream lines(done.out);
+    std::stringstream lines(text_of(read_file(scratch / "offered")));
     for (std::string line; std::getline(lines, line);) {
         if (!line.empty()) offered.push_back(line);
     }

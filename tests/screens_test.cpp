@@ -181,11 +181,10 @@ TEST(Scrin, RoundTripsAndRefusesWithTheCells) {
     EXPECT_EQ(read_file(dir / "quiet.scr"), back);
     // scrout's pictures at a scale and with a border (its colour named in any case) come back as
     // they are, --fit and --crop or not; the largest it draws too.
-    const std::vector<std::vector<std::string>> looks = {{"--scale", "2"},
-                                                         {"--border", "Red"},
-                                                         {"--scale", "3", "--border", "BLUE"},
-                                                         {"--scale", "2", "--border", "1"},
-                                                         {"--scale", "16", "--border", "white"}};
+    std::vector<std::vector<std::string>> looks = {
+        {"--scale", "2"}, {"--border", "Red"}, {"--scale", "3", "--border", "BLUE"}, {"--scale", "2", "--border", "1"}};
+    // The largest, 5120 x 3840, where a run is not slowed many times by a wrapper (valgrind).
+    if (!running_under_wrapper()) looks.push_back({"--scale", "16", "--border", "white"});
     for (const auto& look : looks) {
         std::vector<std::string> drawn{"made.scr", "drawn.png", "--force"};
         drawn.insert(drawn.end(), look.begin(), look.end());
