@@ -1,9 +1,6 @@
 # Cross build for 64-bit ARM Linux with Debian's cross compiler; the tests run under qemu-user,
 # which finds the ARM C library under the cross root.
-find_program(BETABRIDGE_AARCH64_CXX aarch64-linux-gnu-g++)
-if(NOT BETABRIDGE_AARCH64_CXX)
-  message(FATAL_ERROR "the ARM cross compiler is missing: apt-get install g++-aarch64-linux-gnu qemu-user")
-endif()
+# (CMakeLists.txt says it once when the compiler is missing, before the toolchain is read.)
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
 set(CMAKE_C_COMPILER aarch64-linux-gnu-gcc)
