@@ -2,7 +2,10 @@
 # its last step (CTestCustom.cmake), so that the reasons stand at the end of the run's output
 # and not only in `ctest -V`.
 #   cmake -DLOG=build/test/Testing/Temporary/LastTest.log -P cmake/skipped.cmake
-if(NOT EXISTS "${LOG}")
+# While CTest runs the step, the run's log is still LOG.tmp; LOG is the run before.
+if(EXISTS "${LOG}.tmp")
+  set(LOG "${LOG}.tmp")
+elseif(NOT EXISTS "${LOG}")
   return()
 endif()
 file(STRINGS "${LOG}" lines)
