@@ -265,14 +265,15 @@ TEST(Scrin, RoundTripsAndRefusesWithTheCells) {
 }
 
 // A PNG chunk: its length, type, data and CRC.
-Bytes chunk(const char* type, const Bytes& data) {
-    Bytes c{static_cast<std::uint8_t>(data.size() >> 24), static_cast<std::uint8_t>(data.size() >> 16),
-            static_cast<std::uint8_t>(data.size() >> 8), static_cast<std::uint8_t>(data.size())};
-    c.insert(c.end(), type, type + 4);
-    c.insert(c.end(), data.begin(), data.end());
-    const std::uint32_t crc =
-        static_cast<std::uint32_t>(::crc32(::crc32(0, reinterpret_cast<const Bytef*>(type), 4), data.data(),
-                                           static_cast<uInt>(data.size())));
+Bytes chunk(const std::string& type, const Bytes& data) {
+    // Byte by byte: GCC 12 takes a range insert of a few bytes for a read past them.
+    Bytes body;
+    for (const char ch : type) body.push_back(static_cast<std::uint8_t>(ch));
+    for (const std::uint8_t b : data) body.push_back(b);
+    const auto crc = static_cast<std::uint32_t>(::crc32(0, body.data(), static_cast<uInt>(body.size())));
+    Bytes c;
+    for (const unsigned shift : {24u, 16u, 8u, 0u}) c.push_back(static_cast<std::uint8_t>(data.size() >> shift));
+    for (const std::uint8_t b : body) c.push_back(b);
     for (const unsigned shift : {24u, 16u, 8u, 0u}) c.push_back(static_cast<std::uint8_t>(crc >> shift));
     return c;
 }
