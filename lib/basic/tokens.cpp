@@ -16,7 +16,6 @@ using namespace parts;
 
 namespace parts {
 
-
 // The block graphic (0x80 to 0x8F) of the drawing `left right`, or -1.
 int block_of(char left, char right) {
     const auto mark = [](char c) {
