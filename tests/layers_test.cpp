@@ -891,12 +891,18 @@ TEST(Containers, KnowsAnImageAgainOnlyWhileItIsTheSame) {
     image.assign(other.begin(), other.end());  // the same room, new bytes
     EXPECT_EQ(names(image), "boot.B ");
 
-    disk::Held held = containers::hold(fdi_of({hello, boot}, "c"));
-    EXPECT_EQ(names(*held), "hello.C boot.B ");
-    EXPECT_TRUE(containers::release(std::move(held)).empty());  // the disk read from it still views it
-    disk::Held trd = containers::hold(trd_with({hello}, "d"));
-    EXPECT_EQ(names(*trd), "hello.C ");
-    EXPECT_EQ(containers::release(std::move(trd)), trd_with({hello}, "d"));  // a TRD is read where it stands
+    // An opened image is read once, and gives its bytes back when it is closed; while a copy
+    // of it is open, the bytes stay with that copy.
+    containers::Opened fdi = containers::open(fdi_of({hello, boot}, "c"));
+    std::string all;
+    for (const trdos::Entry& e : containers::entries_of(fdi)) all += e.display_name() + " ";
+    EXPECT_EQ(all, "hello.C boot.B ");
+    const containers::Opened copy = fdi;
+    EXPECT_TRUE(std::move(fdi).release().empty());
+    EXPECT_EQ(std::move(containers::Opened(copy)).release(), Bytes{});
+    containers::Opened trd = containers::open(trd_with({hello}, "d"));
+    EXPECT_EQ(containers::entries_of(trd).size(), 1u);
+    EXPECT_EQ(std::move(trd).release(), trd_with({hello}, "d"));
 }
 
 }  // namespace

@@ -20,114 +20,58 @@ using trdos::entry_label;
 using trdos::format;
 using trdos::sector_size;
 
-namespace {
-
-// The bytes given out held lately, by their address: a look-up of bytes at one of these
-// addresses, while they are still held, is a look-up of those very bytes, which cannot have
-// changed. Bytes no longer held are never taken for them, whatever their address.
-struct Given {
-    const Bytes* address = nullptr;
-    std::weak_ptr<const Bytes> held;
-};
-std::array<Given, 4> given;
-std::size_t next_given = 0;
-
-// The held bytes at that address, or null.
-disk::Held held_at(const Bytes& image) {
-    for (const Given& g : given) {
-        if (g.address == &image) {
-            if (disk::Held h = g.held.lock(); h != nullptr) return h;
-        }
-    }
-    return nullptr;
-}
-
-}  // namespace
-
-disk::Held hold(Bytes bytes) {
-    // Made changeable, so that release can take the bytes back when nothing else holds them.
-    std::shared_ptr<Bytes> made = std::make_shared<Bytes>(std::move(bytes));
-    given[next_given] = {made.get(), made};
-    next_given = (next_given + 1) % given.size();
-    return made;
-}
-
-Bytes release(disk::Held&& held) {
-    Bytes bytes;
-    if (held != nullptr && held.use_count() == 1 && !held->empty()) {
-        // Bytes that hold made, which were made changeable (empty ones are left alone, as
-        // they may be the empty bytes of a file that was never read).
-        bytes = std::move(const_cast<Bytes&>(*held));  // NOLINT(cppcoreguidelines-pro-type-const-cast)
-    }
-    held.reset();
-    return bytes;
-}
-
-namespace {
-
-// The image as held bytes: its own where it is held, else a copy.
-disk::Held held_image(const Bytes& image) {
-    disk::Held h = held_at(image);
-    return h != nullptr ? h : disk::hold(image);
-}
-
-// A disk image as read: its format (the first row whose evidence it gives, or null), and, for
-// a format whose bytes are not TR-DOS's sectors as they stand, its disk and those sectors.
-struct Decoded {
-    disk::Held image;  // the bytes it was read from, which its disk's sectors view, to know them again
+// A disk image as read when it was opened: its format (the first row whose evidence it
+// gives, or null), and, for a format whose bytes are not TR-DOS's sectors as they stand, its
+// disk and those sectors.
+struct Opened::Decoded {
     const disk::Format* format = nullptr;
     disk::Disk disk;
     disk::Held volume;  // set where the format is read into a disk
 };
 
-// The image read once: a command asks for its format, catalogue, files and check one after
-// another, and to read an FDI, a UDI or a TD0 is to find or decode every sector. The last two
-// images are kept, as a change compares the image before it with the one after. Held bytes
-// are known again by their address; any others by their bytes.
-std::shared_ptr<const Decoded> decoded(const Bytes& image) {
-    static std::array<std::shared_ptr<const Decoded>, 2> kept;
-    static std::size_t next = 0;
-    // A format whose bytes are TR-DOS's sectors tells by its evidence alone, at once, and is
-    // read where it stands; nothing of it is kept.
-    const auto& formats = disk::formats();
-    auto f = formats.begin();
-    for (; f != formats.end() && f->in_place; ++f) {
-        if (f->evidence(image).empty()) {
-            auto d = std::make_shared<Decoded>();
-            d->format = &*f;
-            return d;
-        }
-    }
-    for (const auto& d : kept) {
-        if (d != nullptr && d->image.get() == &image) return d;
-    }
-    for (const auto& d : kept) {
-        if (d != nullptr && *d->image == image) return d;
-    }
-    auto d = std::make_shared<Decoded>();
-    d->image = held_image(image);
-    // Any other format is read, which finds it of no tracks where its evidence does not hold,
-    // and so reads it once.
-    for (; f != formats.end(); ++f) {
-        if (f->in_place ? f->evidence(image).empty() : !(d->disk = f->read(d->image)).tracks.empty()) {
-            d->format = &*f;
+Opened::Opened() : own_(std::make_shared<Bytes>()), held_(own_), decoded_(std::make_shared<const Decoded>()) {}
+
+const disk::Format* Opened::disk_format() const { return decoded_->format; }
+
+const disk::Format& Opened::format() const {
+    return decoded_->format != nullptr ? *decoded_->format : disk::formats().front();
+}
+
+bool Opened::decoded() const { return decoded_->format != nullptr && !decoded_->format->in_place; }
+
+disk::Disk Opened::disk() const { return decoded() ? decoded_->disk : format().read(held_); }
+
+const disk::Disk& Opened::read_disk() const { return decoded_->disk; }
+
+const Bytes& Opened::volume() const { return decoded() ? *decoded_->volume : *held_; }
+
+Bytes Opened::release() && {
+    // The disk read from the bytes views them: it goes first.
+    decoded_.reset();
+    held_.reset();
+    Bytes bytes;
+    if (own_.use_count() == 1) bytes = std::move(*own_);
+    own_.reset();
+    return bytes;
+}
+
+namespace {
+
+// The bytes as a disk image: a format whose bytes are TR-DOS's sectors tells by its evidence
+// alone, at once, and is read where it stands; any other is read, which finds it of no tracks
+// where its evidence does not hold, and so reads it once.
+std::shared_ptr<const Opened::Decoded> decoded_disk(const disk::Held& image) {
+    auto d = std::make_shared<Opened::Decoded>();
+    for (const disk::Format& f : disk::formats()) {
+        if (f.in_place ? f.evidence(*image).empty() : !(d->disk = f.read(image)).tracks.empty()) {
+            d->format = &f;
             break;
         }
     }
+    if (d->format == nullptr) d->disk = {};
     if (d->format != nullptr && !d->format->in_place) d->volume = trdos::held_volume_of(d->disk);
-    kept[next] = d;
-    next = (next + 1) % kept.size();
     return d;
 }
-
-// The disk of an image as its format reads it: a TRD's read now (nothing of it is kept), any
-// other's the one read once.
-disk::Disk disk_of(const Bytes& image, const disk::Format& f) {
-    return f.in_place ? f.read(held_image(image)) : decoded(image)->disk;
-}
-
-// The disk format whose evidence the bytes give (the first row that fits), or null.
-const disk::Format* disk_format(const Bytes& image) { return decoded(image)->format; }
 
 // Why the bytes are none of the disk formats, each format's evidence in turn.
 std::string disk_evidence(const Bytes& image) {
@@ -142,47 +86,22 @@ std::string read_only(const disk::Format& f) {
            " is read only here (betadisk convert makes a TRD, FDI or UDI image of it)";
 }
 
-// A disk image's format: the one its bytes fit, else the first (a damaged image is read as
-// far as it goes).
-const disk::Format& format_of(const Bytes& image) {
-    const disk::Format* f = disk_format(image);
-    return f != nullptr ? *f : disk::formats().front();
-}
-
-// The TR-DOS sectors of a disk image, for reading: taken from its disk, or, where the
-// format's bytes are those sectors as they stand, the image itself.
-class Volume {
-public:
-    explicit Volume(const Bytes& image) : decoded_(decoded(image)), bytes_(&image) {
-        if (decoded_->format != nullptr && !decoded_->format->in_place) bytes_ = decoded_->volume.get();
-    }
-    Volume(const Volume&) = delete;
-    Volume& operator=(const Volume&) = delete;
-    operator const Bytes&() const { return *bytes_; }  // NOLINT: a view is what it is for
-
-private:
-    std::shared_ptr<const Decoded> decoded_;
-    const Bytes* bytes_;
-};
-Volume volume(const Bytes& image) { return Volume(image); }
-
 // Runs `change` over a disk's TR-DOS sectors (it sets the changed ones, or leaves them empty
 // when it refuses) and writes them back into the image in its own format. Empty, or why they
 // cannot be written: the format is read only here, or a changed sector lies where the disk
 // holds no TR-DOS sector of its number (a protected track).
 template <class Change>
-std::string on_disk(const Bytes& image, Bytes& changed, Change change) {
-    const disk::Format& f = format_of(image);
+std::string on_disk(const Opened& image, Bytes& changed, Change change) {
+    const disk::Format& f = image.format();
     Bytes changed_volume;
-    change(volume(image), changed_volume);
+    change(image.volume(), changed_volume);
     if (changed_volume.empty()) return {};
     if (f.write == nullptr) return read_only(f);
     if (f.in_place) {
         changed = std::move(changed_volume);
         return {};
     }
-    const auto d = decoded(image);
-    disk::Disk after = d->disk;
+    disk::Disk after = image.read_disk();
     trdos::put_volume(after, changed_volume);
     if (trdos::volume_of(after) != changed_volume) {
         return "the change would write sectors that this disk does not hold as TR-DOS sectors "
@@ -195,13 +114,13 @@ std::string on_disk(const Bytes& image, Bytes& changed, Change change) {
     // Only the sectors that change are written, where they stand: the image keeps every other
     // byte it has (an FDI's text, a UDI's gaps and FM tracks).
     std::vector<disk::Replaced> sectors;
-    const Bytes& before = *d->volume;
+    const Bytes& before = image.volume();
     for (std::size_t at = 0; at < changed_volume.size(); at += 256) {
         const auto from = changed_volume.begin() + static_cast<long>(at);
         if (at + 256 <= before.size() && std::equal(from, from + 256, before.begin() + static_cast<long>(at))) continue;
         sectors.push_back({at / 4096, static_cast<std::uint8_t>(at / 256 % 16 + 1), Bytes(from, from + 256)});
     }
-    changed = f.patch(image, sectors);
+    changed = f.patch(image.bytes(), sectors);
     if (changed.empty()) {
         return with_article(std::string(f.name) + " image") + " that cannot take the change where its sectors stand";
     }
@@ -210,7 +129,7 @@ std::string on_disk(const Bytes& image, Bytes& changed, Change change) {
 
 // A disk's sector change, whose own refusal comes first.
 template <class Change>
-std::string changed_disk(const Bytes& image, Bytes& changed, Change change) {
+std::string changed_disk(const Opened& image, Bytes& changed, Change change) {
     std::string refusal;
     std::string why = on_disk(image, changed, [&](const Bytes& v, Bytes& out) { refusal = change(v, out); });
     return refusal.empty() ? why : refusal;
@@ -223,11 +142,10 @@ bool reaches_into(const Entry& e, const trdos::OddTrack& odd) {
 
 // Why a file cannot be had from a disk image: it has no TR-DOS file system, or the file's
 // sectors reach into a track that is not a standard one. Empty when it can.
-std::string unreadable(const Bytes& image, std::size_t index) {
-    const std::shared_ptr<const Decoded> decoding = decoded(image);
-    if (decoding->format == nullptr || decoding->format->in_place) return {};
-    const disk::Disk& d = decoding->disk;
-    const trdos::Trd trd = trdos::read_trd(*decoding->volume);
+std::string unreadable(const Opened& image, std::size_t index) {
+    if (!image.decoded()) return {};
+    const disk::Disk& d = image.read_disk();
+    const trdos::Trd trd = trdos::read_trd(image.volume());
     if (index >= trd.entries.size()) return {};
     const Entry& e = trd.entries[index];
     for (const trdos::OddTrack& odd : trdos::odd_tracks(d)) {
@@ -243,13 +161,12 @@ std::string unreadable(const Bytes& image, std::size_t index) {
 
 // What check finds on a disk image: no file system, or its own problems; each odd track; each
 // file that reaches into one.
-std::vector<std::string> disk_problems(const Bytes& image, bool cp866) {
-    const std::shared_ptr<const Decoded> decoding = decoded(image);
-    if (decoding->format == nullptr || decoding->format->in_place) return trdos::check_trd(image, cp866);
-    const disk::Disk& d = decoding->disk;
+std::vector<std::string> disk_problems(const Opened& image, bool cp866) {
+    if (!image.decoded()) return trdos::check_trd(image.bytes(), cp866);
+    const disk::Disk& d = image.read_disk();
     std::vector<std::string> problems;
     const std::string none = trdos::file_system_evidence(d);
-    const Bytes& v = *decoding->volume;
+    const Bytes& v = image.volume();
     if (!none.empty()) {
         problems.push_back(none);
     } else {
@@ -287,34 +204,34 @@ struct Row {
     std::span<const std::string_view> extensions;  // a disk image's are its formats'
     bool fallback;  // read only when no other row reads the bytes (a tape, which holds no signature)
     // The readings of the bytes as this kind that fit, and why the bytes are not of this kind.
-    void (*readings)(const Bytes&, std::string_view name, std::vector<Reading>&);
+    void (*readings)(const Opened&, std::string_view name, std::vector<Reading>&);
     std::string (*evidence)(const Bytes&, std::string_view name);
     // A catalogue whose entries have places on a disk, and which keeps a removed file's entry
     // marked deleted.
     bool places;
-    std::vector<Entry> (*entries)(const Bytes&);
-    Data (*data)(const Bytes&, std::size_t);
-    std::vector<std::string> (*check)(const Bytes&, bool cp866);
-    std::string (*added)(const Bytes&, const NewFile&, Bytes& changed);
-    std::string (*renamed)(const Bytes&, std::size_t, const Entry&, Bytes& changed);
-    std::string (*removed)(const Bytes&, std::size_t, Bytes& changed);
-    Repair (*repaired)(const Bytes&, Bytes& changed);
+    std::vector<Entry> (*entries)(const Opened&);
+    Data (*data)(const Opened&, std::size_t);
+    std::vector<std::string> (*check)(const Opened&, bool cp866);
+    std::string (*added)(const Opened&, const NewFile&, Bytes& changed);
+    std::string (*renamed)(const Opened&, std::size_t, const Entry&, Bytes& changed);
+    std::string (*removed)(const Opened&, std::size_t, Bytes& changed);
+    Repair (*repaired)(const Opened&, Bytes& changed);
     Bytes (*empty)();
-    Held (*held)(const Bytes&, bool force);
+    Held (*held)(const Opened&, bool force);
     Built (*built)(const Held&, std::string_view output);  // as the output's name says
 };
 
-std::string not_a_disk(const Bytes&, std::size_t, const Entry&, Bytes&) { return "not a disk image"; }
-std::string not_a_disk_to_add(const Bytes&, const NewFile&, Bytes&) { return "not a disk image"; }
-std::string not_a_disk_to_remove(const Bytes&, std::size_t, Bytes&) { return "not a disk image"; }
-Repair not_a_disk_to_repair(const Bytes&, Bytes&) { return {{}, "not a disk image"}; }
-Data no_file_data(const Bytes&, std::size_t) { return {{}, "not a disk image"}; }
-std::vector<Entry> no_entries(const Bytes&) { return {}; }
+std::string not_a_disk(const Opened&, std::size_t, const Entry&, Bytes&) { return "not a disk image"; }
+std::string not_a_disk_to_add(const Opened&, const NewFile&, Bytes&) { return "not a disk image"; }
+std::string not_a_disk_to_remove(const Opened&, std::size_t, Bytes&) { return "not a disk image"; }
+Repair not_a_disk_to_repair(const Opened&, Bytes&) { return {{}, "not a disk image"}; }
+Data no_file_data(const Opened&, std::size_t) { return {{}, "not a disk image"}; }
+std::vector<Entry> no_entries(const Opened&) { return {}; }
 Built built_by_none(const Held&, std::string_view) { return {{}, {}, {}, "not a disk image"}; }
 
-Held held_on_disk(const Bytes& bytes, bool force);
+Held held_on_disk(const Opened& image, bool force);
 Held held_on_tape(const Bytes& bytes, bool force);
-Held held_in_catalogue(const Bytes& bytes, Kind kind);
+Held held_in_catalogue(const Opened& image);
 Built built_on_disk(const Held& held, std::string_view output);
 Built built_on_tape(const Held& held, std::string_view output);
 
@@ -327,32 +244,32 @@ const Row disk_row{
     "disk image",
     {},
     false,
-    [](const Bytes& image, std::string_view, std::vector<Reading>& fits) {
-        if (disk_format(image) != nullptr) fits.push_back({Kind::disk, 2, false});
+    [](const Opened& image, std::string_view, std::vector<Reading>& fits) {
+        if (image.disk_format() != nullptr) fits.push_back({Kind::disk, 2, false});
     },
     [](const Bytes& image, std::string_view) { return disk_evidence(image); },
     true,
-    [](const Bytes& image) { return trdos::read_trd(volume(image)).entries; },
-    [](const Bytes& image, std::size_t index) {
-        Data data = trdos::trd_file_data(volume(image), index);
+    [](const Opened& image) { return trdos::read_trd(image.volume()).entries; },
+    [](const Opened& image, std::size_t index) {
+        Data data = trdos::trd_file_data(image.volume(), index);
         if (const std::string why = data.error.empty() ? unreadable(image, index) : std::string(); !why.empty()) {
             return Data{{}, why};
         }
         return data;
     },
     disk_problems,
-    [](const Bytes& image, const NewFile& file, Bytes& changed) {
+    [](const Opened& image, const NewFile& file, Bytes& changed) {
         return changed_disk(image, changed, [&](const Bytes& v, Bytes& out) { return trdos::trd_added(v, file, out); });
     },
-    [](const Bytes& image, std::size_t index, const Entry& renamed, Bytes& changed) {
+    [](const Opened& image, std::size_t index, const Entry& renamed, Bytes& changed) {
         return changed_disk(image, changed,
                             [&](const Bytes& v, Bytes& out) { return trdos::trd_renamed(v, index, renamed, out); });
     },
-    [](const Bytes& image, std::size_t index, Bytes& changed) {
+    [](const Opened& image, std::size_t index, Bytes& changed) {
         return changed_disk(image, changed,
                             [&](const Bytes& v, Bytes& out) { return trdos::trd_removed(v, index, out); });
     },
-    [](const Bytes& image, Bytes& changed) {
+    [](const Opened& image, Bytes& changed) {
         Repair result;
         const std::string why = on_disk(image, changed, [&](const Bytes& v, Bytes& out) {
             result = trdos::trd_repaired(v, out);
@@ -371,22 +288,25 @@ const Row scl_row{
     "SCL image",
     scl_extensions,
     false,
-    [](const Bytes& image, std::string_view, std::vector<Reading>& fits) {
+    [](const Opened& opened, std::string_view, std::vector<Reading>& fits) {
         // The count in byte 8 first; another count that gives the size only after a disk.
+        const Bytes& image = opened.bytes();
         const std::size_t count = scl_fitting_count(image);
         if (count != no_file) fits.push_back({Kind::scl, count == image[8] ? 1 : 3, false});
     },
     [](const Bytes& image, std::string_view) { return scl_evidence(image); },
     false,
-    [](const Bytes& image) { return read_scl(image).entries; },
-    scl_file_data,
-    check_scl,
-    scl_added,
-    scl_renamed,
-    scl_removed,
-    scl_repaired,
+    [](const Opened& image) { return read_scl(image.bytes()).entries; },
+    [](const Opened& image, std::size_t index) { return scl_file_data(image.bytes(), index); },
+    [](const Opened& image, bool cp866) { return check_scl(image.bytes(), cp866); },
+    [](const Opened& image, const NewFile& file, Bytes& changed) { return scl_added(image.bytes(), file, changed); },
+    [](const Opened& image, std::size_t index, const Entry& renamed, Bytes& changed) {
+        return scl_renamed(image.bytes(), index, renamed, changed);
+    },
+    [](const Opened& image, std::size_t index, Bytes& changed) { return scl_removed(image.bytes(), index, changed); },
+    [](const Opened& image, Bytes& changed) { return scl_repaired(image.bytes(), changed); },
     new_scl,
-    [](const Bytes& bytes, bool) { return held_in_catalogue(bytes, Kind::scl); },
+    [](const Opened& image, bool) { return held_in_catalogue(image); },
     [](const Held& held, std::string_view) {
         return Built{build_scl(held.files), {}, {}, {}};
     },
@@ -398,9 +318,10 @@ const Row beta_file_row{
     "Beta-disk file",
     beta_file_extensions,
     false,
-    [](const Bytes& file, std::string_view, std::vector<Reading>& fits) {
+    [](const Opened& opened, std::string_view, std::vector<Reading>& fits) {
         // A header whose checksum and size agree comes first of all; one that has only one of
         // the two comes last.
+        const Bytes& file = opened.bytes();
         const bool checksum = beta_checksum_holds(file);
         const bool size = beta_size_agrees(file);
         if (checksum && size) fits.push_back({Kind::beta_file, 0, false});
@@ -410,13 +331,14 @@ const Row beta_file_row{
     false,
     no_entries,
     no_file_data,
-    [](const Bytes& file, bool) { return check_beta_file(file); },
+    [](const Opened& file, bool) { return check_beta_file(file.bytes()); },
     not_a_disk_to_add,
     not_a_disk,
     not_a_disk_to_remove,
     not_a_disk_to_repair,
     [] { return Bytes{}; },
-    [](const Bytes& file, bool) {
+    [](const Opened& opened, bool) {
+        const Bytes& file = opened.bytes();
         Held held;
         const Entry entry = entry_of(read_header(file));
         held.files.push_back(
@@ -433,7 +355,8 @@ const Row tape_row{
     "tape image",
     tap_extensions,
     true,
-    [](const Bytes& bytes, std::string_view name, std::vector<Reading>& fits) {
+    [](const Opened& opened, std::string_view name, std::vector<Reading>& fits) {
+        const Bytes& bytes = opened.bytes();
         if (tape::is_tap(bytes) || tape::is_tzx(bytes) || (tape::named(name) && tape::not_a_tape(bytes).empty()))
             fits.push_back({Kind::tape, 5, false});
     },
@@ -441,13 +364,13 @@ const Row tape_row{
     false,
     no_entries,
     no_file_data,
-    [](const Bytes& bytes, bool) { return tape::check_tape(bytes); },
+    [](const Opened& tape, bool) { return tape::check_tape(tape.bytes()); },
     not_a_disk_to_add,
     not_a_disk,
     not_a_disk_to_remove,
     not_a_disk_to_repair,
     [] { return Bytes{}; },
-    held_on_tape,
+    [](const Opened& tape, bool force) { return held_on_tape(tape.bytes(), force); },
     built_on_tape,
 };
 
@@ -463,10 +386,11 @@ const Row& row_of(Kind kind) {
 
 // Why `after` does not hold `before`'s files with entry `index` changed to `renamed` (no_file:
 // none changed), each with its data; empty when it does.
-std::string same_files(const Bytes& before, const Bytes& after, Kind kind, std::size_t index, const Entry* renamed) {
-    if (recognise(after).kind != kind) return "it would no longer read as the same kind of image";
-    const std::vector<Entry> old_entries = entries_of(before, kind);
-    const std::vector<Entry> new_entries = entries_of(after, kind);
+std::string same_files(const Opened& before, const Opened& after, std::size_t index, const Entry* renamed) {
+    const Kind kind = before.kind();
+    if (after.kind() != kind) return "it would no longer read as the same kind of image";
+    const std::vector<Entry> old_entries = entries_of(before);
+    const std::vector<Entry> new_entries = entries_of(after);
     if (old_entries.size() != new_entries.size()) return "its catalogue would change its length";
     for (std::size_t i = 0; i < old_entries.size(); ++i) {
         Entry expected = old_entries[i];
@@ -480,7 +404,7 @@ std::string same_files(const Bytes& before, const Bytes& after, Kind kind, std::
             (row_of(kind).places && got.linear_start() != expected.linear_start())) {
             return entry_label(i, old_entries[i]) + " would change";
         }
-        if (file_data(before, kind, i).sectors != file_data(after, kind, i).sectors) {
+        if (file_data(before, i).sectors != file_data(after, i).sectors) {
             return entry_label(i, old_entries[i]) + " would lose its data";
         }
     }
@@ -500,14 +424,18 @@ Kind kind_of_extension(std::string_view name) {
     return Kind::unknown;
 }
 
-Recognition recognise(const Bytes& file, std::string_view name) {
+namespace {
+
+// What an opened file is, by all the evidence of each reading.
+Recognition recognition_of(const Opened& opened, std::string_view name) {
+    const Bytes& file = opened.bytes();
     // Each reading that fits, with its rank when the extension does not decide; a row that
     // reads only what no other row reads is asked last.
     std::vector<Reading> fits;
     for (const bool fallback : {false, true}) {
         if (fallback && !fits.empty()) break;
         for (const Row* row : rows) {
-            if (row->fallback == fallback) row->readings(file, name, fits);
+            if (row->fallback == fallback) row->readings(opened, name, fits);
         }
     }
     // Nothing reads it: why not, by each row's evidence (a file named .tap, by its own).
@@ -559,17 +487,36 @@ Recognition recognise(const Bytes& file, std::string_view name) {
     Recognition r{chosen.kind,
                   chosen.checksum_off,
                   by_fallback ? why_not() : std::string(),
-                  chosen.kind == Kind::disk ? disk_format(file) : nullptr,
+                  chosen.kind == Kind::disk ? opened.disk_format() : nullptr,
                   {},
                   {}};
-    if (r.format != nullptr && !r.format->in_place) {
-        const disk::Disk& d = decoded(file)->disk;
+    if (chosen.kind == Kind::disk && opened.decoded()) {
+        const disk::Disk& d = opened.read_disk();
         r.no_file_system = trdos::file_system_evidence(d);
         r.text = d.text;
         r.damage = d.damage;
     }
     return r;
 }
+
+}  // namespace
+
+Opened open(Bytes bytes, std::string_view name) {
+    Opened opened;
+    opened.own_ = std::make_shared<Bytes>(std::move(bytes));
+    opened.held_ = opened.own_;
+    opened.decoded_ = decoded_disk(opened.held_);
+    opened.recognition_ = recognition_of(opened, name);
+    return opened;
+}
+
+Opened open_as(Bytes bytes, Kind kind) {
+    Opened opened = open(std::move(bytes));
+    opened.recognition_.kind = kind;
+    return opened;
+}
+
+Recognition recognise(const Bytes& file, std::string_view name) { return open(file, name).recognition(); }
 
 std::string unchangeable(const Recognition& r) {
     if (r.format != nullptr && r.format->write == nullptr) return read_only(*r.format);
@@ -588,13 +535,13 @@ std::string kind_name(const Recognition& r) {
     return std::string(row_of(r.kind).name);
 }
 
-std::vector<Entry> entries_of(const Bytes& image, Kind kind) { return row_of(kind).entries(image); }
+std::vector<Entry> entries_of(const Opened& image) { return row_of(image.kind()).entries(image); }
 
-Data file_data(const Bytes& image, Kind kind, std::size_t index) { return row_of(kind).data(image, index); }
+Data file_data(const Opened& image, std::size_t index) { return row_of(image.kind()).data(image, index); }
 
-trdos::Trd disk_information(const Bytes& image) { return trdos::read_trd(volume(image)); }
+trdos::Trd disk_information(const Opened& image) { return trdos::read_trd(image.volume()); }
 
-std::vector<std::string> check(const Bytes& file, Kind kind, bool cp866) { return row_of(kind).check(file, cp866); }
+std::vector<std::string> check(const Opened& file, bool cp866) { return row_of(file.kind()).check(file, cp866); }
 
 Bytes new_disk(std::string_view label, unsigned tracks, unsigned sides) {
     disk::Disk d;
@@ -605,12 +552,12 @@ Bytes new_disk(std::string_view label, unsigned tracks, unsigned sides) {
 
 Bytes new_container(Kind kind) { return row_of(kind).empty(); }
 
-Files live_files(const Bytes& image, Kind kind) {
+Files live_files(const Opened& image) {
     Files result;
-    const std::vector<Entry> entries = entries_of(image, kind);
+    const std::vector<Entry> entries = entries_of(image);
     for (std::size_t i = 0; i < entries.size(); ++i) {
         if (entries[i].deleted()) continue;
-        Data data = file_data(image, kind, i);
+        Data data = file_data(image, i);
         if (!data.error.empty()) {
             result.error = trdos::shown(entries[i].display_name()) + ": " + data.error;
             return result;
@@ -620,23 +567,31 @@ Files live_files(const Bytes& image, Kind kind) {
     return result;
 }
 
-std::size_t find_file(const Bytes& image, Kind kind, const Entry& wanted) {
-    const std::vector<Entry> entries = entries_of(image, kind);
+std::size_t find_file(const Opened& image, const Entry& wanted) {
+    const std::vector<Entry> entries = entries_of(image);
     for (std::size_t i = 0; i < entries.size(); ++i) {
         if (!entries[i].deleted() && entries[i].same_name(wanted)) return i;
     }
     return no_file;
 }
 
-std::string kept_files(const Bytes& before, const Bytes& after, Kind kind, std::size_t removed, std::size_t added) {
-    // Read as what it was: a name of its kind's extension decides for it.
-    const Recognition was{kind, false, {}, kind == Kind::disk ? &format_of(before) : nullptr, {}, {}};
+namespace {
+
+// The changed bytes of an image opened as what it was: a name of its kind's extension decides
+// for them.
+Opened reopened(const Opened& was, Bytes changed) {
     const std::span<const std::string_view> extensions =
-        was.format != nullptr ? was.format->extensions : row_of(kind).extensions;
+        was.kind() == Kind::disk ? was.format().extensions : row_of(was.kind()).extensions;
     const std::string named = "." + std::string(extensions.empty() ? std::string_view() : extensions.front());
-    if (recognise(after, named).kind != kind) return "it would no longer read as " + with_article(kind_name(was));
-    const std::vector<Entry> old_entries = entries_of(before, kind);
-    const std::vector<Entry> new_entries = entries_of(after, kind);
+    return open(std::move(changed), named);
+}
+
+std::string kept(const Opened& before, const Opened& after, std::size_t removed, std::size_t added) {
+    const Kind kind = before.kind();
+    const Recognition was{kind, false, {}, kind == Kind::disk ? &before.format() : nullptr, {}, {}};
+    if (after.kind() != kind) return "it would no longer read as " + with_article(kind_name(was));
+    const std::vector<Entry> old_entries = entries_of(before);
+    const std::vector<Entry> new_entries = entries_of(after);
     std::vector<std::size_t> old_kept;
     std::vector<std::size_t> new_kept;
     for (std::size_t i = 0; i < old_entries.size(); ++i) {
@@ -657,8 +612,8 @@ std::string kept_files(const Bytes& before, const Bytes& after, Kind kind, std::
         const bool same_entry = a.same_name(b) && a.start == b.start && a.length == b.length &&
                                 a.sectors == b.sectors && a.first_sector == b.first_sector &&
                                 a.first_track == b.first_track;
-        const Data old_data = file_data(before, kind, old_kept[n]);
-        const Data new_data = file_data(after, kind, new_kept[n]);
+        const Data old_data = file_data(before, old_kept[n]);
+        const Data new_data = file_data(after, new_kept[n]);
         if (!same_entry || old_data.sectors != new_data.sectors || old_data.error != new_data.error) {
             return format("%s would not stay as it is", entry_label(old_kept[n], a, false).c_str());
         }
@@ -666,43 +621,52 @@ std::string kept_files(const Bytes& before, const Bytes& after, Kind kind, std::
     return {};
 }
 
-std::string add_file(Bytes& image, Kind kind, const NewFile& file) {
+}  // namespace
+
+std::string kept_files(const Bytes& before, const Bytes& after, Kind kind, std::size_t removed, std::size_t added) {
+    const Opened was = open_as(before, kind);
+    return kept(was, reopened(was, after), removed, added);
+}
+
+std::string add_file(Opened& image, const NewFile& file) {
     if (file.sectors.size() != sector_size * file.entry.sectors) return "its sectors do not match its sector count";
     if (file.entry.name[0] <= 0x01) {
         return format("its name begins with byte %u, which a catalogue reads as its end or a deleted file",
                       file.entry.name[0]);
     }
     Bytes changed;
-    const std::string refusal = row_of(kind).added(image, file, changed);
+    const std::string refusal = row_of(image.kind()).added(image, file, changed);
     if (!refusal.empty()) return refusal;
-    if (std::string why = kept_files(image, changed, kind, no_file, 1); !why.empty()) {
+    Opened after = reopened(image, std::move(changed));
+    if (std::string why = kept(image, after, no_file, 1); !why.empty()) {
         return "the changed image would lose what it holds: " + why;
     }
-    const std::vector<Entry> entries = entries_of(changed, kind);
+    const std::vector<Entry> entries = entries_of(after);
     if (entries.empty() || !entries.back().same_name(file.entry) ||
-        file_data(changed, kind, entries.size() - 1).sectors != file.sectors) {
+        file_data(after, entries.size() - 1).sectors != file.sectors) {
         return "the new file would not read back as it was given";
     }
-    image = std::move(changed);
+    image = std::move(after);
     return {};
 }
 
-std::string set_label(Bytes& image, std::string_view label) {
+std::string set_label(Opened& image, std::string_view label) {
     Bytes changed;
     if (std::string why = changed_disk(image, changed,
                                        [&](const Bytes& v, Bytes& out) { return trdos::trd_labelled(v, label, out); });
         !why.empty()) {
         return why;
     }
-    if (std::string why = same_files(image, changed, Kind::disk, no_file, nullptr); !why.empty()) {
+    Opened after = open(std::move(changed));
+    if (std::string why = same_files(image, after, no_file, nullptr); !why.empty()) {
         return "the changed image would lose what it holds: " + why;
     }
-    image = std::move(changed);
+    image = std::move(after);
     return {};
 }
 
-std::string rename_file(Bytes& image, Kind kind, std::size_t index, const Entry& renamed) {
-    const std::vector<Entry> entries = entries_of(image, kind);
+std::string rename_file(Opened& image, std::size_t index, const Entry& renamed) {
+    const std::vector<Entry> entries = entries_of(image);
     if (index >= entries.size() || entries[index].deleted()) return "no such file";
     if (renamed.name[0] <= 0x01) {
         return format("a name that begins with byte %u reads as the catalogue's end or a deleted file",
@@ -714,25 +678,27 @@ std::string rename_file(Bytes& image, Kind kind, std::size_t index, const Entry&
         }
     }
     Bytes changed;
-    if (std::string why = row_of(kind).renamed(image, index, renamed, changed); !why.empty()) return why;
-    if (std::string why = same_files(image, changed, kind, index, &renamed); !why.empty()) {
+    if (std::string why = row_of(image.kind()).renamed(image, index, renamed, changed); !why.empty()) return why;
+    Opened after = open(std::move(changed));
+    if (std::string why = same_files(image, after, index, &renamed); !why.empty()) {
         return "the changed image would lose what it holds: " + why;
     }
-    image = std::move(changed);
+    image = std::move(after);
     return {};
 }
 
-std::string remove_file(Bytes& image, Kind kind, std::size_t index) {
+std::string remove_file(Opened& image, std::size_t index) {
     Bytes changed;
-    if (std::string why = row_of(kind).removed(image, index, changed); !why.empty()) return why;
-    if (std::string why = kept_files(image, changed, kind, index, 0); !why.empty()) {
+    if (std::string why = row_of(image.kind()).removed(image, index, changed); !why.empty()) return why;
+    Opened after = reopened(image, std::move(changed));
+    if (std::string why = kept(image, after, index, 0); !why.empty()) {
         return "the changed image would lose what it holds: " + why;
     }
-    image = std::move(changed);
+    image = std::move(after);
     return {};
 }
 
-trdos::Moved move_files(Bytes& image, bool force) {
+trdos::Moved move_files(Opened& image, bool force) {
     Bytes changed;
     trdos::Moved moved;
     const std::string why = on_disk(image, changed, [&](const Bytes& v, Bytes& out) {
@@ -741,24 +707,25 @@ trdos::Moved move_files(Bytes& image, bool force) {
         if (!moved.refusal.empty() || moved.nothing) out.clear();
     });
     if (moved.refusal.empty() && !why.empty()) moved.refusal = why;
-    if (moved.refusal.empty() && !moved.nothing) image = std::move(changed);
+    if (moved.refusal.empty() && !moved.nothing) image = open_as(std::move(changed), image.kind());
     return moved;
 }
 
-Repair repair(Bytes& image, Kind kind) {
+Repair repair(Opened& image) {
     Bytes changed;
-    Repair result = row_of(kind).repaired(image, changed);
+    Repair result = row_of(image.kind()).repaired(image, changed);
     if (!result.refusal.empty()) return result;
-    if (std::string why = kept_files(image, changed, kind, no_file, 0); !why.empty()) {
+    Opened after = reopened(image, std::move(changed));
+    if (std::string why = kept(image, after, no_file, 0); !why.empty()) {
         result.changes.clear();
         result.refusal = "the repaired image would lose what it holds: " + why;
         return result;
     }
-    image = std::move(changed);
+    image = std::move(after);
     return result;
 }
 
-trdos::Unfiled unfiled(const Bytes& image) { return trdos::unfiled(volume(image)); }
+trdos::Unfiled unfiled(const Opened& image) { return trdos::unfiled(image.volume()); }
 
 namespace {
 
@@ -808,14 +775,14 @@ Held held_on_tape(const Bytes& bytes, bool force) {
 namespace {
 
 // The live files of a catalogue, each with its number in it.
-Held held_in_catalogue(const Bytes& bytes, Kind kind) {
+Held held_in_catalogue(const Opened& image) {
     Held held;
-    Files files = live_files(bytes, kind);
+    Files files = live_files(image);
     if (!files.error.empty()) {
         held.refusal = files.error;
         return held;
     }
-    const std::vector<Entry> entries = entries_of(bytes, kind);
+    const std::vector<Entry> entries = entries_of(image);
     for (std::size_t i = 0; i < entries.size(); ++i) {
         if (!entries[i].deleted()) held.numbers.push_back(i + 1);
     }
@@ -869,10 +836,10 @@ std::vector<std::string> files_over_empty_tracks(const disk::Disk& d, const Byte
 
 // A disk's live files, and what it holds besides them, which a container of files does not
 // carry: its deleted files and the sectors no live file holds; its label and text are said.
-Held held_on_disk(const Bytes& bytes, bool) {
-    Held held = held_in_catalogue(bytes, Kind::disk);
+Held held_on_disk(const Opened& image, bool) {
+    Held held = held_in_catalogue(image);
     if (!held.refusal.empty()) return held;
-    const trdos::Unfiled left = unfiled(bytes);
+    const trdos::Unfiled left = unfiled(image);
     for (const std::string& deleted : left.deleted_files) held.losses.push_back(deleted);
     if (!left.runs.empty()) {
         std::string runs;
@@ -882,15 +849,14 @@ Held held_on_disk(const Bytes& bytes, bool) {
     }
     // A protected disk's odd tracks hold what no TR-DOS sector does.
     std::string text;
-    if (const std::shared_ptr<const Decoded> decoding = decoded(bytes);
-        decoding->format != nullptr && !decoding->format->in_place) {
-        for (const trdos::OddTrack& odd : trdos::odd_tracks(decoding->disk)) {
+    if (image.decoded()) {
+        for (const trdos::OddTrack& odd : trdos::odd_tracks(image.read_disk())) {
             if (odd.holds_data) held.losses.push_back(odd.what);
         }
-        for (const std::string& gap : gap_losses(decoding->disk)) held.losses.push_back(gap);
-        text = text_warning(*decoding->format, decoding->disk);
+        for (const std::string& gap : gap_losses(image.read_disk())) held.losses.push_back(gap);
+        text = text_warning(image.format(), image.read_disk());
     }
-    const std::string label = disk_information(bytes).label_text();
+    const std::string label = disk_information(image).label_text();
     if (label.find_first_not_of(' ') != std::string::npos) {
         held.warnings.push_back(no_place_for("label", label));
     }
@@ -902,13 +868,14 @@ Held held_on_disk(const Bytes& bytes, bool) {
 Built built_on_disk(const Held& held, std::string_view output) {
     const disk::Format* format = disk::format_of_extension(output);
     Built built;
-    built.bytes = new_disk("");
+    Opened disk = open_as(new_disk(""), Kind::disk);
     for (const NewFile& f : held.files) {
-        if (const std::string why = add_file(built.bytes, Kind::disk, f); !why.empty()) {
+        if (const std::string why = add_file(disk, f); !why.empty()) {
             built.refusal = "cannot add " + trdos::shown(f.entry.display_name()) + ": " + why;
             return built;
         }
     }
+    built.bytes = disk.bytes();
     if (format != nullptr && !format->in_place) {
         if (format->write == nullptr) return {{}, {}, {}, read_only(*format)};
         built.bytes = format->write(disk::formats().front().read(disk::hold(std::move(built.bytes))));
@@ -943,10 +910,10 @@ Built built_on_tape(const Held& held, std::string_view output) {
 
 }  // namespace
 
-Built converted_disk(const Bytes& image, const disk::Format& to) {
-    const disk::Format& from = format_of(image);
+Built converted_disk(const Opened& image, const disk::Format& to) {
+    const disk::Format& from = image.format();
     if (to.write == nullptr) return {{}, {}, {}, read_only(to)};
-    const disk::Disk d = disk_of(image, from);
+    const disk::Disk d = image.disk();
     Built built;
     if (!to.carries_text) {
         if (const std::string said = text_warning(from, d); !said.empty()) built.warnings.push_back(said);
@@ -994,24 +961,24 @@ Built converted_disk(const Bytes& image, const disk::Format& to) {
     return built;
 }
 
-Held held_files(const Bytes& bytes, Kind kind, bool force) { return row_of(kind).held(bytes, force); }
+Held held_files(const Opened& file, bool force) { return row_of(file.kind()).held(file, force); }
 
-DiskMap disk_map(const Bytes& image) {
+DiskMap disk_map(const Opened& opened) {
     DiskMap map;
-    const disk::Format* f = disk_format(image);
+    const Bytes& image = opened.bytes();
+    const disk::Format* f = opened.disk_format();
     if (f == nullptr) {
         map.refusal = "not a disk image: " + disk_evidence(image);
         return map;
     }
-    const auto d = decoded(image);
-    const disk::Disk disk = disk_of(image, *f);
+    const disk::Disk disk = opened.disk();
     if (const std::string why = trdos::file_system_evidence(disk); !why.empty()) {
         map.refusal = why;
         return map;
     }
     map.cylinders = disk.cylinders;
     map.heads = disk.heads;
-    const Bytes& sectors = f->in_place ? image : *d->volume;
+    const Bytes& sectors = opened.volume();
     map.information = trdos::read_trd(sectors);
     map.places = trdos::places(sectors);
     map.places.resize(std::size_t{disk.cylinders} * disk.heads * 16);
@@ -1035,7 +1002,8 @@ DiskMap disk_map(const Bytes& image) {
     return map;
 }
 
-Named named_file(const Bytes& bytes, Kind kind, std::string_view name) {
+Named named_file(const Opened& file, std::string_view name) {
+    const Kind kind = file.kind();
     const Entry wanted = trdos::wanted_entry(name);
     std::size_t number = 0;
     if (!name.empty() && name.size() <= 3 && name.find_first_not_of("0123456789") == std::string_view::npos) {
@@ -1055,7 +1023,7 @@ Named named_file(const Bytes& bytes, Kind kind, std::string_view name) {
         }
     };
     if (kind == Kind::tape) {
-        const Held held = held_files(bytes, kind, false);
+        const Held held = held_files(file, false);
         if (!held.refusal.empty()) return {{}, {}, held.refusal};
         for (std::size_t i = 0; i < held.files.size(); ++i) {
             if (held.files[i].entry.same_name(wanted)) return {held.files[i].entry, held.files[i].sectors, {}};
@@ -1066,9 +1034,9 @@ Named named_file(const Bytes& bytes, Kind kind, std::string_view name) {
         for (const auto& f : held.files) suggest(f.entry);
         return {{}, {}, none};
     }
-    std::size_t index = find_file(bytes, kind, wanted);
+    std::size_t index = find_file(file, wanted);
     const bool by_name = index != no_file;
-    const std::vector<Entry> entries = entries_of(bytes, kind);
+    const std::vector<Entry> entries = entries_of(file);
     if (index == no_file && number > 0 && number <= entries.size() && !entries[number - 1].deleted()) {
         index = number - 1;
     }
@@ -1076,7 +1044,7 @@ Named named_file(const Bytes& bytes, Kind kind, std::string_view name) {
         for (const Entry& e : entries) suggest(e);
         return {{}, {}, none};
     }
-    Data data = file_data(bytes, kind, index);
+    Data data = file_data(file, index);
     if (!data.error.empty()) return {{}, {}, data.error};
     // A disk may hold two live files of one name: the first is taken, and the others are said.
     std::string others;
@@ -1097,7 +1065,8 @@ Named named_file(const Bytes& bytes, Kind kind, std::string_view name) {
 
 Built built_from(Kind kind, const Held& held, std::string_view output) { return row_of(kind).built(held, output); }
 
-Built converted_tape(const Bytes& tape, std::string_view output) {
+Built converted_tape(const Opened& opened, std::string_view output) {
+    const Bytes& tape = opened.bytes();
     Built built;
     const bool to_tzx = disk::extension_of(output) == "tzx";
     if (to_tzx && !tape::is_tzx(tape)) {
@@ -1110,6 +1079,60 @@ Built converted_tape(const Bytes& tape, std::string_view output) {
         built.refusal = "the output is of the input's own tape format";
     }
     return built;
+}
+
+// The bytes API: each opens the bytes anew as the kind given.
+std::vector<Entry> entries_of(const Bytes& image, Kind kind) { return entries_of(open_as(image, kind)); }
+Data file_data(const Bytes& image, Kind kind, std::size_t index) { return file_data(open_as(image, kind), index); }
+trdos::Trd disk_information(const Bytes& image) { return disk_information(open_as(image, Kind::disk)); }
+std::vector<std::string> check(const Bytes& file, Kind kind, bool cp866) { return check(open_as(file, kind), cp866); }
+Files live_files(const Bytes& image, Kind kind) { return live_files(open_as(image, kind)); }
+std::size_t find_file(const Bytes& image, Kind kind, const Entry& wanted) {
+    return find_file(open_as(image, kind), wanted);
+}
+trdos::Unfiled unfiled(const Bytes& image) { return unfiled(open_as(image, Kind::disk)); }
+DiskMap disk_map(const Bytes& image) { return disk_map(open_as(image, Kind::disk)); }
+Named named_file(const Bytes& bytes, Kind kind, std::string_view name) {
+    return named_file(open_as(bytes, kind), name);
+}
+Held held_files(const Bytes& bytes, Kind kind, bool force) { return held_files(open_as(bytes, kind), force); }
+Built converted_disk(const Bytes& image, const disk::Format& to) {
+    return converted_disk(open_as(image, Kind::disk), to);
+}
+Built converted_tape(const Bytes& tape, std::string_view output) {
+    return converted_tape(open_as(tape, Kind::tape), output);
+}
+
+namespace {
+
+// A change of the bytes API: the bytes opened as the kind, changed, and taken back.
+template <class Change>
+auto changed_bytes(Bytes& image, Kind kind, Change change) {
+    Opened opened = open_as(image, kind);
+    auto result = change(opened);
+    if (opened.bytes() != image) image = opened.bytes();
+    return result;
+}
+
+}  // namespace
+
+std::string add_file(Bytes& image, Kind kind, const NewFile& file) {
+    return changed_bytes(image, kind, [&](Opened& o) { return add_file(o, file); });
+}
+std::string remove_file(Bytes& image, Kind kind, std::size_t index) {
+    return changed_bytes(image, kind, [&](Opened& o) { return remove_file(o, index); });
+}
+std::string set_label(Bytes& image, std::string_view label) {
+    return changed_bytes(image, Kind::disk, [&](Opened& o) { return set_label(o, label); });
+}
+std::string rename_file(Bytes& image, Kind kind, std::size_t index, const Entry& renamed) {
+    return changed_bytes(image, kind, [&](Opened& o) { return rename_file(o, index, renamed); });
+}
+trdos::Moved move_files(Bytes& image, bool force) {
+    return changed_bytes(image, Kind::disk, [&](Opened& o) { return move_files(o, force); });
+}
+Repair repair(Bytes& image, Kind kind) {
+    return changed_bytes(image, kind, [&](Opened& o) { return repair(o); });
 }
 
 }  // namespace containers

@@ -4,6 +4,7 @@
 // themselves. Nothing here touches a file.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,15 +23,6 @@ using trdos::Files;
 using trdos::NewFile;
 using trdos::no_file;
 using trdos::Repair;
-
-// A file's bytes held unchanged for as long as anything holds them. A disk image given to the
-// operations here as the bytes of one of the latest of these is read once, and its sectors
-// view these bytes: known by their address, neither copied nor compared. Any other bytes are
-// known again by a copy of them.
-[[nodiscard]] disk::Held hold(Bytes bytes);
-// The bytes of held bytes made by hold (or of any empty held bytes), for their room to be used
-// again, when nothing else holds them; else empty. `held` is let go.
-[[nodiscard]] Bytes release(disk::Held&& held);
 
 enum class Kind { scl, disk, beta_file, tape, unknown };
 
@@ -62,6 +54,50 @@ struct Recognition {
     std::vector<std::string> damage = {};
 };
 [[nodiscard]] Recognition recognise(const Bytes& file, std::string_view name = {});
+
+// A file opened: its bytes, held unchanged while it is open, what they are, and for a disk
+// image its disk and TR-DOS sectors, each read once when the file is opened. Every question
+// below is asked of it and every change handed to it; a change opens the changed bytes anew
+// and takes their place.
+class Opened {
+public:
+    Opened();
+    [[nodiscard]] const Bytes& bytes() const { return *held_; }
+    // The bytes held, which a disk image's sectors view.
+    [[nodiscard]] const disk::Held& held() const { return held_; }
+    [[nodiscard]] const Recognition& recognition() const { return recognition_; }
+    [[nodiscard]] Kind kind() const { return recognition_.kind; }
+    // The disk format whose evidence the bytes give (the first that fits), or null; and that
+    // one or else the first (a damaged image is read as far as it goes).
+    [[nodiscard]] const disk::Format* disk_format() const;
+    [[nodiscard]] const disk::Format& format() const;
+    // The disk as its format reads it (a TRD's read now: nothing of it is kept), and the
+    // disk read when it was opened, of a format whose bytes are not TR-DOS's sectors.
+    [[nodiscard]] disk::Disk disk() const;
+    [[nodiscard]] const disk::Disk& read_disk() const;
+    // Whether the disk was read into sectors of its own (an FDI, UDI or TD0; not a TRD).
+    [[nodiscard]] bool decoded() const;
+    // Its TR-DOS sectors: taken from its disk, or, where the format's bytes are those sectors
+    // as they stand, its bytes.
+    [[nodiscard]] const Bytes& volume() const;
+    // Its bytes, for their room to be used again, when nothing else holds them (else empty);
+    // the file is closed.
+    [[nodiscard]] Bytes release() &&;
+
+    struct Decoded;  // what was read of a disk image, inside the library
+
+private:
+    friend Opened open(Bytes bytes, std::string_view name);
+    friend Opened open_as(Bytes bytes, Kind kind);
+    std::shared_ptr<Bytes> own_;
+    disk::Held held_;
+    std::shared_ptr<const Decoded> decoded_;
+    Recognition recognition_;
+};
+// The bytes opened as what they are (recognise, with `name`'s extension).
+[[nodiscard]] Opened open(Bytes bytes, std::string_view name = {});
+// The bytes opened as `kind`, whatever else they may be.
+[[nodiscard]] Opened open_as(Bytes bytes, Kind kind);
 // The reading that the extension of `name` names (.scl, .trd, .tap, .$X, .hob, .hbt, in any
 // case, folders aside), or unknown.
 [[nodiscard]] Kind kind_of_extension(std::string_view name);
@@ -74,13 +110,13 @@ struct Recognition {
 [[nodiscard]] std::string with_article(const std::string& name);
 
 // The catalogue of a disk image or an SCL, deleted entries included; a file's sectors.
-[[nodiscard]] std::vector<Entry> entries_of(const Bytes& image, Kind kind);
-[[nodiscard]] Data file_data(const Bytes& image, Kind kind, std::size_t index);
+[[nodiscard]] std::vector<Entry> entries_of(const Opened& image);
+[[nodiscard]] Data file_data(const Opened& image, std::size_t index);
 // The disk information of a disk image.
-[[nodiscard]] trdos::Trd disk_information(const Bytes& image);
+[[nodiscard]] trdos::Trd disk_information(const Opened& image);
 
 // Every problem found, one line each, naming the entry and the values; none for a sound file.
-[[nodiscard]] std::vector<std::string> check(const Bytes& file, Kind kind, bool cp866 = false);
+[[nodiscard]] std::vector<std::string> check(const Opened& file, bool cp866 = false);
 
 // An empty disk image (as trdos::new_trd makes its disk) and an empty SCL.
 [[nodiscard]] Bytes new_disk(std::string_view label, unsigned tracks = 80, unsigned sides = 2);
@@ -89,19 +125,19 @@ struct Recognition {
 // The changes; each returns an empty string when done, or why it was refused, in which case
 // the image is as it was. A change is made on a copy and taken only when the copy reads as an
 // image of the same kind in which every other file is byte for byte what it was.
-[[nodiscard]] std::string add_file(Bytes& image, Kind kind, const NewFile& file);
-[[nodiscard]] std::string remove_file(Bytes& image, Kind kind, std::size_t index);
-[[nodiscard]] std::string set_label(Bytes& image, std::string_view label);
-[[nodiscard]] std::string rename_file(Bytes& image, Kind kind, std::size_t index, const Entry& renamed);
-[[nodiscard]] trdos::Moved move_files(Bytes& image, bool force = false);
-[[nodiscard]] Repair repair(Bytes& image, Kind kind);
+[[nodiscard]] std::string add_file(Opened& image, const NewFile& file);
+[[nodiscard]] std::string remove_file(Opened& image, std::size_t index);
+[[nodiscard]] std::string set_label(Opened& image, std::string_view label);
+[[nodiscard]] std::string rename_file(Opened& image, std::size_t index, const Entry& renamed);
+[[nodiscard]] trdos::Moved move_files(Opened& image, bool force = false);
+[[nodiscard]] Repair repair(Opened& image);
 // What a disk image holds besides its live files.
-[[nodiscard]] trdos::Unfiled unfiled(const Bytes& image);
+[[nodiscard]] trdos::Unfiled unfiled(const Opened& image);
 
 // The index of the first live file of that name and type, or no_file.
-[[nodiscard]] std::size_t find_file(const Bytes& image, Kind kind, const Entry& wanted);
+[[nodiscard]] std::size_t find_file(const Opened& image, const Entry& wanted);
 // The files of an image in catalogue order, deleted ones left out: for SCL and for convert.
-[[nodiscard]] Files live_files(const Bytes& image, Kind kind);
+[[nodiscard]] Files live_files(const Opened& image);
 
 // Why `after` is not `before` with the entry `removed` (no_file: none) gone and `added` files
 // put at the end of the catalogue; empty when it is. Every other entry, deleted ones on a disk
@@ -124,7 +160,7 @@ struct DiskMap {
     std::size_t image_sectors = static_cast<std::size_t>(-1);
     std::string refusal;
 };
-[[nodiscard]] DiskMap disk_map(const Bytes& image);
+[[nodiscard]] DiskMap disk_map(const Opened& image);
 
 // A file of a disk image, an SCL or a tape as a user names it: NAME.T, or its number as
 // betadisk list shows it (two files may share a name); `error` says why there is none.
@@ -135,7 +171,7 @@ struct Named {
     // When more files than the one taken have the name: which, and how to choose another.
     std::string warning = {};
 };
-[[nodiscard]] Named named_file(const Bytes& bytes, Kind kind, std::string_view name);
+[[nodiscard]] Named named_file(const Opened& file, std::string_view name);
 
 // The files of a disk image, an SCL or a tape as disk files, in their order, deleted ones
 // left out, for another container to hold: `losses` what it would not carry (a disk's deleted
@@ -149,7 +185,7 @@ struct Held {
     std::vector<std::string> warnings;
     std::string refusal;
 };
-[[nodiscard]] Held held_files(const Bytes& bytes, Kind kind, bool force);
+[[nodiscard]] Held held_files(const Opened& file, bool force);
 
 // A new disk image, SCL or tape of those files: `losses` what it cannot carry of them (for a
 // tape: other types, a loader's code after its program...), `warnings` what is said and no
@@ -167,11 +203,32 @@ struct Built {
 // A tape in the other tape format: a TAP's blocks as a TZX's standard speed blocks, a TZX's
 // ROM-loader data as a TAP, `losses` naming every other block (tones, pulses, recordings,
 // information), which a TAP cannot carry.
-[[nodiscard]] Built converted_tape(const Bytes& tape, std::string_view output);
+[[nodiscard]] Built converted_tape(const Opened& tape, std::string_view output);
 
 // A disk image's sectors in another image format: all of them, marks and all, where the
 // format carries them; a TRD takes the TR-DOS sectors alone, and `losses` names each track
 // that holds other data (a protected track), which it drops.
+[[nodiscard]] Built converted_disk(const Opened& image, const disk::Format& to);
+
+// The same over bytes, for tests and fuzz targets: each call opens the bytes anew as `kind`
+// (a disk image is read again each time), and a change takes its bytes back into `image`.
+[[nodiscard]] std::vector<Entry> entries_of(const Bytes& image, Kind kind);
+[[nodiscard]] Data file_data(const Bytes& image, Kind kind, std::size_t index);
+[[nodiscard]] trdos::Trd disk_information(const Bytes& image);
+[[nodiscard]] std::vector<std::string> check(const Bytes& file, Kind kind, bool cp866 = false);
+[[nodiscard]] std::string add_file(Bytes& image, Kind kind, const NewFile& file);
+[[nodiscard]] std::string remove_file(Bytes& image, Kind kind, std::size_t index);
+[[nodiscard]] std::string set_label(Bytes& image, std::string_view label);
+[[nodiscard]] std::string rename_file(Bytes& image, Kind kind, std::size_t index, const Entry& renamed);
+[[nodiscard]] trdos::Moved move_files(Bytes& image, bool force = false);
+[[nodiscard]] Repair repair(Bytes& image, Kind kind);
+[[nodiscard]] trdos::Unfiled unfiled(const Bytes& image);
+[[nodiscard]] std::size_t find_file(const Bytes& image, Kind kind, const Entry& wanted);
+[[nodiscard]] Files live_files(const Bytes& image, Kind kind);
+[[nodiscard]] DiskMap disk_map(const Bytes& image);
+[[nodiscard]] Named named_file(const Bytes& bytes, Kind kind, std::string_view name);
+[[nodiscard]] Held held_files(const Bytes& bytes, Kind kind, bool force);
+[[nodiscard]] Built converted_tape(const Bytes& tape, std::string_view output);
 [[nodiscard]] Built converted_disk(const Bytes& image, const disk::Format& to);
 
 }  // namespace containers

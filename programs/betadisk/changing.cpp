@@ -193,8 +193,10 @@ int add(const Words& w) {
         const Loaded loaded = load(name);
         if (!loaded.ok) return exit_problem;
         // A tape's files, each; standard input is a PC file or a Beta-disk file.
-        if (!w.has_name && !w.has_type && name != "-" && recognise(loaded.bytes, name).kind == Kind::tape) {
-            const Held held = held_files(loaded.bytes, Kind::tape, w.force);
+        if (const Opened tape =
+                w.has_name || w.has_type || name == "-" ? Opened() : containers::open(loaded.bytes, name);
+            tape.kind() == Kind::tape) {
+            const Held held = held_files(tape, w.force);
             if (!held.refusal.empty()) return refuse(typed(name) + ": " + held.refusal);
             for (const std::string& warning : held.warnings) say(typed(name) + ": " + warning);
             if (!losses_allowed(name, held.losses, w.force, true)) return exit_problem;
@@ -216,15 +218,15 @@ int add(const Words& w) {
     }
     for (const NewFile& file : adding) {
         const std::string shown_name = shown(file.entry.display_name());
-        const std::size_t existing = find_file(image.bytes, image.kind, file.entry);
+        const std::size_t existing = find_file(image.opened, file.entry);
         if (existing != no_file) {
             if (!w.replace)
                 return refuse(typed(image_name) + ": " + shown_name + " is there already; --replace replaces it");
-            if (const std::string why = remove_file(image.bytes, image.kind, existing); !why.empty()) {
+            if (const std::string why = remove_file(image.opened, existing); !why.empty()) {
                 return refuse(typed(image_name) + ": cannot replace " + shown_name + ": " + why);
             }
         }
-        if (const std::string why = add_file(image.bytes, image.kind, file); !why.empty()) {
+        if (const std::string why = add_file(image.opened, file); !why.empty()) {
             return refuse(typed(image_name) + ": cannot add " + shown_name + ": " + why);
         }
     }
@@ -237,13 +239,12 @@ int remove(const Words& w) {
     Image image;
     load_image(image_name, image);
     if (!image.ok) return exit_problem;
-    Chosen chosen =
-        choose(entries_of(image.bytes, image.kind), {w.positional.begin() + 1, w.positional.end()}, true, w.cp866);
+    Chosen chosen = choose(entries_of(image.opened), {w.positional.begin() + 1, w.positional.end()}, true, w.cp866);
     if (!chosen.error.empty()) return refuse(typed(image_name) + ": " + chosen.error);
     // From the last to the first, so that an SCL's numbers still hold for the files before.
     std::sort(chosen.indices.rbegin(), chosen.indices.rend());
     for (const std::size_t index : chosen.indices) {
-        if (const std::string why = remove_file(image.bytes, image.kind, index); !why.empty()) {
+        if (const std::string why = remove_file(image.opened, index); !why.empty()) {
             return refuse(typed(image_name) + format(": cannot remove file %zu: ", index + 1) + why);
         }
     }
@@ -256,11 +257,11 @@ int rename(const Words& w) {
     Image image;
     load_image(image_name, image);
     if (!image.ok) return exit_problem;
-    Chosen chosen = choose(entries_of(image.bytes, image.kind), {w.positional[1]}, true, w.cp866);
+    Chosen chosen = choose(entries_of(image.opened), {w.positional[1]}, true, w.cp866);
     if (!chosen.error.empty()) return refuse(typed(image_name) + ": " + chosen.error);
     if (chosen.indices.size() != 1) return refuse(typed(image_name) + ": rename takes one file");
     const std::size_t index = chosen.indices.front();
-    const Entry old = entries_of(image.bytes, image.kind)[index];
+    const Entry old = entries_of(image.opened)[index];
     // NEWNAME.T, or NEWNAME alone, which keeps the type.
     const std::string& new_name = w.positional[2];
     const std::size_t dot = new_name.rfind('.');
@@ -272,7 +273,7 @@ int rename(const Words& w) {
     Entry renamed = old;
     renamed.name = betafile::fill_name(name_part);
     if (typed_too) renamed.type = static_cast<std::uint8_t>(new_name.back());
-    if (const std::string why = rename_file(image.bytes, image.kind, index, renamed); !why.empty()) {
+    if (const std::string why = rename_file(image.opened, index, renamed); !why.empty()) {
         return refuse(typed(image_name) + ": cannot rename " + entry_label(index, old, w.cp866) + ": " + why);
     }
     return commit(image) ? 0 : exit_problem;
@@ -287,8 +288,8 @@ int relabel(const Words& w) {
     Image image;
     load_image(image_name, image);
     if (!image.ok) return exit_problem;
-    if (image.kind != Kind::disk) return refuse(typed(image_name) + ": an SCL image has no label");
-    if (const std::string why = set_label(image.bytes, w.positional[1]); !why.empty()) {
+    if (image.opened.kind() != Kind::disk) return refuse(typed(image_name) + ": an SCL image has no label");
+    if (const std::string why = set_label(image.opened, w.positional[1]); !why.empty()) {
         return refuse(typed(image_name) + ": " + why);
     }
     return commit(image) ? 0 : exit_problem;
@@ -300,12 +301,13 @@ int move(const Words& w) {
     Image image;
     load_image(image_name, image);
     if (!image.ok) return exit_problem;
-    if (image.kind != Kind::disk) return refuse(typed(image_name) + ": an SCL image holds no free space to gather");
+    if (image.opened.kind() != Kind::disk)
+        return refuse(typed(image_name) + ": an SCL image holds no free space to gather");
     // Files that overlap, or stand off the disk or in its system track, would be moved over one
     // another. Disk information that disagrees with the catalogue leaves open which sectors
     // are free: repair says what it was and mends it first.
     std::string disk_information;
-    for (const std::string& problem : check(image.bytes, Kind::disk, w.cp866)) {
+    for (const std::string& problem : check(image.opened, w.cp866)) {
         // The problems of the disk information name no file: they begin with what they are about.
         const bool of_disk_information =
             problem.rfind("the disk says", 0) == 0 || problem.rfind("first free sector", 0) == 0 ||
@@ -320,7 +322,7 @@ int move(const Words& w) {
             }
         }
     }
-    Bytes moved = image.bytes;
+    Opened moved = image.opened;
     const Moved result = move_files(moved, w.force);
     if (result.nothing) {
         return out(typed(image_name) + ": nothing to move: its files lie packed and none is deleted\n") ? 0
@@ -331,7 +333,7 @@ int move(const Words& w) {
                       " (betadisk repair mends it)");
     }
     if (!result.refusal.empty()) return refuse(typed(image_name) + ": " + result.refusal);
-    image.bytes = std::move(moved);
+    image.opened = std::move(moved);
     if (!commit(image)) return exit_problem;
     for (const std::string& run : result.overwritten) say(typed(image_name) + ": overwritten: " + run);
     return 0;
@@ -343,7 +345,7 @@ int repair_image(const Words& w) {
     Image image;
     load_image(image_name, image);
     if (!image.ok) return exit_problem;
-    const Repair repaired = repair(image.bytes, image.kind);
+    const Repair repaired = repair(image.opened);
     if (!repaired.refusal.empty()) return refuse(typed(image_name) + ": " + repaired.refusal);
     if (repaired.changes.empty()) {
         return out(typed(image_name) + ": nothing to repair\n") ? 0 : exit_problem;

@@ -96,8 +96,8 @@ bool ends_with(std::string_view text, std::string_view end) {
 Input read_input(const std::string& name, Bytes reuse) {
     Loaded file = load(name, std::move(reuse));
     if (!file.ok) return {};
-    const disk::Held held = containers::hold(std::move(file.bytes));
-    const Recognition recognition = recognise(*held, name);
+    Opened opened = containers::open(std::move(file.bytes), name);
+    const Recognition& recognition = opened.recognition();
     if (recognition.kind == Kind::unknown) {
         say(typed(name) + ": " + recognition.why);
         return {};
@@ -106,7 +106,7 @@ Input read_input(const std::string& name, Bytes reuse) {
     for (const std::string& damage : recognition.damage) {
         say(typed(name) + ": warning: " + damage + " (check names the sectors and files it spoils)");
     }
-    return {held, *held, file.identity, recognition, true};
+    return {std::move(opened), file.identity};
 }
 
 bool is_number(std::string_view word) {
@@ -188,7 +188,8 @@ void load_image(const std::string& name, Image& image) {
         say(typed(name) + ": " + why);
         return;
     }
-    const Recognition r = recognise(image.file.bytes, name);
+    Opened opened = containers::open(std::move(image.file.bytes), name);
+    const Recognition& r = opened.recognition();
     if (r.kind == Kind::beta_file) {
         say(typed(name) + ": a Beta-disk file, not a disk image");
         return;
@@ -205,13 +206,12 @@ void load_image(const std::string& name, Image& image) {
         say(typed(name) + ": " + why);
         return;
     }
-    image.kind = r.kind;
-    image.bytes = std::move(image.file.bytes);
+    image.opened = std::move(opened);
     image.ok = true;
 }
 
 bool commit(const Image& image) {
-    const std::string why = image.file.replace(image.bytes);
+    const std::string why = image.file.replace(image.opened.bytes());
     if (!why.empty()) say(typed(image.name) + ": " + why);
     return why.empty();
 }

@@ -100,11 +100,14 @@ struct Loaded {
 
 [[nodiscard]] std::string checksum_warning(const std::string& name, const Bytes& bytes);
 
-// A file that was read, with what it was recognised as. Its bytes are held (containers::hold),
-// so that a disk image's sectors view them and each look-up knows them at once.
+// A file that was read and opened (containers::open): what it is, and for a disk image its
+// disk, read once. `bytes` and `recognition` are the opened file's.
 struct Input {
-    disk::Held held = std::make_shared<const Bytes>();
-    const Bytes& bytes = *held;
+    Input() = default;
+    Input(Opened file, const platform::FileIdentity& id)
+        : opened(std::move(file)), bytes(opened.bytes()), identity(id), recognition(opened.recognition()), ok(true) {}
+    Opened opened;
+    const Bytes& bytes = opened.bytes();  // held apart from the value: a moved Input keeps it
     platform::FileIdentity identity;
     Recognition recognition;
     bool ok = false;
@@ -126,8 +129,7 @@ struct Chosen {
 class Image {
 public:
     std::string name;
-    Bytes bytes;
-    Kind kind = Kind::unknown;
+    Opened opened;
     output::Changing file;
     bool ok = false;
 };

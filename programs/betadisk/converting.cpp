@@ -33,7 +33,7 @@ int convert(const Words& w) {
     }
     if (wanted == kind && kind == Kind::tape) {
         // Between TAP and TZX, block by block; a tape of the input's own format is refused.
-        const Built built = converted_tape(in.bytes, output);
+        const Built built = converted_tape(in.opened, output);
         if (!built.refusal.empty()) return refuse(typed(output) + ": names a tape image, as its input is");
         if (!losses_allowed(input, built.losses, w.force)) return exit_problem;
         return write_output(output, built.bytes, w.force, {in.identity}) ? 0 : exit_problem;
@@ -45,7 +45,7 @@ int convert(const Words& w) {
     }
     if (wanted == Kind::disk && kind == Kind::disk) {
         // From one disk image format to another: sector by sector.
-        const Built built = converted_disk(in.bytes, *to);
+        const Built built = converted_disk(in.opened, *to);
         if (!built.refusal.empty()) return refuse(typed(input) + ": " + built.refusal);
         if (!losses_allowed(input, built.losses, w.force)) return exit_problem;
         for (const std::string& warning : built.warnings) say(typed(input) + ": " + warning);
@@ -55,7 +55,7 @@ int convert(const Words& w) {
         return refuse(typed(input) + ": " + kind_name(in.recognition) + " with " + in.recognition.no_file_system +
                       ": only its sectors convert, to another disk image");
     }
-    const Held held = held_files(in.bytes, kind, w.force);
+    const Held held = held_files(in.opened, w.force);
     if (!held.refusal.empty()) return refuse(typed(input) + ": " + held.refusal);
     for (const std::string& warning : held.warnings) say(typed(input) + ": " + warning);
     const Built built = built_from(wanted, held, output);

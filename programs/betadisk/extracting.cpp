@@ -147,7 +147,7 @@ int extract(const Words& w) {
     }
     if (kind == Kind::beta_file) return extract_beta_file(w, image_name, file);
     if (kind == Kind::tape) return extract_tape(w, image_name, file);
-    const std::vector<Entry> entries = entries_of(file.bytes, kind);
+    const std::vector<Entry> entries = entries_of(file.opened);
     Chosen chosen;
     if (w.positional.size() == 1) {
         for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -165,7 +165,7 @@ int extract(const Words& w) {
     for (const std::size_t i : chosen.indices) {
         const Entry& e = entries[i];
         const std::string label = entry_label(i, e, w.cp866);
-        const Data data = file_data(file.bytes, kind, i);
+        const Data data = file_data(file.opened, i);
         if (!data.error.empty()) {
             say(typed(image_name) + ": " + label + ": " + data.error);
             status = exit_problem;

@@ -83,12 +83,12 @@ int list_one(const std::string& name, const Input& file, bool cp866) {
     }
     const bool trd = kind == Kind::disk;
     std::string text = typed(name) + ": " + kind_name(file.recognition);
-    const Trd info = trd ? disk_information(file.bytes) : Trd{};
+    const Trd info = trd ? disk_information(file.opened) : Trd{};
     if (trd) text += ", label \"" + shown(info.label_text(), cp866) + "\"";
     text += "\n" + said;
     text += trd ? "    #  name      type  start  length  sectors  track  sector\n"
                 : "    #  name      type  start  length  sectors\n";
-    const std::vector<Entry> entries = entries_of(file.bytes, kind);
+    const std::vector<Entry> entries = entries_of(file.opened);
     std::size_t deleted = 0;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const Entry& e = entries[i];
@@ -106,7 +106,7 @@ int list_one(const std::string& name, const Input& file, bool cp866) {
     for (std::size_t i = 0; i < entries.size(); ++i) {
         if (entries[i].type != 'B' || entries[i].deleted()) continue;
         text += format("  %3zu  ", i + 1) + padded(shown(entries[i].display_name(), cp866), 10) + "  " +
-                basic_fields(entries[i], file_data(file.bytes, kind, i).sectors) + "\n";
+                basic_fields(entries[i], file_data(file.opened, i).sectors) + "\n";
     }
     if (trd) {
         text += typed(name) +
@@ -128,7 +128,7 @@ int for_each_file(const std::vector<std::string>& names, Show show) {
     for (const std::string& name : names) {
         Input file = read_input(name, std::move(buffer));
         if (!file.ok || show(name, file) != 0) status = exit_problem;
-        buffer = containers::release(std::move(file.held));
+        buffer = std::move(file.opened).release();
     }
     return status;
 }
@@ -139,7 +139,7 @@ int list_json(const Words& w, bool for_check) {
     bool problems = false;
     const int status = for_each_file(w.positional, [&](const std::string& name, const Input& file) {
         if (text.size() > 1) text += ",\n";
-        const std::vector<std::string> found = check(file.bytes, file.recognition.kind, w.cp866);
+        const std::vector<std::string> found = check(file.opened, w.cp866);
         text += file.recognition.kind == Kind::tape ? tape_json(name, file.bytes, w.cp866, found)
                                                     : file_json(name, file.bytes, file.recognition, w.cp866, found);
         problems = problems || !found.empty();
@@ -160,8 +160,7 @@ int list(const Words& w) {
 int check_files(const Words& w) {
     if (w.json) return list_json(w, true);
     return for_each_file(w.positional, [&](const std::string& name, const Input& file) {
-        const Kind kind = file.recognition.kind;
-        const std::vector<std::string> problems = check(file.bytes, kind, w.cp866);
+        const std::vector<std::string> problems = check(file.opened, w.cp866);
         std::string text;
         for (const std::string& p : problems) text += typed(name) + ": " + p + "\n";
         if (problems.empty()) text = typed(name) + ": sound (" + kind_name(file.recognition) + ")\n";

@@ -429,15 +429,14 @@ int map(const Words& w) {
     const std::string& name = w.positional[0];
     Loaded loaded = load(name);
     if (!loaded.ok) return exit_problem;
-    const disk::Held held = containers::hold(std::move(loaded.bytes));
-    const Bytes& bytes = *held;
-    const Recognition r = recognise(bytes, name);
+    const Opened image = containers::open(std::move(loaded.bytes), name);
+    const Recognition& r = image.recognition();
     // A file that nothing reads gets the reasons list gives, each reading's own.
     if (r.kind == Kind::unknown) return refuse(typed(name) + ": " + r.why);
     if (r.kind != Kind::disk) {
         return refuse(typed(name) + ": a map is of a disk image's sectors, and this is " + with_article(kind_name(r)));
     }
-    const DiskMap map = disk_map(bytes);
+    const DiskMap map = disk_map(image);
     if (!map.refusal.empty()) return refuse(typed(name) + ": " + map.refusal);
     const Facts facts(map, typed(name));
     const bool svg = w.svg || ends_with(lower(w.output), ".svg");
