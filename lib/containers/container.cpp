@@ -209,6 +209,9 @@ struct Row {
     // A catalogue whose entries have places on a disk, and which keeps a removed file's entry
     // marked deleted.
     bool places;
+    // Files that a command names after it (NAME.T, a number), in a catalogue of entries or not.
+    bool named_files;
+    bool catalogue;
     std::vector<Entry> (*entries)(const Opened&);
     Data (*data)(const Opened&, std::size_t);
     std::vector<std::string> (*check)(const Opened&, bool cp866);
@@ -248,6 +251,8 @@ const Row disk_row{
         if (image.disk_format() != nullptr) fits.push_back({Kind::disk, 2, false});
     },
     [](const Bytes& image, std::string_view) { return disk_evidence(image); },
+    true,
+    true,
     true,
     [](const Opened& image) { return trdos::read_trd(image.volume()).entries; },
     [](const Opened& image, std::size_t index) {
@@ -296,6 +301,8 @@ const Row scl_row{
     },
     [](const Bytes& image, std::string_view) { return scl_evidence(image); },
     false,
+    true,
+    true,
     [](const Opened& image) { return read_scl(image.bytes()).entries; },
     [](const Opened& image, std::size_t index) { return scl_file_data(image.bytes(), index); },
     [](const Opened& image, bool cp866) { return check_scl(image.bytes(), cp866); },
@@ -329,6 +336,8 @@ const Row beta_file_row{
     },
     [](const Bytes& file, std::string_view) { return "Beta-disk file: " + beta_file_evidence(file); },
     false,
+    false,
+    false,
     no_entries,
     no_file_data,
     [](const Opened& file, bool) { return check_beta_file(file.bytes()); },
@@ -361,6 +370,8 @@ const Row tape_row{
             fits.push_back({Kind::tape, 5, false});
     },
     [](const Bytes& bytes, std::string_view) { return "not a tape image: " + tape::not_a_tape(bytes); },
+    false,
+    true,
     false,
     no_entries,
     no_file_data,
@@ -526,6 +537,10 @@ std::string unchangeable(const Recognition& r) {
     }
     return {};
 }
+
+bool holds_named_files(const Recognition& r) { return r.kind != Kind::unknown && row_of(r.kind).named_files; }
+bool has_catalogue(const Recognition& r) { return r.kind != Kind::unknown && row_of(r.kind).catalogue; }
+bool is_single_file(const Recognition& r) { return r.kind == beta_file_row.kind; }
 
 std::string kind_name(const Recognition& r) {
     if (r.kind == Kind::unknown) return "unknown";

@@ -106,6 +106,16 @@ private:
 // Why a file of this recognition is not changed in place here ("a TD0 image is read only
 // here ..."), or empty.
 [[nodiscard]] std::string unchangeable(const Recognition& r);
+// What a kind of file can be asked, as its row says:
+// - whether it holds files that a command names after it (NAME.T, or a number): a disk image,
+//   an SCL, a tape;
+// - whether those files stand in a catalogue of entries (a disk image, an SCL; a tape's are
+//   its blocks);
+// - whether it is one file itself, a Beta-disk file.
+[[nodiscard]] bool holds_named_files(const Recognition& r);
+[[nodiscard]] bool has_catalogue(const Recognition& r);
+[[nodiscard]] bool is_single_file(const Recognition& r);
+
 // "a TRD image", "an SCL image", "an FDI image": the article as the first letter's name sounds.
 [[nodiscard]] std::string with_article(const std::string& name);
 

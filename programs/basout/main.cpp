@@ -75,7 +75,9 @@ Found from_entry(const trdos::Entry& e, const trdos::Bytes& sectors) {
     return found;
 }
 
-Found program_of(const cli::Parsed& line, const basic::Bytes& bytes, const std::string& input, std::string& file) {
+// `opened`: the input opened, unless --raw says what its bytes are.
+Found program_of(const cli::Parsed& line, const basic::Bytes& bytes, const containers::Opened& opened,
+                 const std::string& input, std::string& file) {
     if (line.has("--raw")) {
         unsigned long length = bytes.size();
         if (line.values.count("--program-length") != 0 &&
@@ -89,8 +91,8 @@ Found program_of(const cli::Parsed& line, const basic::Bytes& bytes, const std::
         const tape::FromTape tape = tape::program_from_tap(bytes, name);
         return {tape.program, tape.error};
     }
-    const containers::Recognition r = containers::recognise(bytes, input);
-    if (r.kind == containers::Kind::beta_file) {
+    const containers::Recognition& r = opened.recognition();
+    if (containers::is_single_file(r)) {
         const betafile::BETAHEADER header = containers::read_header(bytes);
         const trdos::Entry e = containers::entry_of(header);
         const basic::Bytes sectors(bytes.begin() + static_cast<long>(betafile::header_size), bytes.end());
@@ -108,10 +110,10 @@ Found program_of(const cli::Parsed& line, const basic::Bytes& bytes, const std::
         }
         return found;
     }
-    if (r.kind == containers::Kind::disk || r.kind == containers::Kind::scl) {
+    if (containers::has_catalogue(r)) {
         const bool output_missing = line.operands.size() == 2;
         if (file.empty()) return {{}, "a disk image: name the file on it (basout IMAGE NAME.B)"};
-        const containers::Named named = containers::named_file(bytes, r.kind, file);
+        const containers::Named named = containers::named_file(opened, file);
         if (!named.error.empty()) {
             // One word after an image: a file on it that is not there may be the output, the
             // file's name forgotten.
@@ -142,14 +144,14 @@ int main(int argc, char** argv) {
         return exit_problem;
     }
     // An image takes the name of a file on it before the output.
-    const containers::Kind kind =
-        line.has("--raw") ? containers::Kind::unknown : containers::recognise(whole.bytes, input).kind;
-    const bool image = kind == containers::Kind::disk || kind == containers::Kind::scl;
+    // (Raw bytes are opened as nothing in particular: --raw says what they are.)
+    const containers::Opened opened = line.has("--raw") ? containers::Opened() : containers::open(whole.bytes, input);
+    const bool image = !line.has("--raw") && containers::has_catalogue(opened.recognition());
     std::string file = image && line.operands.size() > 1 ? line.operands[1] : "";
     const std::size_t output_at = image ? 2 : 1;
     if (line.operands.size() > output_at + 1) return usage_error("too many arguments");
     const std::string output = line.operands.size() > output_at ? line.operands[output_at] : "-";
-    const Found found = program_of(line, whole.bytes, input, file);
+    const Found found = program_of(line, whole.bytes, opened, input, file);
     if (!found.error.empty()) {
         say(output::shown(input) + ": " + found.error);
         return exit_problem;

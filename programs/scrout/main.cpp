@@ -58,23 +58,25 @@ Found from_entry(const trdos::Entry& e, const trdos::Bytes& sectors) {
 }
 
 // `output_missing`: one word after the input, taken for the file on it.
-Found screen_of(const screen::Bytes& bytes, const std::string& input, const std::string& file, bool output_missing) {
+Found screen_of(const containers::Opened& opened, const std::string& input, const std::string& file,
+                bool output_missing) {
     // Exactly a screen's bytes, and no file named on it: the screen itself (a TRD of 27
     // sectors would be as long, but holds no disk anyone made).
+    const screen::Bytes& bytes = opened.bytes();
     if (bytes.size() == screen::size && file.empty()) return {bytes, {}};
-    const containers::Recognition r = containers::recognise(bytes, input);
-    if (r.kind == containers::Kind::beta_file) {
+    const containers::Recognition& r = opened.recognition();
+    if (containers::is_single_file(r)) {
         const betafile::BETAHEADER header = containers::read_header(bytes);
         return from_entry(containers::entry_of(header),
                           trdos::Bytes(bytes.begin() + static_cast<long>(betafile::header_size), bytes.end()));
     }
-    if (r.kind == containers::Kind::disk || r.kind == containers::Kind::scl || r.kind == containers::Kind::tape) {
+    if (containers::holds_named_files(r)) {
         if (!r.no_file_system.empty()) return {{}, r.no_file_system};
         if (file.empty()) {
             return {{},
                     containers::with_article(containers::kind_name(r)) + ": name the file on it (scrout INPUT NAME.C)"};
         }
-        const containers::Named named = containers::named_file(bytes, r.kind, file);
+        const containers::Named named = containers::named_file(opened, file);
         if (!named.error.empty()) {
             // One word after an image: a file on it that is not there may be the output, the
             // file's name forgotten.
@@ -132,9 +134,8 @@ int main(int argc, char** argv) {
     }
     // A container takes the name of a file on it before the output; a screen's own 6912
     // bytes take none, unless three operands say otherwise.
-    const containers::Kind kind = containers::recognise(whole.bytes, input).kind;
-    const bool container =
-        kind == containers::Kind::disk || kind == containers::Kind::scl || kind == containers::Kind::tape;
+    const containers::Opened opened = containers::open(whole.bytes, input);
+    const bool container = containers::holds_named_files(opened.recognition());
     const bool named = container && (whole.bytes.size() != screen::size || line.operands.size() == 3);
     const std::string file = named && line.operands.size() > 1 ? line.operands[1] : "";
     const std::size_t output_at = named ? 2 : 1;
@@ -143,7 +144,7 @@ int main(int argc, char** argv) {
         say(output::shown(input) +
             ": a file name after the input is taken from a disk image or a tape, and this is "
             "none: " +
-            containers::recognise(whole.bytes, input).why);
+            opened.recognition().why);
         return exit_problem;
     }
     if (line.operands.size() > output_at + 1) return usage_error("too many arguments");
@@ -154,7 +155,7 @@ int main(int argc, char** argv) {
         say("standard output is a terminal: name an output file, or redirect it (a PNG is binary)");
         return exit_problem;
     }
-    const Found found = screen_of(whole.bytes, input, file, line.operands.size() == 2);
+    const Found found = screen_of(opened, input, file, line.operands.size() == 2);
     if (!found.error.empty()) {
         say(output::shown(input) + ": " + found.error);
         return exit_problem;
