@@ -212,6 +212,9 @@ struct Row {
     // Files that a command names after it (NAME.T, a number), in a catalogue of entries or not.
     bool named_files;
     bool catalogue;
+    // Why it has no label, and no free space to gather; empty where it has them.
+    std::string_view no_label;
+    std::string_view no_free_space;
     std::vector<Entry> (*entries)(const Opened&);
     Data (*data)(const Opened&, std::size_t);
     std::vector<std::string> (*check)(const Opened&, bool cp866);
@@ -254,6 +257,8 @@ const Row disk_row{
     true,
     true,
     true,
+    "",
+    "",
     [](const Opened& image) { return trdos::read_trd(image.volume()).entries; },
     [](const Opened& image, std::size_t index) {
         Data data = trdos::trd_file_data(image.volume(), index);
@@ -303,6 +308,8 @@ const Row scl_row{
     false,
     true,
     true,
+    "an SCL image has no label",
+    "an SCL image holds no free space to gather",
     [](const Opened& image) { return read_scl(image.bytes()).entries; },
     [](const Opened& image, std::size_t index) { return scl_file_data(image.bytes(), index); },
     [](const Opened& image, bool cp866) { return check_scl(image.bytes(), cp866); },
@@ -338,6 +345,8 @@ const Row beta_file_row{
     false,
     false,
     false,
+    "a Beta-disk file has no label",
+    "a Beta-disk file holds no free space to gather",
     no_entries,
     no_file_data,
     [](const Opened& file, bool) { return check_beta_file(file.bytes()); },
@@ -373,6 +382,8 @@ const Row tape_row{
     false,
     true,
     false,
+    "a tape has no label",
+    "a tape holds no free space to gather",
     no_entries,
     no_file_data,
     [](const Opened& tape, bool) { return tape::check_tape(tape.bytes()); },
@@ -541,6 +552,20 @@ std::string unchangeable(const Recognition& r) {
 bool holds_named_files(const Recognition& r) { return r.kind != Kind::unknown && row_of(r.kind).named_files; }
 bool has_catalogue(const Recognition& r) { return r.kind != Kind::unknown && row_of(r.kind).catalogue; }
 bool is_single_file(const Recognition& r) { return r.kind == beta_file_row.kind; }
+bool recognised(const Recognition& r) { return r.kind != Kind::unknown; }
+bool is_disk_image(const Recognition& r) { return r.kind == disk_row.kind; }
+bool is_tape(const Recognition& r) { return r.kind == tape_row.kind; }
+bool named_single_file(std::string_view name) { return kind_of_extension(name) == beta_file_row.kind; }
+
+std::string not_an_image(const Recognition& r) {
+    if (is_single_file(r)) return "a Beta-disk file, not a disk image";
+    if (!recognised(r) || is_tape(r)) return r.why;
+    return {};
+}
+std::string no_label(const Recognition& r) { return recognised(r) ? std::string(row_of(r.kind).no_label) : r.why; }
+std::string no_free_space(const Recognition& r) {
+    return recognised(r) ? std::string(row_of(r.kind).no_free_space) : r.why;
+}
 
 std::string kind_name(const Recognition& r) {
     if (r.kind == Kind::unknown) return "unknown";
@@ -974,6 +999,73 @@ Built converted_disk(const Opened& image, const disk::Format& to) {
         built.bytes.resize(kept * cylinder_bytes);
     }
     return built;
+}
+
+Converted converted(const Opened& in, std::string_view output, bool force) {
+    static constexpr std::string_view output_kinds = ".trd, .fdi, .udi, .scl, .tap or .tzx";
+    Converted c;
+    const Recognition& r = in.recognition();
+    const Kind kind = r.kind;
+    if (is_single_file(r)) {
+        c.input_refusal = "a Beta-disk file, not a disk image";
+        return c;
+    }
+    // The output's extension says what it is to be, and must be another kind than the input's.
+    const Kind wanted = kind_of_extension(output);
+    if (wanted == Kind::unknown || wanted == Kind::beta_file) {
+        c.usage = "name the output " + std::string(output_kinds);
+        return c;
+    }
+    if (wanted == kind && kind == Kind::tape) {
+        // Between TAP and TZX, block by block; a tape of the input's own format is refused.
+        Built built = converted_tape(in, output);
+        if (!built.refusal.empty()) {
+            c.output_refusal = "names a tape image, as its input is";
+            return c;
+        }
+        c.losses = std::move(built.losses);
+        c.bytes = std::move(built.bytes);
+        return c;
+    }
+    const disk::Format* to = disk::format_of_extension(output);
+    if (wanted == kind && to == r.format) {
+        c.output_refusal = "names " + with_article(kind_name(r)) + ", as its input is: convert writes another kind (" +
+                           std::string(output_kinds) + ")";
+        return c;
+    }
+    if (wanted == Kind::disk && kind == Kind::disk) {
+        // From one disk image format to another: sector by sector.
+        Built built = converted_disk(in, *to);
+        if (!built.refusal.empty()) {
+            c.input_refusal = built.refusal;
+            return c;
+        }
+        c.losses = std::move(built.losses);
+        c.warnings = std::move(built.warnings);
+        c.bytes = std::move(built.bytes);
+        return c;
+    }
+    if (!r.no_file_system.empty()) {
+        c.input_refusal =
+            kind_name(r) + " with " + r.no_file_system + ": only its sectors convert, to another disk image";
+        return c;
+    }
+    const Held held = held_files(in, force);
+    if (!held.refusal.empty()) {
+        c.input_refusal = held.refusal;
+        return c;
+    }
+    c.input_warnings = held.warnings;
+    Built built = built_from(wanted, held, output);
+    if (!built.refusal.empty()) {
+        c.output_refusal = built.refusal;
+        return c;
+    }
+    c.losses = held.losses;
+    c.losses.insert(c.losses.end(), built.losses.begin(), built.losses.end());
+    c.warnings = std::move(built.warnings);
+    c.bytes = std::move(built.bytes);
+    return c;
 }
 
 Held held_files(const Opened& file, bool force) { return row_of(file.kind()).held(file, force); }

@@ -115,6 +115,17 @@ private:
 [[nodiscard]] bool holds_named_files(const Recognition& r);
 [[nodiscard]] bool has_catalogue(const Recognition& r);
 [[nodiscard]] bool is_single_file(const Recognition& r);
+// Whether anything reads it; whether it is a disk image (sectors on tracks) or a tape (blocks).
+[[nodiscard]] bool recognised(const Recognition& r);
+[[nodiscard]] bool is_disk_image(const Recognition& r);
+[[nodiscard]] bool is_tape(const Recognition& r);
+// Whether a name's extension says it is a single Beta-disk file (.$X, .hob, .hbt, .hobeta).
+[[nodiscard]] bool named_single_file(std::string_view name);
+// Why it is no image whose catalogue a change can take (a Beta-disk file, a tape, what nothing
+// reads), or empty; why it has no label, and no free space to gather, or empty.
+[[nodiscard]] std::string not_an_image(const Recognition& r);
+[[nodiscard]] std::string no_label(const Recognition& r);
+[[nodiscard]] std::string no_free_space(const Recognition& r);
 
 // "a TRD image", "an SCL image", "an FDI image": the article as the first letter's name sounds.
 [[nodiscard]] std::string with_article(const std::string& name);
@@ -214,6 +225,22 @@ struct Built {
 // ROM-loader data as a TAP, `losses` naming every other block (tones, pulses, recordings,
 // information), which a TAP cannot carry.
 [[nodiscard]] Built converted_tape(const Opened& tape, std::string_view output);
+
+// What convert makes of a file for an output named `output`: the output's extension names
+// its kind. At most one of `usage` (the name names no kind that convert writes), `input_refusal`
+// and `output_refusal` says why nothing is made; `input_warnings` are said of the input before
+// the output's refusal, `losses` what the output cannot carry (refused unless forced), and
+// `warnings` are said after them.
+struct Converted {
+    std::string usage;
+    std::string input_refusal;
+    std::string output_refusal;
+    std::vector<std::string> input_warnings;
+    std::vector<std::string> losses;
+    std::vector<std::string> warnings;
+    Bytes bytes;
+};
+[[nodiscard]] Converted converted(const Opened& in, std::string_view output, bool force);
 
 // A disk image's sectors in another image format: all of them, marks and all, where the
 // format carries them; a TRD takes the TR-DOS sectors alone, and `losses` names each track

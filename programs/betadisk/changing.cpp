@@ -27,7 +27,7 @@ int make_new(const Words& w) {
     } else if (ends_with(name, ".scl")) {
         if (w.positional.size() > 1) return usage_error("an SCL image has no label");
         if (w.tracks != "80" || w.sides != "2") return usage_error("an SCL image has no tracks or sides");
-        image = new_container(Kind::scl);
+        image = new_scl();
     } else {
         return usage_error("new makes IMAGE.trd or IMAGE.scl");
     }
@@ -92,7 +92,7 @@ ToAdd file_to_add(const Words& w, const std::string& name, const Loaded& file) {
     // A disk image of a format read here that does not read as one: said, never wrapped.
     if (const disk::Format* f = disk::format_of_extension(name); f != nullptr && !f->in_place && !w.has_name &&
                                                                  !w.has_type &&
-                                                                 recognise(file.bytes, name).kind == Kind::unknown) {
+                                                                 !containers::recognised(recognise(file.bytes, name))) {
         return {{},
                 refuse(typed(name) + ": not " + with_article(std::string(f->name) + " image") + ": " +
                        f->evidence(file.bytes) + " (--name and --type store it as one PC file)")};
@@ -105,11 +105,11 @@ ToAdd file_to_add(const Words& w, const std::string& name, const Loaded& file) {
     // A Beta-disk file goes on as it is, renamed or retyped by --name and --type. A PC file:
     // named or typed on the command line, or one that is neither a Beta-disk file (by its
     // bytes or its extension) nor a disk image.
-    const Kind kind = recognise(file.bytes, name).kind;
-    const bool as_wrapped = kind == Kind::beta_file && !w.has_start && !w.has_autostart && !w.has_program_length;
+    const Recognition r = recognise(file.bytes, name);
+    const bool as_wrapped = containers::is_single_file(r) && !w.has_start && !w.has_autostart && !w.has_program_length;
     const bool pc =
         !as_wrapped && (w.has_name || w.has_type || w.has_start || w.has_autostart || w.has_program_length ||
-                        (kind == Kind::unknown && kind_of_extension(name) != Kind::beta_file));
+                        (!containers::recognised(r) && !containers::named_single_file(name)));
     if (pc) {
         Words named = w;
         if (!w.has_name) {
@@ -144,11 +144,10 @@ ToAdd file_to_add(const Words& w, const std::string& name, const Loaded& file) {
         add.file.sectors = betafile::zero_filled_sectors(file.bytes.data(), file.bytes.size());
         return add;
     }
-    const Recognition r = recognise(file.bytes, name);
-    if (r.kind != Kind::beta_file) {
+    if (!containers::is_single_file(r)) {
         return {{},
                 refuse(typed(name) + ": not a Beta-disk file: " +
-                       (r.kind == Kind::unknown ? beta_file_evidence(file.bytes) : std::string("a disk image")) +
+                       (!containers::recognised(r) ? beta_file_evidence(file.bytes) : std::string("a disk image")) +
                        " (a PC file goes with --name and --type)")};
     }
     if (r.checksum_off) say(checksum_warning(name, file.bytes));
@@ -195,7 +194,7 @@ int add(const Words& w) {
         // A tape's files, each; standard input is a PC file or a Beta-disk file.
         if (const Opened tape =
                 w.has_name || w.has_type || name == "-" ? Opened() : containers::open(loaded.bytes, name);
-            tape.kind() == Kind::tape) {
+            containers::is_tape(tape.recognition())) {
             const Held held = held_files(tape, w.force);
             if (!held.refusal.empty()) return refuse(typed(name) + ": " + held.refusal);
             for (const std::string& warning : held.warnings) say(typed(name) + ": " + warning);
@@ -288,7 +287,9 @@ int relabel(const Words& w) {
     Image image;
     load_image(image_name, image);
     if (!image.ok) return exit_problem;
-    if (image.opened.kind() != Kind::disk) return refuse(typed(image_name) + ": an SCL image has no label");
+    if (const std::string why = no_label(image.opened.recognition()); !why.empty()) {
+        return refuse(typed(image_name) + ": " + why);
+    }
     if (const std::string why = set_label(image.opened, w.positional[1]); !why.empty()) {
         return refuse(typed(image_name) + ": " + why);
     }
@@ -301,8 +302,9 @@ int move(const Words& w) {
     Image image;
     load_image(image_name, image);
     if (!image.ok) return exit_problem;
-    if (image.opened.kind() != Kind::disk)
-        return refuse(typed(image_name) + ": an SCL image holds no free space to gather");
+    if (const std::string why = no_free_space(image.opened.recognition()); !why.empty()) {
+        return refuse(typed(image_name) + ": " + why);
+    }
     // Files that overlap, or stand off the disk or in its system track, would be moved over one
     // another. Disk information that disagrees with the catalogue leaves open which sectors
     // are free: repair says what it was and mends it first.

@@ -98,7 +98,7 @@ Input read_input(const std::string& name, Bytes reuse) {
     if (!file.ok) return {};
     Opened opened = containers::open(std::move(file.bytes), name);
     const Recognition& recognition = opened.recognition();
-    if (recognition.kind == Kind::unknown) {
+    if (!containers::recognised(recognition)) {
         say(typed(name) + ": " + recognition.why);
         return {};
     }
@@ -190,12 +190,8 @@ void load_image(const std::string& name, Image& image) {
     }
     Opened opened = containers::open(std::move(image.file.bytes), name);
     const Recognition& r = opened.recognition();
-    if (r.kind == Kind::beta_file) {
-        say(typed(name) + ": a Beta-disk file, not a disk image");
-        return;
-    }
-    if (r.kind == Kind::unknown || r.kind == Kind::tape) {
-        say(typed(name) + ": " + r.why);
+    if (const std::string why = containers::not_an_image(r); !why.empty()) {
+        say(typed(name) + ": " + why);
         return;
     }
     if (!r.no_file_system.empty()) {

@@ -135,7 +135,6 @@ int extract(const Words& w) {
     const std::string& image_name = w.positional[0];
     const Input file = read_input(image_name);
     if (!file.ok) return exit_problem;
-    const Kind kind = file.recognition.kind;
     if (!file.recognition.no_file_system.empty()) {
         return refuse(typed(image_name) + ": " + kind_name(file.recognition) + " with " +
                       file.recognition.no_file_system);
@@ -145,8 +144,8 @@ int extract(const Words& w) {
             return refuse(typed(w.directory) + ": cannot create the folder: " + platform::error_text(error));
         }
     }
-    if (kind == Kind::beta_file) return extract_beta_file(w, image_name, file);
-    if (kind == Kind::tape) return extract_tape(w, image_name, file);
+    if (containers::is_single_file(file.recognition)) return extract_beta_file(w, image_name, file);
+    if (containers::is_tape(file.recognition)) return extract_tape(w, image_name, file);
     const std::vector<Entry> entries = entries_of(file.opened);
     Chosen chosen;
     if (w.positional.size() == 1) {

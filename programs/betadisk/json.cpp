@@ -24,8 +24,7 @@ Value basic_json(const trdos::Entry& e, const trdos::Bytes& sectors) {
     return basic;
 }
 
-Value entry_json(const trdos::Bytes& image, containers::Kind kind, std::size_t index, const trdos::Entry& e,
-                 bool cp866) {
+Value entry_json(const containers::Opened& image, std::size_t index, const trdos::Entry& e, bool cp866) {
     Value entry = Value::object();
     entry.set("number", index + 1);
     entry.set("file", trdos::shown(e.display_name(), cp866));
@@ -35,12 +34,11 @@ Value entry_json(const trdos::Bytes& image, containers::Kind kind, std::size_t i
     entry.set("length", e.length);
     entry.set("sectors", e.sectors);
     entry.set("deleted", e.deleted());
-    if (kind == containers::Kind::disk) {
+    if (containers::is_disk_image(image.recognition())) {
         entry.set("track", e.first_track);
         entry.set("sector", e.first_sector);
     }
-    if (e.type == 'B' && !e.deleted())
-        entry.set("basic", basic_json(e, containers::file_data(image, kind, index).sectors));
+    if (e.type == 'B' && !e.deleted()) entry.set("basic", basic_json(e, containers::file_data(image, index).sectors));
     return entry;
 }
 
@@ -55,10 +53,12 @@ Value named(const std::string& name) {
 
 }  // namespace
 
-std::string file_json(const std::string& name, const trdos::Bytes& bytes, const containers::Recognition& r, bool cp866,
+std::string file_json(const std::string& name, const containers::Opened& file, bool cp866,
                       const std::vector<std::string>& problems) {
+    const trdos::Bytes& bytes = file.bytes();
+    const containers::Recognition& r = file.recognition();
     Value object = named(name);
-    if (r.kind == containers::Kind::beta_file) {
+    if (containers::is_single_file(r)) {
         const betafile::BETAHEADER header = containers::read_header(bytes);
         const trdos::Entry e = containers::entry_of(header);
         object.set("kind", "beta-disk file");
@@ -77,7 +77,7 @@ std::string file_json(const std::string& name, const trdos::Bytes& bytes, const 
             object.set("basic", basic_json(e, sectors));
         }
     } else {
-        const bool trd = r.kind == containers::Kind::disk;
+        const bool trd = containers::is_disk_image(r);
         // A disk image's kind is its format's name in lower case.
         std::string kind = trd && r.format != nullptr ? std::string(r.format->name) : trd ? "TRD" : "SCL";
         for (char& c : kind) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
@@ -89,16 +89,16 @@ std::string file_json(const std::string& name, const trdos::Bytes& bytes, const 
             object.set("problems", Value::array_of(problems));
             return object.dump();
         }
-        const std::vector<trdos::Entry> entries = containers::entries_of(bytes, r.kind);
+        const std::vector<trdos::Entry> entries = containers::entries_of(file);
         Value files = Value::array();
         std::size_t deleted = 0;
         for (std::size_t i = 0; i < entries.size(); ++i) {
             deleted += entries[i].deleted();
-            files.push(entry_json(bytes, r.kind, i, entries[i], cp866));
+            files.push(entry_json(file, i, entries[i], cp866));
         }
         object.set("files", std::move(files));
         if (trd) {
-            const trdos::Trd info = containers::disk_information(bytes);
+            const trdos::Trd info = containers::disk_information(file);
             object.set("label", trdos::shown(info.label_text(), cp866));
             object.set("deleted", deleted);
             object.set("free_sectors", info.free_sectors);

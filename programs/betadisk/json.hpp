@@ -11,8 +11,7 @@ namespace betadisk {
 
 // The object of one file that was read and recognised, with the problems check found in it,
 // as text.
-[[nodiscard]] std::string file_json(const std::string& name, const trdos::Bytes& bytes,
-                                    const containers::Recognition& r, bool cp866,
+[[nodiscard]] std::string file_json(const std::string& name, const containers::Opened& file, bool cp866,
                                     const std::vector<std::string>& problems);
 
 // The object of a tape image: its files and the problems found.

@@ -54,15 +54,14 @@ std::string list_beta_file(const std::string& name, const Input& file, bool cp86
 }
 
 int list_one(const std::string& name, const Input& file, bool cp866) {
-    const Kind kind = file.recognition.kind;
-    if (kind == Kind::tape) {
+    if (containers::is_tape(file.recognition)) {
         // A tape that is cut or damaged further on is listed as far as it goes, and said so.
         const std::string damage = tape::blocks_of(file.bytes).damage;
         if (!out(list_tape(typed(name), file.bytes, cp866))) return exit_problem;
         if (damage.empty()) return 0;
         return refuse(typed(name) + ": " + damage + " (betadisk check tells more)");
     }
-    if (kind == Kind::beta_file) {
+    if (containers::is_single_file(file.recognition)) {
         if (file.recognition.checksum_off) say(checksum_warning(name, file.bytes));
         return out(list_beta_file(name, file, cp866)) ? 0 : exit_problem;
     }
@@ -81,7 +80,7 @@ int list_one(const std::string& name, const Input& file, bool cp866) {
             (said.empty() ? "" : "\n" + said));
         return exit_problem;
     }
-    const bool trd = kind == Kind::disk;
+    const bool trd = containers::is_disk_image(file.recognition);
     std::string text = typed(name) + ": " + kind_name(file.recognition);
     const Trd info = trd ? disk_information(file.opened) : Trd{};
     if (trd) text += ", label \"" + shown(info.label_text(), cp866) + "\"";
@@ -140,8 +139,8 @@ int list_json(const Words& w, bool for_check) {
     const int status = for_each_file(w.positional, [&](const std::string& name, const Input& file) {
         if (text.size() > 1) text += ",\n";
         const std::vector<std::string> found = check(file.opened, w.cp866);
-        text += file.recognition.kind == Kind::tape ? tape_json(name, file.bytes, w.cp866, found)
-                                                    : file_json(name, file.bytes, file.recognition, w.cp866, found);
+        text += containers::is_tape(file.recognition) ? tape_json(name, file.bytes, w.cp866, found)
+                                                      : file_json(name, file.opened, w.cp866, found);
         problems = problems || !found.empty();
         return 0;
     });

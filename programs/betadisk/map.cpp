@@ -432,8 +432,8 @@ int map(const Words& w) {
     const Opened image = containers::open(std::move(loaded.bytes), name);
     const Recognition& r = image.recognition();
     // A file that nothing reads gets the reasons list gives, each reading's own.
-    if (r.kind == Kind::unknown) return refuse(typed(name) + ": " + r.why);
-    if (r.kind != Kind::disk) {
+    if (!containers::recognised(r)) return refuse(typed(name) + ": " + r.why);
+    if (!containers::is_disk_image(r)) {
         return refuse(typed(name) + ": a map is of a disk image's sectors, and this is " + with_article(kind_name(r)));
     }
     const DiskMap map = disk_map(image);

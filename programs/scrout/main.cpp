@@ -169,9 +169,10 @@ int main(int argc, char** argv) {
         // The second phase's name is made from the first's: made from a device's or a link's
         // (/dev/stdout, say) it would be a new file among the devices, or beside the link
         // rather than beside the file.
+        using enum platform::FileKind;  // what stands at a name: missing, regular, special...
         for (const std::string& name : outputs) {
             const auto standing = platform::look_at(name.c_str());
-            if (standing.ok() && standing.value.facts.kind == platform::FileKind::special) {
+            if (standing.ok() && standing.value.facts.kind == special) {
                 return usage_error("--flash writes two files: " + output::shown(name) +
                                    " is a device or a FIFO, not a file");
             }
@@ -179,12 +180,11 @@ int main(int argc, char** argv) {
                 return usage_error("--flash writes two files: " + output::shown(name) +
                                    " is a symbolic link; name the file itself");
             }
-            if (!line.has("--force") && standing.ok() && standing.value.facts.kind == platform::FileKind::regular) {
+            if (!line.has("--force") && standing.ok() && standing.value.facts.kind == regular) {
                 say(output::shown(name) + ": exists already; --force replaces it");
                 return exit_problem;
             }
-            if (&name == &outputs[1])
-                second_was_free = standing.ok() && standing.value.facts.kind == platform::FileKind::missing;
+            if (&name == &outputs[1]) second_was_free = standing.ok() && standing.value.facts.kind == missing;
         }
     }
     // Both phases are made before either is written, so that a phase that cannot be made
