@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "containers/tap.hpp"
+#include "containers/tape_formats.hpp"
 #include "tests/support/disk_images.hpp"
 #include "tests/support/tape_blocks.hpp"
 
@@ -118,6 +119,25 @@ TEST(Tape, HoldsAProgramAndItsFields) {
     Bytes broken = tape;
     broken.back() ^= 1;
     EXPECT_FALSE(tape::is_tap(broken));
+}
+
+// The tape formats are a table: a tape's format by its bytes, an output's by its extension,
+// and each format made of a TAP's blocks and read back as them.
+TEST(Tape, FormatsAreATable) {
+    basic::Program program;
+    program.lines = Bytes{0, 10, 2, 0, 0xFB, 0x0D};
+    const Bytes tap = tape::tap_of(program, "loader");
+    const tape::TapeFormat* tzx = tape::format_of_extension("dir.x/GAME.TZX");
+    ASSERT_NE(tzx, nullptr);
+    EXPECT_EQ(tzx->name, "TZX");
+    EXPECT_EQ(tape::format_of_extension("game.tap")->name, "TAP");
+    EXPECT_EQ(tape::format_of_extension("game.trd"), nullptr);
+    const Bytes as_tzx = tzx->of_tap(tap);
+    EXPECT_EQ(&tape::format_of(as_tzx), tzx);
+    EXPECT_EQ(tape::format_of(tap).name, "TAP");
+    EXPECT_EQ(tzx->as_tap(as_tzx), tap);
+    EXPECT_TRUE(tzx->beyond_tap(as_tzx).empty());
+    EXPECT_EQ(tape::format_of(tap).as_tap(tap), tap);
 }
 
 // A tape's file on a disk: its bytes, then zeros to the end of its last sector (a tape holds

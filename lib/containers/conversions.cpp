@@ -9,6 +9,7 @@
 #include <span>
 
 #include "containers/parts.hpp"
+#include "containers/tape_formats.hpp"
 #include "containers/tap.hpp"
 #include "containers/tzx.hpp"
 #include "disk/trd.hpp"
@@ -34,11 +35,9 @@ Held held_on_tape(const Bytes& bytes, bool force) {
         }
         for (const std::string& problem : problems) held.warnings.push_back("warning: " + problem);
     }
-    // What a TZX holds besides ROM-loader data (tones, pulses, recordings, information) no
-    // disk file carries.
-    if (tape::is_tzx(bytes)) {
-        for (const std::string& left : tape::not_in_a_tap(tape::read_tzx(bytes))) held.losses.push_back(left);
-    }
+    // What a tape holds besides ROM-loader data (a TZX's tones, pulses, recordings,
+    // information) no disk file carries.
+    for (const std::string& left : tape::format_of(bytes).beyond_tap(bytes)) held.losses.push_back(left);
     for (const tape::File& f : tape::files_of(tape::blocks_of(bytes))) {
         if (!f.has_data) {
             held.losses.push_back(format("block %zu, a header whose data block never came", f.first_block));
@@ -197,7 +196,9 @@ Built built_on_tape(const Held& held, std::string_view output) {
                    "which a tape does not keep",
                    filled));
     }
-    if (disk::extension_of(output) == "tzx") built.bytes = tape::tzx_of_tap(built.bytes);
+    if (const tape::TapeFormat* to = tape::format_of_extension(output); to != nullptr) {
+        built.bytes = to->of_tap(built.bytes);
+    }
     return built;
 }
 
@@ -328,16 +329,16 @@ Built built_from(Kind kind, const Held& held, std::string_view output) { return 
 Built converted_tape(const Opened& opened, std::string_view output) {
     const Bytes& tape = opened.bytes();
     Built built;
-    const bool to_tzx = disk::extension_of(output) == "tzx";
-    if (to_tzx && !tape::is_tzx(tape)) {
-        built.bytes = tape::tzx_of_tap(tape);
-    } else if (!to_tzx && tape::is_tzx(tape)) {
-        const tape::Tzx tzx = tape::read_tzx(tape);
-        built.bytes = tape::tap_of_tzx(tzx);
-        built.losses = tape::not_in_a_tap(tzx);
-    } else {
+    // Through a TAP's blocks: what the input's format holds beyond them is named.
+    const tape::TapeFormat& from = tape::format_of(tape);
+    const tape::TapeFormat* to = tape::format_of_extension(output);
+    if (to == nullptr) to = &tape::formats().front();
+    if (to == &from) {
         built.refusal = "the output is of the input's own tape format";
+        return built;
     }
+    built.bytes = to->of_tap(from.as_tap(tape));
+    built.losses = from.beyond_tap(tape);
     return built;
 }
 

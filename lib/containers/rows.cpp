@@ -9,6 +9,7 @@
 #include <span>
 
 #include "containers/parts.hpp"
+#include "containers/tape_formats.hpp"
 #include "containers/tap.hpp"
 #include "containers/tzx.hpp"
 #include "disk/trd.hpp"
@@ -239,7 +240,9 @@ const Row tape_row{
     true,
     [](const Opened& opened, std::string_view name, std::vector<Reading>& fits) {
         const Bytes& bytes = opened.bytes();
-        if (tape::is_tap(bytes) || tape::is_tzx(bytes) || (tape::named(name) && tape::not_a_tape(bytes).empty()))
+        const bool signed_tape = std::any_of(tape::formats().begin(), tape::formats().end(),
+                                             [&](const tape::TapeFormat& f) { return f.is(bytes); });
+        if (signed_tape || (tape::named(name) && tape::not_a_tape(bytes).empty()))
             fits.push_back({Kind::tape, 5, false});
     },
     [](const Bytes& bytes, std::string_view) { return "not a tape image: " + tape::not_a_tape(bytes); },
