@@ -192,6 +192,37 @@ TEST(Betadisk, RemoveAsTrdosDoes) {
     EXPECT_EQ(read_file(dir / "s.scl"), scl_with({game}));
 }
 
+// A member of a container is named after it, IMAGE:FILE, and opened as any file is: the
+// Beta-disk file of its entry and sectors. A file whose whole name has a colon is itself.
+TEST(Betadisk, AMemberIsNamedAfterItsContainer) {
+    TempDir dir;
+    write_file(dir / "d.trd", trd_with({hello, boot}, "D"));
+    const Outcome listed = betadisk(dir, {"list", "d.trd:hello.C"});
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    EXPECT_EQ(listed.out.rfind("d.trd:hello.C: Beta-disk file", 0), 0u) << listed.out;
+    EXPECT_EQ(betadisk(dir, {"list", "d.trd:2"}).out.find("d.trd:2: Beta-disk file"), 0u);
+    ASSERT_EQ(betadisk(dir, {"extract", "d.trd:hello.C", "--data", "-o", "hello.bin"}).status, 0);
+    EXPECT_EQ(read_file(dir / "hello.bin"), hello.data);
+    EXPECT_EQ(betadisk(dir, {"check", "d.trd:boot.B"}).status, 0);
+    // Through a tape made of the disk, a member of a member's container.
+    ASSERT_EQ(betadisk(dir, {"convert", "d.trd", "t.tap"}).status, 0);
+    ASSERT_EQ(betadisk(dir, {"extract", "t.tap:1", "--data", "-o", "again.bin"}).status, 0);
+    EXPECT_EQ(read_file(dir / "again.bin"), hello.data);
+    const Outcome missing = betadisk(dir, {"list", "d.trd:nope.C"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("d.trd: nope.C: no file nope.C on it"), std::string::npos) << missing.err;
+    write_file(dir / "plain.bin", Bytes(100, 1));
+    EXPECT_EQ(betadisk(dir, {"list", "plain.bin:x.C"}).status, 1);
+    write_file(dir / "one.$C", hello.hobeta());
+    EXPECT_NE(betadisk(dir, {"list", "one.$C:x.C"}).err.find("holds no files to name"), std::string::npos);
+    if (!windows_programs) {
+        write_file(dir / "odd:name.trd", trd_with({boot}, "ODD"));
+        const Outcome whole = betadisk(dir, {"list", "odd:name.trd"});
+        EXPECT_EQ(whole.status, 0) << whole.err;
+        EXPECT_NE(whole.out.find("label \"ODD     \""), std::string::npos) << whole.out;
+    }
+}
+
 TEST(Betadisk, ExtractCutsTheFilesOut) {
     TempDir dir;
     const File odd{"a/b..\x01", 'C', 5, pattern(20, 4)};

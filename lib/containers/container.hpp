@@ -194,6 +194,24 @@ struct Named {
 };
 [[nodiscard]] Named named_file(const Opened& file, std::string_view name);
 
+// A member of an opened container as a user names it (NAME.T, or its number), opened the same
+// way as any file: a file of a disk image, an SCL or a tape is opened as the Beta-disk file of
+// its entry and sectors. `error` says why there is none; `warning` as named_file says it.
+struct Member {
+    Opened opened;
+    std::string error;
+    std::string warning = {};
+};
+[[nodiscard]] Member open_member(const Opened& container, std::string_view name);
+// A path that names a member: "game.trd:boot.B" is the file "game.trd" and its member
+// "boot.B" (the last colon parts them, so that a member of a member is named too); nothing to
+// part (no colon, or one at either end) gives an empty member.
+struct MemberPath {
+    std::string container;
+    std::string member;
+};
+[[nodiscard]] MemberPath member_path(std::string_view path);
+
 // The files of a disk image, an SCL or a tape as disk files, in their order, deleted ones
 // left out, for another container to hold: `losses` what it would not carry (a disk's deleted
 // files and the data no file holds; what a tape's file cannot keep on a disk), `warnings`

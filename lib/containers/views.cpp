@@ -129,4 +129,22 @@ Named named_file(const Opened& file, std::string_view name) {
     return {entries[index], std::move(data.sectors), {}, warning};
 }
 
+Member open_member(const Opened& container, std::string_view name) {
+    if (!holds_named_files(container.recognition())) {
+        return {{}, "holds no files to name (" + with_article(kind_name(container.recognition())) + ")"};
+    }
+    if (!container.recognition().no_file_system.empty()) return {{}, container.recognition().no_file_system};
+    Named named = named_file(container, name);
+    if (!named.error.empty()) return {{}, named.error};
+    // Named as such a file is: NAME.$T.
+    const std::string as_file = "member.$" + std::string(1, static_cast<char>(named.entry.type));
+    return {open(beta_file(named.entry, named.sectors), as_file), {}, named.warning};
+}
+
+MemberPath member_path(std::string_view path) {
+    const std::size_t colon = path.rfind(':');
+    if (colon == std::string_view::npos || colon == 0 || colon + 1 == path.size()) return {std::string(path), {}};
+    return {std::string(path.substr(0, colon)), std::string(path.substr(colon + 1))};
+}
+
 }  // namespace containers

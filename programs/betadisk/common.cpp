@@ -94,6 +94,26 @@ bool ends_with(std::string_view text, std::string_view end) {
 }
 
 Input read_input(const std::string& name, Bytes reuse) {
+    // "game.trd:boot.B": a member of a container, where no file has the whole name (or none
+    // can: Windows takes a colon in a name for a stream of the file before it).
+    if (const containers::MemberPath path = containers::member_path(name); !path.member.empty()) {
+        using enum platform::FileKind;  // what stands at a name: missing, regular...
+        const auto standing = platform::look_at(name.c_str());
+        const auto container_standing = platform::look_at(path.container.c_str());
+        const bool container_there = (container_standing.ok() && container_standing.value.facts.kind != missing) ||
+                                     containers::member_path(path.container).member.size() > 0;
+        if ((!standing.ok() || standing.value.facts.kind == missing) && container_there) {
+            const Input container = read_input(path.container, std::move(reuse));
+            if (!container.ok) return {};
+            containers::Member member = containers::open_member(container.opened, path.member);
+            if (!member.error.empty()) {
+                say(typed(path.container) + ": " + typed(path.member) + ": " + member.error);
+                return {};
+            }
+            if (!member.warning.empty()) say(typed(path.container) + ": " + member.warning);
+            return {std::move(member.opened), container.identity};
+        }
+    }
     Loaded file = load(name, std::move(reuse));
     if (!file.ok) return {};
     Opened opened = containers::open(std::move(file.bytes), name);
