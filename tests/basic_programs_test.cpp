@@ -195,6 +195,7 @@ TEST(BasicPrograms, RoundTripThroughFilesAndImages) {
                   .status,
               0);
     EXPECT_EQ(run(BASOUT_EXE, {"disk.trd", "copy.B"}, d).out, from_image.out);
+    EXPECT_EQ(run(BASOUT_EXE, {"disk.trd:copy.B"}, d).out, from_image.out);  // a file on it by its path
     // Two files of one name (the second entry renamed in the catalogue's bytes): the first is
     // taken and the other said, with the way to choose it.
     Bytes two = read_file(dir / "disk.trd");

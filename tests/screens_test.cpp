@@ -112,6 +112,8 @@ TEST(Scrout, TakesTheScreenFromEveryContainer) {
         {"disk.scl", "title.C", "a.png"},
         {"disk.udi", "title.C", "a.png"},
         {"tape.tap", "title.C", "a.png"},
+        {"disk.trd:title.C", "a.png"},
+        {"tape.tap:2", "a.png"},
     };
     for (auto args : ways) {
         args.push_back("--force");

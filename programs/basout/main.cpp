@@ -5,6 +5,7 @@
 
 #include "basic/basic.hpp"
 #include "cli/cli.hpp"
+#include "inputs/inputs.hpp"
 #include "output/files.hpp"
 #include "cli/options.hpp"
 #include "containers/tap.hpp"
@@ -138,20 +139,32 @@ int main(int argc, char** argv) {
     if (!line.error.empty()) return usage_error(line.error);
     if (line.operands.empty()) return usage_error("no input");
     const std::string& input = line.operands[0];
-    const output::Whole whole = output::read_whole(input, largest_input);
-    if (!whole.error.empty()) {
-        say(output::shown(input) + ": " + whole.error);
+    // The input as its bytes (--raw says what they are), or opened as what it is, a file on an
+    // image named IMAGE:FILE too.
+    const bool raw = line.has("--raw");
+    output::Whole whole;
+    inputs::Read read;
+    if (raw) {
+        whole = output::read_whole(input, largest_input);
+        read.identity = whole.identity;
+        if (!whole.error.empty()) read.problem = output::shown(input) + ": " + whole.error;
+    } else {
+        read = inputs::read(input, largest_input);
+    }
+    for (const std::string& warning : read.warnings) say(warning);
+    if (!read.ok()) {
+        say(read.problem);
         return exit_problem;
     }
+    const containers::Opened& opened = read.opened;
+    const basic::Bytes& bytes = raw ? whole.bytes : opened.bytes();
     // An image takes the name of a file on it before the output.
-    // (Raw bytes are opened as nothing in particular: --raw says what they are.)
-    const containers::Opened opened = line.has("--raw") ? containers::Opened() : containers::open(whole.bytes, input);
-    const bool image = !line.has("--raw") && containers::has_catalogue(opened.recognition());
+    const bool image = !raw && containers::has_catalogue(opened.recognition());
     std::string file = image && line.operands.size() > 1 ? line.operands[1] : "";
     const std::size_t output_at = image ? 2 : 1;
     if (line.operands.size() > output_at + 1) return usage_error("too many arguments");
     const std::string output = line.operands.size() > output_at ? line.operands[output_at] : "-";
-    const Found found = program_of(line, whole.bytes, opened, input, file);
+    const Found found = program_of(line, bytes, opened, input, file);
     if (!found.error.empty()) {
         say(output::shown(input) + ": " + found.error);
         return exit_problem;
@@ -160,7 +173,7 @@ int main(int argc, char** argv) {
     const basic::Listing listing = basic::list(found.program, {line.has("--utf8"), line.has("--crlf")});
     for (const std::string& warning : listing.warnings) say(output::shown(input) + ": warning: " + warning);
     const basic::Bytes text(listing.text.begin(), listing.text.end());
-    if (const std::string why = output::write_whole(output, text, {{whole.identity}, line.has("--force")});
+    if (const std::string why = output::write_whole(output, text, {{read.identity}, line.has("--force")});
         !why.empty()) {
         if (why != output::reader_gone)
             say((output == "-" ? std::string("standard output") : output::shown(output)) + ": " + why);

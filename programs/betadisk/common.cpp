@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "inputs/inputs.hpp"
 #include "output/files.hpp"
 
 namespace betadisk {
@@ -94,30 +95,17 @@ bool ends_with(std::string_view text, std::string_view end) {
 }
 
 Input read_input(const std::string& name, Bytes reuse) {
-    // "game.trd:boot.B": a member of a container, where no file has the whole name (or none
-    // can: Windows takes a colon in a name for a stream of the file before it).
-    if (const containers::MemberPath path = containers::member_path(name); !path.member.empty()) {
-        using enum platform::FileKind;  // what stands at a name: missing, regular...
-        const auto standing = platform::look_at(name.c_str());
-        const auto container_standing = platform::look_at(path.container.c_str());
-        const bool container_there = (container_standing.ok() && container_standing.value.facts.kind != missing) ||
-                                     containers::member_path(path.container).member.size() > 0;
-        if ((!standing.ok() || standing.value.facts.kind == missing) && container_there) {
-            const Input container = read_input(path.container, std::move(reuse));
-            if (!container.ok) return {};
-            containers::Member member = containers::open_member(container.opened, path.member);
-            if (!member.error.empty()) {
-                say(typed(path.container) + ": " + typed(path.member) + ": " + member.error);
-                return {};
-            }
-            if (!member.warning.empty()) say(typed(path.container) + ": " + member.warning);
-            return {std::move(member.opened), container.identity};
-        }
+    inputs::Read read = inputs::read(name, largest_file, std::move(reuse));
+    for (const std::string& warning : read.warnings) say(warning);
+    if (!read.too_large.empty()) {
+        say(typed(read.too_large) + ": too large for a disk image or a Beta-disk file");
+        return {};
     }
-    Loaded file = load(name, std::move(reuse));
-    if (!file.ok) return {};
-    Opened opened = containers::open(std::move(file.bytes), name);
-    const Recognition& recognition = opened.recognition();
+    if (!read.ok()) {
+        say(read.problem);
+        return {};
+    }
+    const Recognition& recognition = read.opened.recognition();
     if (!containers::recognised(recognition)) {
         say(typed(name) + ": " + recognition.why);
         return {};
@@ -126,7 +114,7 @@ Input read_input(const std::string& name, Bytes reuse) {
     for (const std::string& damage : recognition.damage) {
         say(typed(name) + ": warning: " + damage + " (check names the sectors and files it spoils)");
     }
-    return {std::move(opened), file.identity};
+    return {std::move(read.opened), read.identity};
 }
 
 bool is_number(std::string_view word) {

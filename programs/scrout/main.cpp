@@ -5,6 +5,7 @@
 #include "cli/cli.hpp"
 #include "cli/options.hpp"
 #include "containers/container.hpp"
+#include "inputs/inputs.hpp"
 #include "output/files.hpp"
 #include "png/png_codec.hpp"
 #include "screen/screen.hpp"
@@ -127,19 +128,21 @@ int main(int argc, char** argv) {
         if (look.border < 0) return usage_error("--border takes a colour: 0-7 or its name (black ... white)");
     }
     const std::string& input = line.operands[0];
-    const output::Whole whole = output::read_whole(input, largest_input);
-    if (!whole.error.empty()) {
-        say(output::shown(input) + ": " + whole.error);
+    // The input, or a file on an image named IMAGE:FILE.
+    const inputs::Read read = inputs::read(input, largest_input);
+    for (const std::string& warning : read.warnings) say(warning);
+    if (!read.ok()) {
+        say(read.problem);
         return exit_problem;
     }
+    const containers::Opened& opened = read.opened;
     // A container takes the name of a file on it before the output; a screen's own 6912
     // bytes take none, unless three operands say otherwise.
-    const containers::Opened opened = containers::open(whole.bytes, input);
     const bool container = containers::holds_named_files(opened.recognition());
-    const bool named = container && (whole.bytes.size() != screen::size || line.operands.size() == 3);
+    const bool named = container && (opened.bytes().size() != screen::size || line.operands.size() == 3);
     const std::string file = named && line.operands.size() > 1 ? line.operands[1] : "";
     const std::size_t output_at = named ? 2 : 1;
-    if (line.operands.size() == 3 && !container && whole.bytes.size() != screen::size) {
+    if (line.operands.size() == 3 && !container && opened.bytes().size() != screen::size) {
         // A name on it was given: the input was meant as an image or a tape, and it is none.
         say(output::shown(input) +
             ": a file name after the input is taken from a disk image or a tape, and this is "
@@ -202,7 +205,7 @@ int main(int argc, char** argv) {
     for (std::size_t left = outputs.size(); left > 0; --left) {
         const std::size_t phase = left - 1;
         if (const std::string why =
-                output::write_whole(outputs[phase], pictures[phase].bytes, {{whole.identity}, line.has("--force")});
+                output::write_whole(outputs[phase], pictures[phase].bytes, {{read.identity}, line.has("--force")});
             !why.empty()) {
             if (why != output::reader_gone) say(where(outputs[phase]) + ": " + why);
             if (phase == 0 && outputs.size() == 2) {
