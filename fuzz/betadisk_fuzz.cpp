@@ -32,10 +32,10 @@ struct Seen {
     }
 };
 
-std::vector<Seen> seen(const Bytes& image, Kind kind) {
+std::vector<Seen> seen(const containers::Opened& image) {
     std::vector<Seen> files;
-    const std::vector<Entry> entries = entries_of(image, kind);
-    for (std::size_t i = 0; i < entries.size(); ++i) files.push_back({entries[i], file_data(image, kind, i)});
+    const std::vector<Entry> entries = entries_of(image);
+    for (std::size_t i = 0; i < entries.size(); ++i) files.push_back({entries[i], file_data(image, i)});
     return files;
 }
 
@@ -47,21 +47,23 @@ bool same_kind(const Bytes& image, Kind kind) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const Bytes input(data, data + size);
-    const Kind kind = recognise(input).kind;
-    (void)check(input, kind);
-    (void)check(input, kind, true);
+    // Opened once, as the programs open a file: every question below is asked of it.
+    const containers::Opened opened = containers::open(input);
+    const Kind kind = opened.kind();
+    (void)check(opened);
+    (void)check(opened, true);
     if (size >= betafile::header_size) (void)read_header(input);
     if (kind != Kind::disk && kind != Kind::scl) return 0;
 
-    const std::vector<Entry> entries = entries_of(input, kind);
+    const std::vector<Entry> entries = entries_of(opened);
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        const Data d = file_data(input, kind, i);
+        const Data d = file_data(opened, i);
         FUZZ_CHECK(d.error.empty() ? d.sectors.size() == sector_size * entries[i].sectors : d.sectors.empty());
         (void)shown(entries[i].display_name(), true);
         (void)pc_name_of(entries[i].name, entries[i].type, false);
     }
-    (void)live_files(input, kind);
-    const std::vector<Seen> before = seen(input, kind);
+    (void)live_files(opened);
+    const std::vector<Seen> before = seen(opened);
 
     NewFile file;
     file.entry.name = {'f', 'u', 'z', 'z', ' ', ' ', ' ', ' '};
@@ -69,15 +71,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     file.entry.length = 300;
     file.entry.sectors = 2;
     file.sectors.assign(2 * sector_size, 0x5A);
-    Bytes added = input;
-    const bool there_before = find_file(input, kind, file.entry) != no_file;
-    if (!add_file(added, kind, file).empty()) {
-        FUZZ_CHECK(added == input);  // a refusal changes nothing
+    containers::Opened added = opened;
+    const bool there_before = find_file(opened, file.entry) != no_file;
+    if (!add_file(added, file).empty()) {
+        FUZZ_CHECK(added.bytes() == input);  // a refusal changes nothing
     } else {
         // The files before are all there as they were (an SCL keeps only the live ones), and
         // the new one is last, reading back as written.
-        FUZZ_CHECK(same_kind(added, kind));
-        std::vector<Seen> after = seen(added, kind);
+        FUZZ_CHECK(same_kind(added.bytes(), kind));
+        std::vector<Seen> after = seen(added);
         FUZZ_CHECK(!after.empty());
         FUZZ_CHECK(after.back().entry.same_name(file.entry) && after.back().data.sectors == file.sectors);
         after.pop_back();
@@ -87,16 +89,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         FUZZ_CHECK(after == expected);
         if (!there_before) {
-            Bytes removed = added;
-            FUZZ_CHECK(remove_file(removed, kind, after.size()).empty());
-            FUZZ_CHECK(find_file(removed, kind, file.entry) == no_file);
+            containers::Opened removed = added;
+            FUZZ_CHECK(remove_file(removed, after.size()).empty());
+            FUZZ_CHECK(find_file(removed, file.entry) == no_file);
         }
     }
     if (!entries.empty()) {
-        Bytes removed = input;
-        if (remove_file(removed, kind, 0).empty()) {
-            FUZZ_CHECK(same_kind(removed, kind));
-            std::vector<Seen> after = seen(removed, kind);
+        containers::Opened removed = opened;
+        if (remove_file(removed, 0).empty()) {
+            FUZZ_CHECK(same_kind(removed.bytes(), kind));
+            std::vector<Seen> after = seen(removed);
             // A TRD keeps the entry, marked deleted, unless it was the last file on the disk.
             if (kind == Kind::disk && !after.empty() && after.size() == before.size()) {
                 FUZZ_CHECK(after.front().entry.deleted());
@@ -104,14 +106,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             FUZZ_CHECK(std::vector<Seen>(before.begin() + 1, before.end()) == after);
         } else {
-            FUZZ_CHECK(removed == input);
+            FUZZ_CHECK(removed.bytes() == input);
         }
     }
     // MOVE keeps every live file, in its order, with its data, and leaves no deleted one; every
     // sector past the system ones that no file of the moved catalogue covers is as it was.
     if (kind == Kind::disk) {
         Bytes moved = input;
-        const Files live_before = live_files(input, kind);
+        const Files live_before = live_files(opened);
         const trdos::Moved result = containers::move_files(moved, true);
         if (result.refusal.empty() && !result.nothing) {
             FUZZ_CHECK(same_kind(moved, kind));
@@ -175,7 +177,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Repair r = repair(repaired, kind);
     if (r.refusal.empty()) {
         FUZZ_CHECK(same_kind(repaired, kind));
-        FUZZ_CHECK(seen(repaired, kind) == before);
+        FUZZ_CHECK(seen(containers::open_as(repaired, kind)) == before);
         FUZZ_CHECK(r.changes.empty() == (repaired == input));
     } else {
         FUZZ_CHECK(repaired == input);
