@@ -443,7 +443,9 @@ Result<File> standard_input() { return {file_of(GetStdHandle(STD_INPUT_HANDLE)),
 
 Result<File> standard_output() { return {file_of(GetStdHandle(STD_OUTPUT_HANDLE)), 0}; }
 
-bool reader_gone(int error) { return error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA; }
+bool reader_gone(int error) {
+    return error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA || error == ERROR_PIPE_NOT_CONNECTED;
+}
 
 int write_stdout(const void* buffer, std::size_t size) {
     return write_console(GetStdHandle(STD_OUTPUT_HANDLE), buffer, size);
