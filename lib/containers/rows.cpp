@@ -107,7 +107,6 @@ Built built_by_none(const Held&, std::string_view) { return {{}, {}, {}, "not a 
 namespace parts {
 
 constexpr std::array<std::string_view, 1> scl_extensions{"scl"};
-constexpr std::array<std::string_view, 2> tap_extensions{"tap", "tzx"};
 constexpr std::array<std::string_view, 3> beta_file_extensions{"hob", "hbt", "hobeta"};  // and .$X
 
 const Row disk_row{
@@ -236,7 +235,7 @@ const Row beta_file_row{
 const Row tape_row{
     Kind::tape,
     "tape image",
-    tap_extensions,
+    tape::extensions(),
     true,
     [](const Opened& opened, std::string_view name, std::vector<Reading>& fits) {
         const Bytes& bytes = opened.bytes();

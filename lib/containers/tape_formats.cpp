@@ -9,16 +9,21 @@
 namespace tape {
 namespace {
 
+// Each format's extension, in the table's order: the tape row's extensions too.
+constexpr std::array<std::string_view, 2> table_extensions{"tap", "tzx"};
+
 const std::array<TapeFormat, 2> table{{
-    {"TAP", "tap", is_tap, [](const Bytes& bytes) { return bytes; },
+    {"TAP", table_extensions[0], is_tap, [](const Bytes& bytes) { return bytes; },
      [](const Bytes&) { return std::vector<std::string>{}; }, [](const Bytes& tap) { return tap; }},
-    {"TZX", "tzx", is_tzx, [](const Bytes& bytes) { return tap_of_tzx(read_tzx(bytes)); },
+    {"TZX", table_extensions[1], is_tzx, [](const Bytes& bytes) { return tap_of_tzx(read_tzx(bytes)); },
      [](const Bytes& bytes) { return not_in_a_tap(read_tzx(bytes)); }, tzx_of_tap},
 }};
 
 }  // namespace
 
 std::span<const TapeFormat> formats() { return table; }
+
+std::span<const std::string_view> extensions() { return table_extensions; }
 
 const TapeFormat& format_of(const Bytes& bytes) {
     // The formats with a signature first: a TAP has none.

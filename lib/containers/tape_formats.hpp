@@ -26,6 +26,8 @@ struct TapeFormat {
 };
 
 [[nodiscard]] std::span<const TapeFormat> formats();
+// The formats' extensions, in the table's order.
+[[nodiscard]] std::span<const std::string_view> extensions();
 // The format of a tape's bytes: the first whose signature they have, else TAP.
 [[nodiscard]] const TapeFormat& format_of(const Bytes& bytes);
 // The format an output's extension names (.tap, .tzx, in any case), or null.

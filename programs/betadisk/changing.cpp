@@ -75,8 +75,8 @@ std::string name_from(const std::string& path) {
     return trdos::name_of_pc_stem(name).substr(0, 8);
 }
 
-// The file `name`, read as `file`, as it goes onto a disk.
-ToAdd file_to_add(const Words& w, const std::string& name, const Loaded& file) {
+// The file `name`, read and opened as `file`, as it goes onto a disk.
+ToAdd file_to_add(const Words& w, const std::string& name, const Opened& file) {
     ToAdd add;
     // A container of files that betadisk knows of but does not read: stored as one code file,
     // its files would be lost to the disk. Named and typed, it is a PC file as the user says.
@@ -90,22 +90,21 @@ ToAdd file_to_add(const Words& w, const std::string& name, const Loaded& file) {
         }
     }
     // A disk image of a format read here that does not read as one: said, never wrapped.
-    if (const disk::Format* f = disk::format_of_extension(name); f != nullptr && !f->in_place && !w.has_name &&
-                                                                 !w.has_type &&
-                                                                 !containers::recognised(recognise(file.bytes, name))) {
+    if (const disk::Format* f = disk::format_of_extension(name);
+        f != nullptr && !f->in_place && !w.has_name && !w.has_type && !containers::recognised(file.recognition())) {
         return {{},
                 refuse(typed(name) + ": not " + with_article(std::string(f->name) + " image") + ": " +
-                       f->evidence(file.bytes) + " (--name and --type store it as one PC file)")};
+                       f->evidence(file.bytes()) + " (--name and --type store it as one PC file)")};
     }
     if (tape::named(name) && !w.has_name && !w.has_type) {
         return {{},
-                refuse(typed(name) + ": not a tape image: " + tape::not_a_tape(file.bytes) +
+                refuse(typed(name) + ": not a tape image: " + tape::not_a_tape(file.bytes()) +
                        " (--name and --type store it as one PC file)")};
     }
     // A Beta-disk file goes on as it is, renamed or retyped by --name and --type. A PC file:
     // named or typed on the command line, or one that is neither a Beta-disk file (by its
     // bytes or its extension) nor a disk image.
-    const Recognition r = recognise(file.bytes, name);
+    const Recognition& r = file.recognition();
     const bool as_wrapped = containers::is_single_file(r) && !w.has_start && !w.has_autostart && !w.has_program_length;
     const bool pc =
         !as_wrapped && (w.has_name || w.has_type || w.has_start || w.has_autostart || w.has_program_length ||
@@ -133,29 +132,29 @@ ToAdd file_to_add(const Words& w, const std::string& name, const Loaded& file) {
             if (converted.RC != 0) return {{}, usage_error("--start is not a number: " + typed(w.start))};
             start = converted.low16();
         }
-        if (file.bytes.size() > betafile::max_data_length) {
-            return {{}, refuse(typed(name) + format(": %zu bytes, longer than 65280", file.bytes.size()))};
+        if (file.bytes().size() > betafile::max_data_length) {
+            return {{}, refuse(typed(name) + format(": %zu bytes, longer than 65280", file.bytes().size()))};
         }
-        if (named.type == "B") return basic_to_add(named, name, file.bytes);
+        if (named.type == "B") return basic_to_add(named, name, file.bytes());
         const betafile::BETAHEADER header =
             betafile::build_header(std::string_view(named.name).substr(0, 8), static_cast<std::uint8_t>(named.type[0]),
-                                   start, static_cast<std::uint16_t>(file.bytes.size()));
+                                   start, static_cast<std::uint16_t>(file.bytes().size()));
         add.file.entry = entry_of(header);
-        add.file.sectors = betafile::zero_filled_sectors(file.bytes.data(), file.bytes.size());
+        add.file.sectors = betafile::zero_filled_sectors(file.bytes().data(), file.bytes().size());
         return add;
     }
     if (!containers::is_single_file(r)) {
         return {{},
                 refuse(typed(name) + ": not a Beta-disk file: " +
-                       (!containers::recognised(r) ? beta_file_evidence(file.bytes) : std::string("a disk image")) +
+                       (!containers::recognised(r) ? beta_file_evidence(file.bytes()) : std::string("a disk image")) +
                        " (a PC file goes with --name and --type)")};
     }
-    if (r.checksum_off) say(checksum_warning(name, file.bytes));
-    const Entry header = entry_of(read_header(file.bytes));
+    if (r.checksum_off) say(checksum_warning(name, file.bytes()));
+    const Entry header = entry_of(read_header(file.bytes()));
     const std::size_t size = betafile::file_size(header.sectors);
-    if (file.bytes.size() < size) {
+    if (file.bytes().size() < size) {
         return {{},
-                refuse(typed(name) + format(": truncated: %zu bytes, 17 + 256 x %u = %zu expected", file.bytes.size(),
+                refuse(typed(name) + format(": truncated: %zu bytes, 17 + 256 x %u = %zu expected", file.bytes().size(),
                                             header.sectors, size))};
     }
     add.file.entry = header;
@@ -169,7 +168,8 @@ ToAdd file_to_add(const Words& w, const std::string& name, const Loaded& file) {
         if (w.type.size() != 1) return {{}, usage_error("--type is exactly one byte")};
         add.file.entry.type = static_cast<std::uint8_t>(w.type[0]);
     }
-    add.file.sectors.assign(file.bytes.begin() + betafile::header_size, file.bytes.begin() + static_cast<long>(size));
+    add.file.sectors.assign(file.bytes().begin() + betafile::header_size,
+                            file.bytes().begin() + static_cast<long>(size));
     return add;
 }
 
@@ -189,20 +189,19 @@ int add(const Words& w) {
     std::vector<NewFile> adding;
     for (std::size_t n = 1; n < w.positional.size(); ++n) {
         const std::string& name = w.positional[n];
-        const Loaded loaded = load(name);
+        Loaded loaded = load(name);
         if (!loaded.ok) return exit_problem;
+        const Opened file = containers::open(std::move(loaded.bytes), name);
         // A tape's files, each; standard input is a PC file or a Beta-disk file.
-        if (const Opened tape =
-                w.has_name || w.has_type || name == "-" ? Opened() : containers::open(loaded.bytes, name);
-            containers::is_tape(tape.recognition())) {
-            const Held held = held_files(tape, w.force);
+        if (!w.has_name && !w.has_type && name != "-" && containers::is_tape(file.recognition())) {
+            const Held held = held_files(file, w.force);
             if (!held.refusal.empty()) return refuse(typed(name) + ": " + held.refusal);
             for (const std::string& warning : held.warnings) say(typed(name) + ": " + warning);
             if (!losses_allowed(name, held.losses, w.force, true)) return exit_problem;
             adding.insert(adding.end(), held.files.begin(), held.files.end());
             continue;
         }
-        const ToAdd add = file_to_add(w, name, loaded);
+        const ToAdd add = file_to_add(w, name, file);
         if (add.status != 0) return add.status;
         adding.push_back(add.file);
     }

@@ -114,7 +114,7 @@ Input read_input(const std::string& name, Bytes reuse) {
     for (const std::string& damage : recognition.damage) {
         say(typed(name) + ": warning: " + damage + " (check names the sectors and files it spoils)");
     }
-    return {std::move(read.opened), read.identity};
+    return {std::move(read.opened), read.identity, true};
 }
 
 bool is_number(std::string_view word) {

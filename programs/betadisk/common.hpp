@@ -101,16 +101,13 @@ struct Loaded {
 [[nodiscard]] std::string checksum_warning(const std::string& name, const Bytes& bytes);
 
 // A file that was read and opened (containers::open): what it is, and for a disk image its
-// disk, read once. `bytes` and `recognition` are the opened file's.
+// disk, read once.
 struct Input {
-    Input() = default;
-    Input(Opened file, const platform::FileIdentity& id)
-        : opened(std::move(file)), bytes(opened.bytes()), identity(id), recognition(opened.recognition()), ok(true) {}
     Opened opened;
-    const Bytes& bytes = opened.bytes();  // held apart from the value: a moved Input keeps it
     platform::FileIdentity identity;
-    Recognition recognition;
     bool ok = false;
+    [[nodiscard]] const Bytes& bytes() const { return opened.bytes(); }
+    [[nodiscard]] const Recognition& recognition() const { return opened.recognition(); }
 };
 [[nodiscard]] Input read_input(const std::string& name, Bytes reuse = {});
 

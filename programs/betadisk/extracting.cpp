@@ -54,14 +54,14 @@ bool write_named_output(const Words& w, const Bytes& bytes, const Input& from) {
 int extract_beta_file(const Words& w, const std::string& image_name, const Input& file) {
     if (!w.data) return refuse(typed(image_name) + ": a Beta-disk file already; --data unwraps it");
     if (w.positional.size() > 1) return usage_error("a Beta-disk file holds one file: no names after it");
-    if (file.recognition.checksum_off) say(checksum_warning(image_name, file.bytes));
-    const Entry h = entry_of(read_header(file.bytes));
+    if (file.recognition().checksum_off) say(checksum_warning(image_name, file.bytes()));
+    const Entry h = entry_of(read_header(file.bytes()));
     const std::size_t length = data_length(h, image_name, "its file");
-    if (file.bytes.size() < betafile::header_size + length) {
+    if (file.bytes().size() < betafile::header_size + length) {
         return refuse(typed(image_name) +
-                      format(": truncated: %zu bytes, 17 + a length of %zu expected", file.bytes.size(), length));
+                      format(": truncated: %zu bytes, 17 + a length of %zu expected", file.bytes().size(), length));
     }
-    const auto data_start = file.bytes.begin() + betafile::header_size;
+    const auto data_start = file.bytes().begin() + betafile::header_size;
     const Bytes data(data_start, data_start + static_cast<long>(length));
     if (w.has_output) return write_named_output(w, data, file) ? 0 : exit_problem;
     PcNames names;
@@ -72,7 +72,7 @@ int extract_beta_file(const Words& w, const std::string& image_name, const Input
 // A tape's files as Beta-disk files (or their data with --data): all of them, or those whose
 // numbers (as list shows them) are given.
 int extract_tape(const Words& w, const std::string& image_name, const Input& file) {
-    const tape::Blocks blocks = tape::blocks_of(file.bytes);
+    const tape::Blocks blocks = tape::blocks_of(file.bytes());
     const std::vector<tape::File> files = tape::files_of(blocks);
     std::vector<std::size_t> chosen;
     for (std::size_t n = 1; n < w.positional.size(); ++n) {
@@ -135,17 +135,17 @@ int extract(const Words& w) {
     const std::string& image_name = w.positional[0];
     const Input file = read_input(image_name);
     if (!file.ok) return exit_problem;
-    if (!file.recognition.no_file_system.empty()) {
-        return refuse(typed(image_name) + ": " + kind_name(file.recognition) + " with " +
-                      file.recognition.no_file_system);
+    if (!file.recognition().no_file_system.empty()) {
+        return refuse(typed(image_name) + ": " + kind_name(file.recognition()) + " with " +
+                      file.recognition().no_file_system);
     }
     if (!w.directory.empty()) {
         if (const int error = platform::make_directories(w.directory.c_str()); error != 0) {
             return refuse(typed(w.directory) + ": cannot create the folder: " + platform::error_text(error));
         }
     }
-    if (containers::is_single_file(file.recognition)) return extract_beta_file(w, image_name, file);
-    if (containers::is_tape(file.recognition)) return extract_tape(w, image_name, file);
+    if (containers::is_single_file(file.recognition())) return extract_beta_file(w, image_name, file);
+    if (containers::is_tape(file.recognition())) return extract_tape(w, image_name, file);
     const std::vector<Entry> entries = entries_of(file.opened);
     Chosen chosen;
     if (w.positional.size() == 1) {

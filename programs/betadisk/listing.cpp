@@ -26,7 +26,7 @@ std::string basic_fields(const Entry& e, const Bytes& sectors) {
 }
 
 std::string list_beta_file(const std::string& name, const Input& file, bool cp866) {
-    const betafile::BETAHEADER header = read_header(file.bytes);
+    const betafile::BETAHEADER header = read_header(file.bytes());
     const betafile::BETAINFO& h = header.INFO;
     const std::uint16_t computed = betafile::checksum(header.CONT());
     const unsigned needed = betafile::sector_count(h.SIZE);
@@ -35,8 +35,9 @@ std::string list_beta_file(const std::string& name, const Input& file, bool cp86
     text += "  name      " + shown(std::string(h.FNAME.begin(), h.FNAME.end()), cp866) + "\n";
     text += "  type      " + shown(std::string(1, static_cast<char>(h.EXT)), cp866) + "\n";
     if (h.EXT == 'B') {
-        const Bytes sectors(file.bytes.begin() + static_cast<long>(std::min(file.bytes.size(), betafile::header_size)),
-                            file.bytes.end());
+        const Bytes sectors(
+            file.bytes().begin() + static_cast<long>(std::min(file.bytes().size(), betafile::header_size)),
+            file.bytes().end());
         text += "  " + basic_fields(entry_of(header), sectors) + "\n";
     } else {
         text += format("  start     %u\n  length    %u\n", h.STADR, h.SIZE);
@@ -48,40 +49,40 @@ std::string list_beta_file(const std::string& name, const Input& file, bool cp86
                 ? format("  checksum  0x%04X (agrees)\n", header.A)
                 : format("  checksum  0x%04X (disagrees: its bytes give 0x%04X)\n", header.A, computed);
     text +=
-        format("  size      %zu bytes (%s %zu)\n", file.bytes.size(),
-               file.bytes.size() == size ? "agrees: 17 + 256 x sectors =" : "disagrees: 17 + 256 x sectors =", size);
+        format("  size      %zu bytes (%s %zu)\n", file.bytes().size(),
+               file.bytes().size() == size ? "agrees: 17 + 256 x sectors =" : "disagrees: 17 + 256 x sectors =", size);
     return text;
 }
 
 int list_one(const std::string& name, const Input& file, bool cp866) {
-    if (containers::is_tape(file.recognition)) {
+    if (containers::is_tape(file.recognition())) {
         // A tape that is cut or damaged further on is listed as far as it goes, and said so.
-        const std::string damage = tape::blocks_of(file.bytes).damage;
-        if (!out(list_tape(typed(name), file.bytes, cp866))) return exit_problem;
+        const std::string damage = tape::blocks_of(file.bytes()).damage;
+        if (!out(list_tape(typed(name), file.bytes(), cp866))) return exit_problem;
         if (damage.empty()) return 0;
         return refuse(typed(name) + ": " + damage + " (betadisk check tells more)");
     }
-    if (containers::is_single_file(file.recognition)) {
-        if (file.recognition.checksum_off) say(checksum_warning(name, file.bytes));
+    if (containers::is_single_file(file.recognition())) {
+        if (file.recognition().checksum_off) say(checksum_warning(name, file.bytes()));
         return out(list_beta_file(name, file, cp866)) ? 0 : exit_problem;
     }
     // What the image says of itself, a line of the listing each line of it.
     std::string said;
-    for (std::size_t from = 0; from < file.recognition.text.size();) {
-        const std::size_t end = std::min(file.recognition.text.find('\n', from), file.recognition.text.size());
-        said += "  " + std::string(file.recognition.format->text_name) + ": " +
-                shown(file.recognition.text.substr(from, end - from), cp866) + "\n";
+    for (std::size_t from = 0; from < file.recognition().text.size();) {
+        const std::size_t end = std::min(file.recognition().text.find('\n', from), file.recognition().text.size());
+        said += "  " + std::string(file.recognition().format->text_name) + ": " +
+                shown(file.recognition().text.substr(from, end - from), cp866) + "\n";
         from = end + 1;
     }
-    if (!file.recognition.no_file_system.empty()) {
+    if (!file.recognition().no_file_system.empty()) {
         // A disk of another system: no catalogue to list, a refusal that says what it holds.
         if (!said.empty()) said.pop_back();
-        say(typed(name) + ": " + kind_name(file.recognition) + " with " + file.recognition.no_file_system +
+        say(typed(name) + ": " + kind_name(file.recognition()) + " with " + file.recognition().no_file_system +
             (said.empty() ? "" : "\n" + said));
         return exit_problem;
     }
-    const bool trd = containers::is_disk_image(file.recognition);
-    std::string text = typed(name) + ": " + kind_name(file.recognition);
+    const bool trd = containers::is_disk_image(file.recognition());
+    std::string text = typed(name) + ": " + kind_name(file.recognition());
     const Trd info = trd ? disk_information(file.opened) : Trd{};
     if (trd) text += ", label \"" + shown(info.label_text(), cp866) + "\"";
     text += "\n" + said;
@@ -139,8 +140,8 @@ int list_json(const Words& w, bool for_check) {
     const int status = for_each_file(w.positional, [&](const std::string& name, const Input& file) {
         if (text.size() > 1) text += ",\n";
         const std::vector<std::string> found = check(file.opened, w.cp866);
-        text += containers::is_tape(file.recognition) ? tape_json(name, file.bytes, w.cp866, found)
-                                                      : file_json(name, file.opened, w.cp866, found);
+        text += containers::is_tape(file.recognition()) ? tape_json(name, file.bytes(), w.cp866, found)
+                                                        : file_json(name, file.opened, w.cp866, found);
         problems = problems || !found.empty();
         return 0;
     });
@@ -162,7 +163,7 @@ int check_files(const Words& w) {
         const std::vector<std::string> problems = check(file.opened, w.cp866);
         std::string text;
         for (const std::string& p : problems) text += typed(name) + ": " + p + "\n";
-        if (problems.empty()) text = typed(name) + ": sound (" + kind_name(file.recognition) + ")\n";
+        if (problems.empty()) text = typed(name) + ": sound (" + kind_name(file.recognition()) + ")\n";
         if (!out(text)) return exit_problem;
         return problems.empty() ? 0 : exit_problem;
     });
