@@ -48,7 +48,7 @@ bool same_kind(const Bytes& image, Kind kind) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const Bytes input(data, data + size);
     // Opened once, as the programs open a file: every question below is asked of it.
-    const containers::Opened opened = containers::open(input);
+    const containers::Opened opened = containers::open_recognised(input);
     const Kind kind = opened.kind();
     (void)check(opened);
     (void)check(opened, true);

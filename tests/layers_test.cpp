@@ -893,14 +893,14 @@ TEST(Containers, KnowsAnImageAgainOnlyWhileItIsTheSame) {
 
     // An opened image is read once, and gives its bytes back when it is closed; while a copy
     // of it is open, the bytes stay with that copy.
-    containers::Opened fdi = containers::open(fdi_of({hello, boot}, "c"));
+    containers::Opened fdi = containers::open_recognised(fdi_of({hello, boot}, "c"));
     std::string all;
     for (const trdos::Entry& e : containers::entries_of(fdi)) all += e.display_name() + " ";
     EXPECT_EQ(all, "hello.C boot.B ");
     const containers::Opened copy = fdi;
     EXPECT_TRUE(std::move(fdi).release().empty());
     EXPECT_EQ(std::move(containers::Opened(copy)).release(), Bytes{});
-    containers::Opened trd = containers::open(trd_with({hello}, "d"));
+    containers::Opened trd = containers::open_recognised(trd_with({hello}, "d"));
     EXPECT_EQ(containers::entries_of(trd).size(), 1u);
     EXPECT_EQ(std::move(trd).release(), trd_with({hello}, "d"));
 }

@@ -90,7 +90,7 @@ Opened reopened(const Opened& was, Bytes changed) {
     const std::span<const std::string_view> extensions =
         was.kind() == Kind::disk ? was.format().extensions : row_of(was.kind()).extensions;
     const std::string named = "." + std::string(extensions.empty() ? std::string_view() : extensions.front());
-    return open(std::move(changed), named);
+    return open_recognised(std::move(changed), named);
 }
 
 std::string kept(const Opened& before, const Opened& after, std::size_t removed, std::size_t added) {
@@ -164,7 +164,7 @@ std::string set_label(Opened& image, std::string_view label) {
         !why.empty()) {
         return why;
     }
-    Opened after = open(std::move(changed));
+    Opened after = open_recognised(std::move(changed));
     if (std::string why = same_files(image, after, no_file, nullptr); !why.empty()) {
         return "the changed image would lose what it holds: " + why;
     }
@@ -186,7 +186,7 @@ std::string rename_file(Opened& image, std::size_t index, const Entry& renamed) 
     }
     Bytes changed;
     if (std::string why = row_of(image.kind()).renamed(image, index, renamed, changed); !why.empty()) return why;
-    Opened after = open(std::move(changed));
+    Opened after = open_recognised(std::move(changed));
     if (std::string why = same_files(image, after, index, &renamed); !why.empty()) {
         return "the changed image would lose what it holds: " + why;
     }

@@ -87,7 +87,7 @@ public:
     struct Decoded;  // what was read of a disk image, inside the library
 
 private:
-    friend Opened open(Bytes bytes, std::string_view name);
+    friend Opened open_recognised(Bytes bytes, std::string_view name);
     friend Opened open_as(Bytes bytes, Kind kind);
     std::shared_ptr<Bytes> own_;
     disk::Held held_;
@@ -95,7 +95,7 @@ private:
     Recognition recognition_;
 };
 // The bytes opened as what they are (recognise, with `name`'s extension).
-[[nodiscard]] Opened open(Bytes bytes, std::string_view name = {});
+[[nodiscard]] Opened open_recognised(Bytes bytes, std::string_view name = {});
 // The bytes opened as `kind`, whatever else they may be.
 [[nodiscard]] Opened open_as(Bytes bytes, Kind kind);
 // The reading that the extension of `name` names (.scl, .trd, .tap, .$X, .hob, .hbt, in any

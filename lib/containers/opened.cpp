@@ -79,29 +79,51 @@ std::shared_ptr<const Opened::Decoded> decoded_disk(const disk::Held& image) {
 
 }  // namespace
 
-Kind kind_of_extension(std::string_view name) {
+namespace {
+
+// What a file's name says it is, by its extension: a disk format's, "$B" and the like of a
+// Beta-disk file, or a row's.
+struct Named {
+    Kind kind = Kind::unknown;
+    const disk::Format* format = nullptr;  // for a disk format's extension
+};
+
+Named named_by(std::string_view name) {
     const std::string extension = disk::extension_of(name);
-    if (disk::format_of_extension(name) != nullptr) return Kind::disk;
-    if (extension.size() == 2 && extension[0] == '$') return Kind::beta_file;  // .$B, .$C...
-    for (const Row* row : rows) {
-        if (std::find(row->extensions.begin(), row->extensions.end(), extension) != row->extensions.end())
-            return row->kind;
+    Named named;
+    named.format = disk::format_with_extension(extension);
+    if (named.format != nullptr) {
+        named.kind = Kind::disk;
+    } else if (extension.size() == 2 && extension[0] == '$') {
+        named.kind = Kind::beta_file;  // .$B, .$C...
+    } else {
+        for (const Row* row : rows) {
+            if (std::find(row->extensions.begin(), row->extensions.end(), extension) != row->extensions.end()) {
+                named.kind = row->kind;
+                break;
+            }
+        }
     }
-    return Kind::unknown;
+    return named;
 }
+
+}  // namespace
+
+Kind kind_of_extension(std::string_view name) { return named_by(name).kind; }
 
 namespace {
 
 // What an opened file is, by all the evidence of each reading.
 Recognition recognition_of(const Opened& opened, std::string_view name) {
     const Bytes& file = opened.bytes();
+    const Named named = named_by(name);
     // Each reading that fits, with its rank when the extension does not decide; a row that
     // reads only what no other row reads is asked last.
     std::vector<Reading> fits;
     for (const bool fallback : {false, true}) {
         if (fallback && !fits.empty()) break;
         for (const Row* row : rows) {
-            if (row->fallback == fallback) row->readings(opened, name, fits);
+            if (row->fallback == fallback) row->readings(opened, named.kind, fits);
         }
     }
     // Nothing reads it: why not, by each row's evidence (a file named .tap, by its own).
@@ -113,7 +135,7 @@ Recognition recognition_of(const Opened& opened, std::string_view name) {
         std::vector<std::string> parts;
         for (const Row* row : rows) {
             if (row->fallback) continue;
-            const std::string evidence = row->evidence(file, name);
+            const std::string evidence = row->evidence(file);
             for (std::size_t from = 0; from <= evidence.size();) {
                 const std::size_t end = std::min(evidence.find("; ", from), evidence.size());
                 parts.push_back(evidence.substr(from, end - from));
@@ -122,13 +144,12 @@ Recognition recognition_of(const Opened& opened, std::string_view name) {
         }
         // The reason of the format the name's extension gives comes first, then that of a
         // format whose signature the bytes have: that is the one the user meant.
-        const disk::Format* by_extension = disk::format_of_extension(name);
-        const std::string named = by_extension != nullptr                      ? std::string(by_extension->name)
-                                  : kind_of_extension(name) == Kind::scl       ? std::string("SCL")
-                                  : kind_of_extension(name) == Kind::beta_file ? std::string("Beta-disk file")
-                                                                               : std::string();
+        const std::string meant = named.format != nullptr         ? std::string(named.format->name)
+                                  : named.kind == Kind::scl       ? std::string("SCL")
+                                  : named.kind == Kind::beta_file ? std::string("Beta-disk file")
+                                                                  : std::string();
         const auto rank = [&](const std::string& part) {
-            if (!named.empty() && part.rfind(named + ":", 0) == 0) return 0;
+            if (!meant.empty() && part.rfind(meant + ":", 0) == 0) return 0;
             const bool signed_format = part.rfind("TRD:", 0) != 0 && part.rfind("Beta-disk file:", 0) != 0;
             return signed_format && part.find("signature") == std::string::npos ? 1 : 2;
         };
@@ -142,9 +163,8 @@ Recognition recognition_of(const Opened& opened, std::string_view name) {
         return why;
     };
     if (fits.empty())
-        return {Kind::unknown, false, tape::named(name) ? tape_row.evidence(file, name) : why_not(), nullptr, {}, {}};
-    const Kind named = kind_of_extension(name);
-    const auto by_name = std::find_if(fits.begin(), fits.end(), [&](const Reading& r) { return r.kind == named; });
+        return {Kind::unknown, false, named.kind == Kind::tape ? tape_row.evidence(file) : why_not(), nullptr, {}, {}};
+    const auto by_name = std::find_if(fits.begin(), fits.end(), [&](const Reading& r) { return r.kind == named.kind; });
     const Reading chosen = by_name != fits.end()
                                ? *by_name
                                : *std::min_element(fits.begin(), fits.end(),
@@ -167,7 +187,7 @@ Recognition recognition_of(const Opened& opened, std::string_view name) {
 
 }  // namespace
 
-Opened open(Bytes bytes, std::string_view name) {
+Opened open_recognised(Bytes bytes, std::string_view name) {
     Opened opened;
     opened.own_ = std::make_shared<Bytes>(std::move(bytes));
     opened.held_ = opened.own_;
@@ -177,12 +197,12 @@ Opened open(Bytes bytes, std::string_view name) {
 }
 
 Opened open_as(Bytes bytes, Kind kind) {
-    Opened opened = open(std::move(bytes));
+    Opened opened = open_recognised(std::move(bytes));
     opened.recognition_.kind = kind;
     return opened;
 }
 
-Recognition recognise(const Bytes& file, std::string_view name) { return open(file, name).recognition(); }
+Recognition recognise(const Bytes& file, std::string_view name) { return open_recognised(file, name).recognition(); }
 
 std::string unchangeable(const Recognition& r) {
     if (r.format != nullptr && r.format->write == nullptr) return read_only(*r.format);

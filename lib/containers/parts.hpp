@@ -29,8 +29,9 @@ struct Row {
     std::span<const std::string_view> extensions;  // a disk image's are its formats'
     bool fallback;  // read only when no other row reads the bytes (a tape, which holds no signature)
     // The readings of the bytes as this kind that fit, and why the bytes are not of this kind.
-    void (*readings)(const Opened&, std::string_view name, std::vector<Reading>&);
-    std::string (*evidence)(const Bytes&, std::string_view name);
+    // `named`: the kind the file's name gives by its extension.
+    void (*readings)(const Opened&, Kind named, std::vector<Reading>&);
+    std::string (*evidence)(const Bytes&);
     // A catalogue whose entries have places on a disk, and which keeps a removed file's entry
     // marked deleted.
     bool places;

@@ -114,10 +114,10 @@ const Row disk_row{
     "disk image",
     {},
     false,
-    [](const Opened& image, std::string_view, std::vector<Reading>& fits) {
+    [](const Opened& image, Kind, std::vector<Reading>& fits) {
         if (image.disk_format() != nullptr) fits.push_back({Kind::disk, 2, false});
     },
-    [](const Bytes& image, std::string_view) { return disk_evidence(image); },
+    [](const Bytes& image) { return disk_evidence(image); },
     true,
     true,
     true,
@@ -162,13 +162,13 @@ const Row scl_row{
     "SCL image",
     scl_extensions,
     false,
-    [](const Opened& opened, std::string_view, std::vector<Reading>& fits) {
+    [](const Opened& opened, Kind, std::vector<Reading>& fits) {
         // The count in byte 8 first; another count that gives the size only after a disk.
         const Bytes& image = opened.bytes();
         const std::size_t count = scl_fitting_count(image);
         if (count != no_file) fits.push_back({Kind::scl, count == image[8] ? 1 : 3, false});
     },
-    [](const Bytes& image, std::string_view) { return scl_evidence(image); },
+    [](const Bytes& image) { return scl_evidence(image); },
     false,
     true,
     true,
@@ -196,7 +196,7 @@ const Row beta_file_row{
     "Beta-disk file",
     beta_file_extensions,
     false,
-    [](const Opened& opened, std::string_view, std::vector<Reading>& fits) {
+    [](const Opened& opened, Kind, std::vector<Reading>& fits) {
         // A header whose checksum and size agree comes first of all; one that has only one of
         // the two comes last.
         const Bytes& file = opened.bytes();
@@ -205,7 +205,7 @@ const Row beta_file_row{
         if (checksum && size) fits.push_back({Kind::beta_file, 0, false});
         if (checksum != size) fits.push_back({Kind::beta_file, 4, !checksum});
     },
-    [](const Bytes& file, std::string_view) { return "Beta-disk file: " + beta_file_evidence(file); },
+    [](const Bytes& file) { return "Beta-disk file: " + beta_file_evidence(file); },
     false,
     false,
     false,
@@ -237,14 +237,14 @@ const Row tape_row{
     "tape image",
     tape::extensions(),
     true,
-    [](const Opened& opened, std::string_view name, std::vector<Reading>& fits) {
+    [](const Opened& opened, Kind named, std::vector<Reading>& fits) {
         const Bytes& bytes = opened.bytes();
         const bool signed_tape = std::any_of(tape::formats().begin(), tape::formats().end(),
                                              [&](const tape::TapeFormat& f) { return f.is(bytes); });
-        if (signed_tape || (tape::named(name) && tape::not_a_tape(bytes).empty()))
+        if (signed_tape || (named == Kind::tape && tape::not_a_tape(bytes).empty()))
             fits.push_back({Kind::tape, 5, false});
     },
-    [](const Bytes& bytes, std::string_view) { return "not a tape image: " + tape::not_a_tape(bytes); },
+    [](const Bytes& bytes) { return "not a tape image: " + tape::not_a_tape(bytes); },
     false,
     true,
     false,

@@ -138,7 +138,7 @@ Member open_member(const Opened& container, std::string_view name) {
     if (!named.error.empty()) return {{}, named.error};
     // Named as such a file is: NAME.$T.
     const std::string as_file = "member.$" + std::string(1, static_cast<char>(named.entry.type));
-    return {open(beta_file(named.entry, named.sectors), as_file), {}, named.warning};
+    return {open_recognised(beta_file(named.entry, named.sectors), as_file), {}, named.warning};
 }
 
 MemberPath member_path(std::string_view path) {

@@ -38,8 +38,9 @@ std::string extension_of(std::string_view name) {
     return extension;
 }
 
-const Format* format_of_extension(std::string_view name) {
-    const std::string extension = extension_of(name);
+const Format* format_of_extension(std::string_view name) { return format_with_extension(extension_of(name)); }
+
+const Format* format_with_extension(std::string_view extension) {
     for (const Format& f : table) {
         for (const std::string_view e : f.extensions) {
             if (e == extension) return &f;

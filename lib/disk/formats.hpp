@@ -36,6 +36,8 @@ struct Format {
 [[nodiscard]] std::span<const Format> formats();
 // The format whose extension `name` ends in (in any case, folders aside), or null.
 [[nodiscard]] const Format* format_of_extension(std::string_view name);
+// The format of an extension as extension_of gives it ("trd"), or null.
+[[nodiscard]] const Format* format_with_extension(std::string_view extension);
 
 // The extension of a file name in lower case, without the dot ("" for none), folders aside.
 [[nodiscard]] std::string extension_of(std::string_view name);

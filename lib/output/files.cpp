@@ -78,7 +78,7 @@ std::string replace_standing(const platform::Standing& standing, const std::vect
 
 }  // namespace
 
-std::string shown(const std::string& name) {
+std::string shown_name(const std::string& name) {
     std::string text;
     for (std::size_t at = 0; at < name.size();) {
         const auto c = static_cast<unsigned char>(name[at]);

@@ -95,7 +95,7 @@ private:
 // A file name as typed, for a message: UTF-8 characters as they are (a Windows path keeps its
 // single backslashes), and only the bytes a terminal would act on (control bytes, C1 controls,
 // bytes that are no UTF-8) as \xNN, so that no name can move the cursor or change the colours.
-[[nodiscard]] std::string shown(const std::string& name);
+[[nodiscard]] std::string shown_name(const std::string& name);
 
 // The folder part of a path ("" for a name alone), for the file written beside it.
 [[nodiscard]] std::string folder_of(const std::string& path);

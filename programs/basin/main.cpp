@@ -137,21 +137,21 @@ int main(int argc, char** argv) {
     }
     const output::Whole whole = output::read_whole(input, largest_input);
     if (!whole.error.empty()) {
-        say(output::shown(input) + ": " + whole.error);
+        say(output::shown_name(input) + ": " + whole.error);
         return exit_problem;
     }
     const std::string_view text(reinterpret_cast<const char*>(whole.bytes.data()), whole.bytes.size());
     basic::Read read = basic::read(text, options);
     if (!read.error.empty()) {
-        say(output::shown(input) + ": " + read.error);
+        say(output::shown_name(input) + ": " + read.error);
         return exit_problem;
     }
-    for (const std::string& warning : read.warnings) say(output::shown(input) + ": warning: " + warning);
+    for (const std::string& warning : read.warnings) say(output::shown_name(input) + ": warning: " + warning);
     if (!autostart_label.empty()) {
         std::string error;
         const long found = basic::label_line(text, autostart_label, options, error);
         if (found < 0) {
-            say(output::shown(input) + ": --autostart: no label @" + output::shown(autostart_label));
+            say(output::shown_name(input) + ": --autostart: no label @" + output::shown_name(autostart_label));
             return exit_problem;
         }
         autostart = static_cast<int>(found);
@@ -173,27 +173,27 @@ int main(int argc, char** argv) {
         std::string error, warning;
         bytes = b_file(read.program, name, error, warning);
         if (!error.empty()) {
-            say(output::shown(input) + ": " + error);
+            say(output::shown_name(input) + ": " + error);
             return exit_problem;
         }
-        if (!warning.empty()) say(output::shown(input) + ": " + warning);
+        if (!warning.empty()) say(output::shown_name(input) + ": " + warning);
     }
     if (read.program.no_autostart >= 0 && !line.has("--tap")) {
-        say(output::shown(input) + ": warning: only a tape keeps the autostart field " +
+        say(output::shown_name(input) + ": warning: only a tape keeps the autostart field " +
             std::to_string(read.program.no_autostart) + " of #!basin no-autostart: it is not written");
     }
     if (!read.program.after.empty() && line.has("--tap")) {
-        say(output::shown(input) + ": warning: a tape has no sectors: the " +
+        say(output::shown_name(input) + ": warning: a tape has no sectors: the " +
             std::to_string(read.program.after.size()) +
             " bytes that #!basin sectors puts after the program are not written");
     } else if (!read.program.after.empty() && line.has("--raw")) {
-        say(output::shown(input) + ": warning: the " + std::to_string(read.program.after.size()) +
+        say(output::shown_name(input) + ": warning: the " + std::to_string(read.program.after.size()) +
             " bytes that #!basin sectors puts after the program are not written with --raw");
     }
     if (const std::string why = output::write_whole(output, bytes, {{whole.identity}, line.has("--force")});
         !why.empty()) {
         if (why != output::reader_gone)
-            say((output == "-" ? std::string("standard output") : output::shown(output)) + ": " + why);
+            say((output == "-" ? std::string("standard output") : output::shown_name(output)) + ": " + why);
         return exit_problem;
     }
     return 0;

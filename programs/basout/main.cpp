@@ -123,7 +123,7 @@ Found program_of(const cli::Parsed& line, const basic::Bytes& bytes, const conta
             }
             return {{}, named.error};
         }
-        if (!named.warning.empty()) say(output::shown(input) + ": " + named.warning);
+        if (!named.warning.empty()) say(output::shown_name(input) + ": " + named.warning);
         return from_entry(named.entry, named.sectors);
     }
     return {{}, "no BASIC program: " + r.why + " (raw bytes go with --raw)"};
@@ -147,15 +147,12 @@ int main(int argc, char** argv) {
     if (raw) {
         whole = output::read_whole(input, largest_input);
         read.identity = whole.identity;
-        if (!whole.error.empty()) read.problem = output::shown(input) + ": " + whole.error;
+        read.ok = whole.error.empty();
+        if (!read.ok) say(output::shown_name(input) + ": " + whole.error);
     } else {
-        read = inputs::read(input, largest_input);
+        read = inputs::read(input, {program.name, largest_input});
     }
-    for (const std::string& warning : read.warnings) say(warning);
-    if (!read.ok()) {
-        say(read.problem);
-        return exit_problem;
-    }
+    if (!read.ok) return exit_problem;
     const containers::Opened& opened = read.opened;
     const basic::Bytes& bytes = raw ? whole.bytes : opened.bytes();
     // An image takes the name of a file on it before the output.
@@ -166,17 +163,17 @@ int main(int argc, char** argv) {
     const std::string output = line.operands.size() > output_at ? line.operands[output_at] : "-";
     const Found found = program_of(line, bytes, opened, input, file);
     if (!found.error.empty()) {
-        say(output::shown(input) + ": " + found.error);
+        say(output::shown_name(input) + ": " + found.error);
         return exit_problem;
     }
-    for (const std::string& warning : found.warnings) say(output::shown(input) + ": warning: " + warning);
+    for (const std::string& warning : found.warnings) say(output::shown_name(input) + ": warning: " + warning);
     const basic::Listing listing = basic::list(found.program, {line.has("--utf8"), line.has("--crlf")});
-    for (const std::string& warning : listing.warnings) say(output::shown(input) + ": warning: " + warning);
+    for (const std::string& warning : listing.warnings) say(output::shown_name(input) + ": warning: " + warning);
     const basic::Bytes text(listing.text.begin(), listing.text.end());
     if (const std::string why = output::write_whole(output, text, {{read.identity}, line.has("--force")});
         !why.empty()) {
         if (why != output::reader_gone)
-            say((output == "-" ? std::string("standard output") : output::shown(output)) + ": " + why);
+            say((output == "-" ? std::string("standard output") : output::shown_name(output)) + ": " + why);
         return exit_problem;
     }
     return 0;

@@ -191,7 +191,7 @@ int add(const Words& w) {
         const std::string& name = w.positional[n];
         Loaded loaded = load(name);
         if (!loaded.ok) return exit_problem;
-        const Opened file = containers::open(std::move(loaded.bytes), name);
+        const Opened file = containers::open_recognised(std::move(loaded.bytes), name);
         // A tape's files, each; standard input is a PC file or a Beta-disk file.
         if (!w.has_name && !w.has_type && name != "-" && containers::is_tape(file.recognition())) {
             const Held held = held_files(file, w.force);

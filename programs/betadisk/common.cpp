@@ -5,7 +5,6 @@
 
 #include <algorithm>
 
-#include "inputs/inputs.hpp"
 #include "output/files.hpp"
 
 namespace betadisk {
@@ -40,7 +39,7 @@ int refuse(std::string_view text) {
 }
 
 // A name as typed, in a message: the bytes a terminal would act on are shown, not sent.
-std::string typed(std::string_view name) { return output::shown(std::string(name)); }
+std::string typed(std::string_view name) { return output::shown_name(std::string(name)); }
 
 std::string lower(std::string_view text) {
     std::string folded(text);
@@ -95,26 +94,9 @@ bool ends_with(std::string_view text, std::string_view end) {
 }
 
 Input read_input(const std::string& name, Bytes reuse) {
-    inputs::Read read = inputs::read(name, largest_file, std::move(reuse));
-    for (const std::string& warning : read.warnings) say(warning);
-    if (!read.too_large.empty()) {
-        say(typed(read.too_large) + ": too large for a disk image or a Beta-disk file");
-        return {};
-    }
-    if (!read.ok()) {
-        say(read.problem);
-        return {};
-    }
-    const Recognition& recognition = read.opened.recognition();
-    if (!containers::recognised(recognition)) {
-        say(typed(name) + ": " + recognition.why);
-        return {};
-    }
-    // A damaged image is read for what is sound; what is not is said first.
-    for (const std::string& damage : recognition.damage) {
-        say(typed(name) + ": warning: " + damage + " (check names the sectors and files it spoils)");
-    }
-    return {std::move(read.opened), read.identity, true};
+    static constexpr inputs::Reading reading{"betadisk", largest_file, "too large for a disk image or a Beta-disk file",
+                                             true, " (check names the sectors and files it spoils)"};
+    return inputs::read(name, reading, std::move(reuse));
 }
 
 bool is_number(std::string_view word) {
@@ -196,7 +178,7 @@ void load_image(const std::string& name, Image& image) {
         say(typed(name) + ": " + why);
         return;
     }
-    Opened opened = containers::open(std::move(image.file.bytes), name);
+    Opened opened = containers::open_recognised(std::move(image.file.bytes), name);
     const Recognition& r = opened.recognition();
     if (const std::string why = containers::not_an_image(r); !why.empty()) {
         say(typed(name) + ": " + why);

@@ -10,6 +10,7 @@
 #include "cli/cli.hpp"
 #include "containers/container.hpp"
 #include "containers/tap.hpp"
+#include "inputs/inputs.hpp"
 #include "output/files.hpp"
 #include "platform/platform.hpp"
 #include "trdos/pc_names.hpp"
@@ -100,15 +101,9 @@ struct Loaded {
 
 [[nodiscard]] std::string checksum_warning(const std::string& name, const Bytes& bytes);
 
-// A file that was read and opened (containers::open): what it is, and for a disk image its
-// disk, read once.
-struct Input {
-    Opened opened;
-    platform::FileIdentity identity;
-    bool ok = false;
-    [[nodiscard]] const Bytes& bytes() const { return opened.bytes(); }
-    [[nodiscard]] const Recognition& recognition() const { return opened.recognition(); }
-};
+// A file that was read and opened (containers::open_recognised): what it is, and for a disk
+// image its disk, read once.
+using Input = inputs::Read;
 [[nodiscard]] Input read_input(const std::string& name, Bytes reuse = {});
 
 // The catalogue entries that the words name: NAME.T, a number as list shows it, or a pattern.

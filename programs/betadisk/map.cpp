@@ -429,7 +429,7 @@ int map(const Words& w) {
     const std::string& name = w.positional[0];
     Loaded loaded = load(name);
     if (!loaded.ok) return exit_problem;
-    const Opened image = containers::open(std::move(loaded.bytes), name);
+    const Opened image = containers::open_recognised(std::move(loaded.bytes), name);
     const Recognition& r = image.recognition();
     // A file that nothing reads gets the reasons list gives, each reading's own.
     if (!containers::recognised(r)) return refuse(typed(name) + ": " + r.why);

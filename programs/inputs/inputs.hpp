@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "containers/container.hpp"
@@ -13,16 +14,26 @@
 
 namespace inputs {
 
+// How a program reads its input, and what it says of it on standard error ("PROGRAM: ...").
+struct Reading {
+    std::string_view program = {};
+    std::size_t limit = 0;  // the largest file taken
+    // What is said after "NAME: " of a file larger than the limit ("" for "larger than N bytes").
+    std::string_view too_large = {};
+    // Whether a file of no kind the program reads is refused (with why it is none), and each
+    // damage of a damaged image said as a warning, `damage_note` after it.
+    bool known_only = false;
+    std::string_view damage_note = {};
+};
+
 struct Read {
     containers::Opened opened;
     platform::FileIdentity identity;  // of the file read from the disk (a member's container's)
-    // Why nothing was opened, as the message says it ("NAME: cannot open: ..."); when the file
-    // is larger than the limit, `too_large` names it, for a program to say so in its own words.
-    std::string problem;
-    std::string too_large;
-    std::vector<std::string> warnings;  // "NAME: warning: ..." lines, to be said
-    [[nodiscard]] bool ok() const { return problem.empty(); }
+    bool ok = false;                  // false: nothing was opened, and why has been said
+    [[nodiscard]] const std::vector<std::uint8_t>& bytes() const { return opened.bytes(); }
+    [[nodiscard]] const containers::Recognition& recognition() const { return opened.recognition(); }
 };
-[[nodiscard]] Read read(const std::string& name, std::size_t limit, std::vector<std::uint8_t> reuse = {});
+// Reads and opens `name`, saying each warning and the problem, if any, as it goes.
+[[nodiscard]] Read read(const std::string& name, const Reading& reading, std::vector<std::uint8_t> reuse = {});
 
 }  // namespace inputs

@@ -122,17 +122,17 @@ int main(int argc, char** argv) {
     }
     const output::Whole whole = output::read_whole_starting(input, largest_input, png_codec::signature, "not a PNG");
     if (!whole.error.empty()) {
-        say(output::shown(input) + ": " + whole.error);
+        say(output::shown_name(input) + ": " + whole.error);
         return exit_problem;
     }
     png_codec::Decoded png = png_codec::read(whole.bytes, background);
     if (!png.error.empty()) {
-        say(output::shown(input) + ": " + png.error);
+        say(output::shown_name(input) + ": " + png.error);
         return exit_problem;
     }
     // A screen has no transparency: what would stand behind it is the user's to say.
     if (png.transparent > 0 && !has_background) {
-        say(output::shown(input) + ": " + pixels(png.transparent) +
+        say(output::shown_name(input) + ": " + pixels(png.transparent) +
             " transparent or partly so, which a screen cannot be (--background COLOUR puts them on that colour)");
         return exit_problem;
     }
@@ -155,10 +155,10 @@ int main(int argc, char** argv) {
             picture = screen::cropped(picture);
             notes.push_back("the 256 x 192 at the middle of " + size + " pixels taken, the rest cut off");
         } else if (line.has("--crop")) {
-            say(output::shown(input) + ": " + size + " pixels, smaller than the 256 x 192 that --crop cuts");
+            say(output::shown_name(input) + ": " + size + " pixels, smaller than the 256 x 192 that --crop cuts");
             return exit_problem;
         } else {
-            say(output::shown(input) + ": " + size +
+            say(output::shown_name(input) + ": " + size +
                 " pixels, not a screen's 256 x 192 nor scrout's picture of one at a whole scale (--fit scales it, "
                 "--crop cuts its middle)");
             return exit_problem;
@@ -173,7 +173,7 @@ int main(int argc, char** argv) {
     }
     const screen::Read read = screen::read(picture, tolerance, line.has("--nearest"), colours);
     if (!read.breaches.empty()) {
-        std::string text = output::shown(input) + ": " + cells(read.breaches.size()) +
+        std::string text = output::shown_name(input) + ": " + cells(read.breaches.size()) +
                            (read.breaches.size() == 1 ? " breaks" : " break") +
                            " the rule of at most two colours of one brightness (--nearest gives them "
                            "their nearest):";
@@ -188,20 +188,21 @@ int main(int argc, char** argv) {
     if (const std::string why = output::write_whole(output, bytes, {{whole.identity}, line.has("--force")});
         !why.empty()) {
         if (why != output::reader_gone)
-            say((output == "-" ? std::string("standard output") : output::shown(output)) + ": " + why);
+            say((output == "-" ? std::string("standard output") : output::shown_name(output)) + ": " + why);
         return exit_problem;
     }
     // A change to the picture is always said; what the reading found and what the picture left
     // to the fixed form are said unless --quiet.
     if (read.changed_cells > 0) {
-        say(output::shown(input) + ": --nearest changed " + pixels(read.changed) + " in " + cells(read.changed_cells));
+        say(output::shown_name(input) + ": --nearest changed " + pixels(read.changed) + " in " +
+            cells(read.changed_cells));
     }
     if (quiet) return 0;
-    for (const std::string& note : notes) say(output::shown(input) + ": " + note);
+    for (const std::string& note : notes) say(output::shown_name(input) + ": " + note);
     // Cells whose ink the picture does not show took the fixed form, which nobody should take
     // for what a screen held.
     if (read.one_colour > 0) {
-        say(output::shown(input) + ": " + cells(read.one_colour) +
+        say(output::shown_name(input) + ": " + cells(read.one_colour) +
             " of one colour took the fixed form (the ink is not in the picture: black on a light paper, white on a "
             "dark one), and in " +
             cells(read.two_colour) + " of two the ink is the lower colour number; FLASH is off");

@@ -86,7 +86,7 @@ Found screen_of(const containers::Opened& opened, const std::string& input, cons
             }
             return {{}, named.error};
         }
-        if (!named.warning.empty()) say(output::shown(input) + ": " + named.warning);
+        if (!named.warning.empty()) say(output::shown_name(input) + ": " + named.warning);
         return from_entry(named.entry, named.sectors);
     }
     return {{}, "no screen: " + std::to_string(bytes.size()) + " bytes, not 6912, and " + r.why};
@@ -103,7 +103,7 @@ std::string second_phase(const std::string& output) {
 }
 
 std::string where(const std::string& output) {
-    return output == "-" ? std::string("standard output") : output::shown(output);
+    return output == "-" ? std::string("standard output") : output::shown_name(output);
 }
 
 }  // namespace
@@ -129,12 +129,8 @@ int main(int argc, char** argv) {
     }
     const std::string& input = line.operands[0];
     // The input, or a file on an image named IMAGE:FILE.
-    const inputs::Read read = inputs::read(input, largest_input);
-    for (const std::string& warning : read.warnings) say(warning);
-    if (!read.ok()) {
-        say(read.problem);
-        return exit_problem;
-    }
+    const inputs::Read read = inputs::read(input, {program.name, largest_input});
+    if (!read.ok) return exit_problem;
     const containers::Opened& opened = read.opened;
     // A container takes the name of a file on it before the output; a screen's own 6912
     // bytes take none, unless three operands say otherwise.
@@ -144,7 +140,7 @@ int main(int argc, char** argv) {
     const std::size_t output_at = named ? 2 : 1;
     if (line.operands.size() == 3 && !container && opened.bytes().size() != screen::size) {
         // A name on it was given: the input was meant as an image or a tape, and it is none.
-        say(output::shown(input) +
+        say(output::shown_name(input) +
             ": a file name after the input is taken from a disk image or a tape, and this is "
             "none: " +
             opened.recognition().why);
@@ -160,7 +156,7 @@ int main(int argc, char** argv) {
     }
     const Found found = screen_of(opened, input, file, line.operands.size() == 2);
     if (!found.error.empty()) {
-        say(output::shown(input) + ": " + found.error);
+        say(output::shown_name(input) + ": " + found.error);
         return exit_problem;
     }
     std::vector<std::string> outputs{output};
@@ -176,15 +172,15 @@ int main(int argc, char** argv) {
         for (const std::string& name : outputs) {
             const auto standing = platform::look_at(name.c_str());
             if (standing.ok() && standing.value.facts.kind == special) {
-                return usage_error("--flash writes two files: " + output::shown(name) +
+                return usage_error("--flash writes two files: " + output::shown_name(name) +
                                    " is a device or a FIFO, not a file");
             }
             if (standing.ok() && standing.value.facts.link) {
-                return usage_error("--flash writes two files: " + output::shown(name) +
+                return usage_error("--flash writes two files: " + output::shown_name(name) +
                                    " is a symbolic link; name the file itself");
             }
             if (!line.has("--force") && standing.ok() && standing.value.facts.kind == regular) {
-                say(output::shown(name) + ": exists already; --force replaces it");
+                say(output::shown_name(name) + ": exists already; --force replaces it");
                 return exit_problem;
             }
             if (&name == &outputs[1]) second_was_free = standing.ok() && standing.value.facts.kind == missing;
