@@ -252,4 +252,38 @@ ByteSource::Chunk Utf8Source::fill(std::uint8_t* buffer, std::size_t capacity) {
     }
 }
 
+std::size_t utf8_length(std::string_view text, std::size_t at) {
+    const auto c = static_cast<unsigned char>(text[at]);
+    std::size_t length = c < 0x80                 ? 1
+                         : c >= 0xC2 && c <= 0xDF ? 2
+                         : c >= 0xE0 && c <= 0xEF ? 3
+                         : c >= 0xF0 && c <= 0xF4 ? 4
+                                                  : 0;
+    for (std::size_t i = 1; i < length; ++i) {
+        if (at + i >= text.size() || (static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80) length = 0;
+    }
+    return length;
+}
+
+std::string terminal_safe(std::string_view name) {
+    std::string text;
+    for (std::size_t at = 0; at < name.size();) {
+        const auto c = static_cast<unsigned char>(name[at]);
+        const std::size_t length = utf8_length(name, at);
+        const bool escape = length == 0 || c < 0x20 || c == 0x7F ||
+                            (length == 2 && c == 0xC2 && static_cast<unsigned char>(name[at + 1]) < 0xA0);
+        if (escape) {
+            static constexpr char digits[] = "0123456789ABCDEF";
+            text += "\\x";
+            text += digits[c >> 4];
+            text += digits[c & 15];
+            ++at;
+            continue;
+        }
+        text.append(name, at, length);
+        at += length;
+    }
+    return text;
+}
+
 }  // namespace converters

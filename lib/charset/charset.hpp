@@ -26,6 +26,15 @@ inline constexpr char32_t replacement_character = 0xFFFD;
 // Appends the UTF-8 of a character of the basic plane (every character of the three sets).
 void append_utf8(std::string& text, char32_t c);
 
+// The length of the UTF-8 character that begins at `at` (1 to 4), or 0 where its bytes begin
+// none.
+[[nodiscard]] std::size_t utf8_length(std::string_view text, std::size_t at);
+
+// Text for a message, a file name most of all: UTF-8 characters as they are, and only the
+// bytes a terminal would act on (control bytes, C1 controls, bytes that are no UTF-8) as \xNN,
+// so that no name can move the cursor or change the colours.
+[[nodiscard]] std::string terminal_safe(std::string_view text);
+
 // The set's name in messages: "the ZX Spectrum set", "code page 866", "code page 437".
 [[nodiscard]] std::string_view charset_name(Charset charset);
 

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "containers/archive.hpp"
 #include "containers/beta_file.hpp"
 #include "containers/scl.hpp"
 #include "disk/formats.hpp"
@@ -24,7 +25,7 @@ using trdos::NewFile;
 using trdos::no_file;
 using trdos::Repair;
 
-enum class Kind { scl, disk, beta_file, tape, unknown };
+enum class Kind { scl, disk, beta_file, tape, zip, gzip, unknown };
 
 // What the bytes of a file are, decided by all the evidence of each reading:
 // - SCL: the signature "SINCLAIR", and a count whose entries' sectors give exactly its size;
@@ -67,6 +68,8 @@ public:
     [[nodiscard]] const disk::Held& held() const { return held_; }
     [[nodiscard]] const Recognition& recognition() const { return recognition_; }
     [[nodiscard]] Kind kind() const { return recognition_.kind; }
+    // The name it was opened by ("" for none): a gzip member is named after it.
+    [[nodiscard]] const std::string& name() const { return name_; }
     // The disk format whose evidence the bytes give (the first that fits), or null; and that
     // one or else the first (a damaged image is read as far as it goes).
     [[nodiscard]] const disk::Format* disk_format() const;
@@ -93,6 +96,7 @@ private:
     disk::Held held_;
     std::shared_ptr<const Decoded> decoded_;
     Recognition recognition_;
+    std::string name_;
 };
 // The bytes opened as what they are (recognise, with `name`'s extension).
 [[nodiscard]] Opened open_recognised(Bytes bytes, std::string_view name = {});
@@ -119,6 +123,9 @@ private:
 [[nodiscard]] bool recognised(const Recognition& r);
 [[nodiscard]] bool is_disk_image(const Recognition& r);
 [[nodiscard]] bool is_tape(const Recognition& r);
+// Whether it is an archive of PC files (a ZIP, a gzip file): read only, its members named by
+// their own names.
+[[nodiscard]] bool is_archive(const Recognition& r);
 // Whether a name's extension says it is a single Beta-disk file (.$X, .hob, .hbt, .hobeta).
 [[nodiscard]] bool named_single_file(std::string_view name);
 // Why it is no image whose catalogue a change can take (a Beta-disk file, a tape, what nothing
@@ -201,8 +208,14 @@ struct Member {
     Opened opened;
     std::string error;
     std::string warning = {};
+    bool crc_failed = false;  // an archive's member came out whole, but its CRC-32 does not hold
 };
+// A member of an archive is named by its name in the archive, or by its number as list shows it.
 [[nodiscard]] Member open_member(const Opened& container, std::string_view name);
+// An archive's directory (none of another kind), and its member `index` unpacked and opened
+// as any file is, by its own name.
+[[nodiscard]] archive::Directory members_of(const Opened& archive);
+[[nodiscard]] Member open_archive_member(const Opened& archive, const archive::Directory& directory, std::size_t index);
 // A path that names a member: "game.trd:boot.B" is the file "game.trd" and its member
 // "boot.B" (the last colon parts them, so that a member of a member is named too); nothing to
 // part (no colon, or one at either end) gives an empty member.

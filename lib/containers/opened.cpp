@@ -136,6 +136,7 @@ Recognition recognition_of(const Opened& opened, std::string_view name) {
         for (const Row* row : rows) {
             if (row->fallback) continue;
             const std::string evidence = row->evidence(file);
+            if (evidence.empty()) continue;
             for (std::size_t from = 0; from <= evidence.size();) {
                 const std::size_t end = std::min(evidence.find("; ", from), evidence.size());
                 parts.push_back(evidence.substr(from, end - from));
@@ -193,6 +194,7 @@ Opened open_recognised(Bytes bytes, std::string_view name) {
     opened.held_ = opened.own_;
     opened.decoded_ = decoded_disk(opened.held_);
     opened.recognition_ = recognition_of(opened, name);
+    opened.name_ = name;
     return opened;
 }
 
@@ -219,12 +221,13 @@ bool is_single_file(const Recognition& r) { return r.kind == beta_file_row.kind;
 bool recognised(const Recognition& r) { return r.kind != Kind::unknown; }
 bool is_disk_image(const Recognition& r) { return r.kind == disk_row.kind; }
 bool is_tape(const Recognition& r) { return r.kind == tape_row.kind; }
+bool is_archive(const Recognition& r) { return recognised(r) && row_of(r.kind).directory != nullptr; }
 bool named_single_file(std::string_view name) { return kind_of_extension(name) == beta_file_row.kind; }
 
 std::string not_an_image(const Recognition& r) {
     if (is_single_file(r)) return "a Beta-disk file, not a disk image";
     if (!recognised(r) || is_tape(r)) return r.why;
-    return {};
+    return std::string(row_of(r.kind).no_change);
 }
 std::string no_label(const Recognition& r) { return recognised(r) ? std::string(row_of(r.kind).no_label) : r.why; }
 std::string no_free_space(const Recognition& r) {

@@ -51,6 +51,10 @@ struct Row {
     Bytes (*empty)();
     Held (*held)(const Opened&, bool force);
     Built (*built)(const Held&, std::string_view output);  // as the output's name says
+    // An archive's directory of members (null for a kind that is no archive), and why its
+    // files are not changed here (empty where they are).
+    archive::Directory (*directory)(const Opened&) = nullptr;
+    std::string_view no_change = {};
 };
 
 // The rows, in the order of the evidence a message gives for a file that nothing reads.
@@ -58,8 +62,12 @@ extern const Row disk_row;
 extern const Row scl_row;
 extern const Row beta_file_row;
 extern const Row tape_row;
-extern const std::array<const Row*, 4> rows;
+extern const Row zip_row;
+extern const Row gzip_row;
+extern const std::array<const Row*, 6> rows;
 [[nodiscard]] const Row& row_of(Kind kind);
+// An archive's member as a user names it: by its name, or by its number.
+[[nodiscard]] Member archive_member(const Opened& archive, std::string_view name);
 
 // Why the bytes are none of the disk formats, each format's evidence in turn.
 [[nodiscard]] std::string disk_evidence(const Bytes& image);

@@ -130,6 +130,7 @@ Named named_file(const Opened& file, std::string_view name) {
 }
 
 Member open_member(const Opened& container, std::string_view name) {
+    if (is_archive(container.recognition())) return archive_member(container, name);
     if (!holds_named_files(container.recognition())) {
         return {{}, "holds no files to name (" + with_article(kind_name(container.recognition())) + ")"};
     }

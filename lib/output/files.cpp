@@ -1,6 +1,8 @@
 // Reading an input whole and writing an output whole.
 #include "output/files.hpp"
 
+#include "charset/charset.hpp"
+
 namespace output {
 namespace {
 
@@ -78,33 +80,7 @@ std::string replace_standing(const platform::Standing& standing, const std::vect
 
 }  // namespace
 
-std::string shown_name(const std::string& name) {
-    std::string text;
-    for (std::size_t at = 0; at < name.size();) {
-        const auto c = static_cast<unsigned char>(name[at]);
-        std::size_t length = c < 0x80                 ? 1
-                             : c >= 0xC2 && c <= 0xDF ? 2
-                             : c >= 0xE0 && c <= 0xEF ? 3
-                             : c >= 0xF0 && c <= 0xF4 ? 4
-                                                      : 0;
-        for (std::size_t i = 1; i < length; ++i) {
-            if (at + i >= name.size() || (static_cast<unsigned char>(name[at + i]) & 0xC0) != 0x80) length = 0;
-        }
-        const bool escape = length == 0 || c < 0x20 || c == 0x7F ||
-                            (length == 2 && c == 0xC2 && static_cast<unsigned char>(name[at + 1]) < 0xA0);
-        if (escape) {
-            static constexpr char digits[] = "0123456789ABCDEF";
-            text += "\\x";
-            text += digits[c >> 4];
-            text += digits[c & 15];
-            ++at;
-            continue;
-        }
-        text.append(name, at, length);
-        at += length;
-    }
-    return text;
-}
+std::string shown_name(const std::string& name) { return converters::terminal_safe(name); }
 
 std::string folder_of(const std::string& path) {
     const std::size_t slash = path.find_last_of(

@@ -97,6 +97,43 @@ PcName pc_name_of(const std::array<std::uint8_t, 8>& name, std::uint8_t type, bo
     return pc;
 }
 
+PcName pc_name_of_member(std::string_view name) {
+    // Each UTF-8 character as it is; a byte that begins none, as any forbidden byte, as %XX.
+    std::string form;
+    for (std::size_t at = 0; at < name.size();) {
+        const auto c = static_cast<std::uint8_t>(name[at]);
+        const std::size_t length = converters::utf8_length(name, at);
+        if (length == 0 || (length == 1 && forbidden(c))) {
+            escape(form, c);
+            ++at;
+            continue;
+        }
+        form.append(name, at, length);
+        at += length;
+    }
+    if (form.empty()) form = "%20";
+    // Windows drops a last dot or blank; a dot at the start would hide it, or make "..".
+    for (const bool end : {true, false}) {
+        const std::size_t at = end ? form.size() - 1 : 0;
+        if (form[at] == '.' || (end && form[at] == ' ')) {
+            std::string escaped;
+            escape(escaped, static_cast<std::uint8_t>(form[at]));
+            form.replace(at, 1, escaped);
+        }
+    }
+    if (device_name(form)) {
+        std::string escaped;
+        escape(escaped, static_cast<std::uint8_t>(form[0]));
+        form.replace(0, 1, escaped);
+    }
+    PcName pc;
+    const std::size_t dot = form.rfind('.');
+    pc.stem = dot == std::string::npos || dot == 0 ? form : form.substr(0, dot);
+    pc.extension = dot == std::string::npos || dot == 0 ? std::string() : form.substr(dot);
+    pc.changed = pc.whole() != name;
+    return pc;
+}
+
 std::string PcNames::take(const PcName& name) {
     std::string whole = name.whole();
     for (unsigned n = 2; !taken_.insert(case_folded(whole)).second; ++n) {

@@ -35,6 +35,11 @@ struct PcName {
 [[nodiscard]] PcName pc_name_of(const std::array<std::uint8_t, 8>& name, std::uint8_t type, bool data,
                                 bool cp866 = false);
 
+// The PC name of an archive's member, a single name wherever its own name points: a folder's
+// slashes, a leading dot (so no ".." is left), and every byte the mapping above forbids, as
+// %XX; UTF-8 characters as they are; a device's name as above.
+[[nodiscard]] PcName pc_name_of_member(std::string_view name);
+
 // The catalogue name that the stem of a PC name stands for: each %XX of the PC form (two
 // upper-case hexadecimal digits) back as its byte, everything else as it is; so that a file
 // extracted and put back (by add or basin, under the name of its PC file) keeps its name.

@@ -125,25 +125,70 @@ int extract_tape(const Words& w, const std::string& image_name, const Input& fil
     return status;
 }
 
-}  // namespace
+int extract_from(const Words& w, const std::string& image_name, const Input& file);
 
-int extract(const Words& w) {
-    if (w.positional.empty()) return usage_error("extract needs an image");
-    if (w.has_output && w.output == "-" && platform::is_terminal(platform::standard_output().value)) {
-        return refuse("standard output is a terminal: name an output file, or redirect it (a file is binary)");
+// An archive: each member unpacked first, so that one that cannot be (its CRC-32 fails, it is
+// encrypted...) stops the run before anything is written, unless --force lets the sound ones
+// out. Then every file of each image, tape or Beta-disk file goes into a folder of the
+// member's name, and any other member is written as itself.
+int extract_archive(const Words& w, const std::string& archive_name, const Input& file) {
+    if (w.positional.size() > 1 || w.has_output) {
+        return usage_error("an archive's member is named in its path: betadisk extract ARCHIVE:MEMBER [FILE...]");
     }
-    const std::string& image_name = w.positional[0];
-    const Input file = read_input(image_name);
-    if (!file.ok) return exit_problem;
-    if (!file.recognition().no_file_system.empty()) {
-        return refuse(typed(image_name) + ": " + kind_name(file.recognition()) + " with " +
-                      file.recognition().no_file_system);
+    const archive::Directory d = containers::members_of(file.opened);
+    if (!d.error.empty()) return refuse(typed(archive_name) + ": " + d.error);
+    std::vector<bool> sound(d.members.size(), true);
+    std::vector<std::string> failures;
+    for (std::size_t i = 0; i < d.members.size(); ++i) {
+        if (d.members[i].folder) continue;
+        const containers::Member member = containers::open_archive_member(file.opened, d, i);
+        if (member.error.empty()) continue;
+        sound[i] = false;
+        failures.push_back(typed(archive_name + ":" + d.members[i].name) + ": " + member.error);
     }
-    if (!w.directory.empty()) {
-        if (const int error = platform::make_directories(w.directory.c_str()); error != 0) {
-            return refuse(typed(w.directory) + ": cannot create the folder: " + platform::error_text(error));
+    for (const std::string& failure : failures) say(failure);
+    if (!failures.empty() && !w.force) {
+        return refuse(typed(archive_name) + ": nothing extracted (--force extracts the members that unpack whole)");
+    }
+    int status = failures.empty() ? 0 : exit_problem;
+    PcNames names;
+    for (std::size_t i = 0; i < d.members.size(); ++i) {
+        if (d.members[i].folder || !sound[i]) continue;
+        const std::string member_name = archive_name + ":" + d.members[i].name;
+        containers::Member member = containers::open_archive_member(file.opened, d, i);
+        const std::string pc = run_name(names, trdos::pc_name_of_member(d.members[i].name), archive_name,
+                                        "member " + typed(d.members[i].name));
+        const Recognition& r = member.opened.recognition();
+        const bool holds_files = containers::recognised(r) && !containers::is_archive(r) &&
+                                 !containers::is_single_file(r) && r.no_file_system.empty();
+        if (containers::is_single_file(r) && w.data) {
+            // A Beta-disk file's data, --data asked: beside the other members, as NAME.T.
+            Words inner = w;
+            inner.positional = {member_name};
+            const Input in{std::move(member.opened), file.identity, true};
+            if (extract_beta_file(inner, member_name, in) != 0) status = exit_problem;
+            continue;
         }
+        if (!holds_files) {
+            if (!write_extracted(in_directory(w.directory, pc), member.opened.bytes(), w.force, {file.identity}))
+                status = exit_problem;
+            continue;
+        }
+        Words inner = w;
+        inner.directory = in_directory(w.directory, pc);
+        inner.positional = {member_name};
+        if (const int error = platform::make_directories(inner.directory.c_str()); error != 0) {
+            say(typed(inner.directory) + ": cannot create the folder: " + platform::error_text(error));
+            status = exit_problem;
+            continue;
+        }
+        const Input in{std::move(member.opened), file.identity, true};
+        if (extract_from(inner, member_name, in) != 0) status = exit_problem;
     }
+    return status;
+}
+
+int extract_from(const Words& w, const std::string& image_name, const Input& file) {
     if (containers::is_single_file(file.recognition())) return extract_beta_file(w, image_name, file);
     if (containers::is_tape(file.recognition())) return extract_tape(w, image_name, file);
     const std::vector<Entry> entries = entries_of(file.opened);
@@ -187,6 +232,29 @@ int extract(const Words& w) {
         }
     }
     return status;
+}
+
+}  // namespace
+
+int extract(const Words& w) {
+    if (w.positional.empty()) return usage_error("extract needs an image");
+    if (w.has_output && w.output == "-" && platform::is_terminal(platform::standard_output().value)) {
+        return refuse("standard output is a terminal: name an output file, or redirect it (a file is binary)");
+    }
+    const std::string& image_name = w.positional[0];
+    const Input file = read_input(image_name);
+    if (!file.ok) return exit_problem;
+    if (!file.recognition().no_file_system.empty()) {
+        return refuse(typed(image_name) + ": " + kind_name(file.recognition()) + " with " +
+                      file.recognition().no_file_system);
+    }
+    if (!w.directory.empty()) {
+        if (const int error = platform::make_directories(w.directory.c_str()); error != 0) {
+            return refuse(typed(w.directory) + ": cannot create the folder: " + platform::error_text(error));
+        }
+    }
+    if (containers::is_archive(file.recognition())) return extract_archive(w, image_name, file);
+    return extract_from(w, image_name, file);
 }
 
 }  // namespace betadisk

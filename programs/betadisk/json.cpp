@@ -2,6 +2,7 @@
 #include "betadisk/json.hpp"
 
 #include "basic/basic.hpp"
+#include "charset/charset.hpp"
 #include "containers/tap.hpp"
 #include "containers/tzx.hpp"
 #include "json/json.hpp"
@@ -53,8 +54,63 @@ Value named(const std::string& name) {
 
 }  // namespace
 
+Value file_value(const std::string& name, const containers::Opened& file, bool cp866,
+                 const std::vector<std::string>& problems);
+Value tape_value(const std::string& name, const trdos::Bytes& bytes, bool cp866,
+                 const std::vector<std::string>& problems);
+
 std::string file_json(const std::string& name, const containers::Opened& file, bool cp866,
                       const std::vector<std::string>& problems) {
+    return file_value(name, file, cp866, problems).dump();
+}
+
+std::string tape_json(const std::string& name, const trdos::Bytes& bytes, bool cp866,
+                      const std::vector<std::string>& problems) {
+    return tape_value(name, bytes, cp866, problems).dump();
+}
+
+std::string archive_json(const std::string& name, const containers::Opened& archive, bool cp866,
+                         const std::vector<std::string>& problems) {
+    const archive::Directory d = containers::members_of(archive);
+    Value object = named(name);
+    std::string kind(d.format);
+    for (char& c : kind) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    object.set("kind", kind.empty() ? std::string("archive") : kind);
+    Value members = Value::array();
+    for (std::size_t i = 0; i < d.members.size(); ++i) {
+        const archive::Member& m = d.members[i];
+        Value member = Value::object();
+        member.set("number", i + 1);
+        member.set("name", json::is_utf8(m.name) ? m.name : converters::terminal_safe(m.name));
+        member.set("size", static_cast<long long>(m.size));
+        member.set("packed", static_cast<long long>(m.packed));
+        member.set("method", archive::method_name(m.method));
+        member.set("encrypted", m.encrypted);
+        member.set("folder", m.folder);
+        Value contents;
+        if (!m.folder) {
+            containers::Member opened = containers::open_archive_member(archive, d, i);
+            const containers::Recognition& r = opened.opened.recognition();
+            if (!opened.error.empty()) {
+                member.set("error", opened.error);
+            } else if (containers::recognised(r) && !containers::is_archive(r)) {
+                const std::string inner = name + ":" + m.name;
+                const std::vector<std::string> found = containers::check(opened.opened, cp866);
+                contents = containers::is_tape(r) ? tape_value(inner, opened.opened.bytes(), cp866, found)
+                                                  : file_value(inner, opened.opened, cp866, found);
+            }
+        }
+        member.set("contents", std::move(contents));
+        members.push(std::move(member));
+    }
+    object.set("members", std::move(members));
+    if (!d.error.empty()) object.set("error", d.error);
+    object.set("problems", Value::array_of(problems));
+    return object.dump();
+}
+
+Value file_value(const std::string& name, const containers::Opened& file, bool cp866,
+                 const std::vector<std::string>& problems) {
     const trdos::Bytes& bytes = file.bytes();
     const containers::Recognition& r = file.recognition();
     Value object = named(name);
@@ -87,7 +143,7 @@ std::string file_json(const std::string& name, const containers::Opened& file, b
             // A disk of another system: what its track 0 holds, and no catalogue to give.
             object.set("no_file_system", r.no_file_system);
             object.set("problems", Value::array_of(problems));
-            return object.dump();
+            return object;
         }
         const std::vector<trdos::Entry> entries = containers::entries_of(file);
         Value files = Value::array();
@@ -106,11 +162,11 @@ std::string file_json(const std::string& name, const containers::Opened& file, b
         }
     }
     object.set("problems", Value::array_of(problems));
-    return object.dump();
+    return object;
 }
 
-std::string tape_json(const std::string& name, const trdos::Bytes& bytes, bool cp866,
-                      const std::vector<std::string>& problems) {
+Value tape_value(const std::string& name, const trdos::Bytes& bytes, bool cp866,
+                 const std::vector<std::string>& problems) {
     const tape::Blocks blocks = tape::blocks_of(bytes);
     Value files = Value::array();
     std::size_t number = 0;
@@ -156,7 +212,7 @@ std::string tape_json(const std::string& name, const trdos::Bytes& bytes, bool c
     }
     object.set("files", std::move(files));
     object.set("problems", Value::array_of(problems));
-    return object.dump();
+    return object;
 }
 
 }  // namespace betadisk

@@ -18,4 +18,9 @@ namespace betadisk {
 [[nodiscard]] std::string tape_json(const std::string& name, const trdos::Bytes& bytes, bool cp866,
                                     const std::vector<std::string>& problems);
 
+// The object of an archive: each member as its directory gives it, with the object of each
+// member that is an image, a tape or a Beta-disk file, and the problems found.
+[[nodiscard]] std::string archive_json(const std::string& name, const containers::Opened& archive, bool cp866,
+                                       const std::vector<std::string>& problems);
+
 }  // namespace betadisk

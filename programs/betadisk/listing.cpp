@@ -54,7 +54,10 @@ std::string list_beta_file(const std::string& name, const Input& file, bool cp86
     return text;
 }
 
+int list_archive(const std::string& name, const Input& file, bool cp866);
+
 int list_one(const std::string& name, const Input& file, bool cp866) {
+    if (containers::is_archive(file.recognition())) return list_archive(name, file, cp866);
     if (containers::is_tape(file.recognition())) {
         // A tape that is cut or damaged further on is listed as far as it goes, and said so.
         const std::string damage = tape::blocks_of(file.bytes()).damage;
@@ -119,6 +122,41 @@ int list_one(const std::string& name, const Input& file, bool cp866) {
     return out(text) ? 0 : exit_problem;
 }
 
+// An archive: its members as its directory gives them, then the listing of each member that
+// is an image, a tape or a Beta-disk file (an archive inside it is only named: one that holds
+// itself would never end).
+int list_archive(const std::string& name, const Input& file, bool cp866) {
+    const archive::Directory d = containers::members_of(file.opened);
+    if (!d.error.empty()) return refuse(typed(name) + ": " + d.error);
+    std::string text = typed(name) + ": " + kind_name(file.recognition()) +
+                       format(", %zu member%s\n", d.members.size(), d.members.size() == 1 ? "" : "s");
+    text += "    #       size     packed  method   name\n";
+    for (std::size_t i = 0; i < d.members.size(); ++i) {
+        const archive::Member& m = d.members[i];
+        const std::string method = m.folder ? "folder" : m.encrypted ? "encrypted" : archive::method_name(m.method);
+        text += format("  %3zu  %9llu  %9llu  ", i + 1, static_cast<unsigned long long>(m.size),
+                       static_cast<unsigned long long>(m.packed)) +
+                padded(method, 7) + "  " + typed(m.name) + "\n";
+    }
+    if (!out(text)) return exit_problem;
+    int status = 0;
+    for (std::size_t i = 0; i < d.members.size(); ++i) {
+        if (d.members[i].folder) continue;
+        const std::string member_name = name + ":" + d.members[i].name;
+        containers::Member member = containers::open_archive_member(file.opened, d, i);
+        if (!member.error.empty()) {
+            say(typed(member_name) + ": " + member.error);
+            status = exit_problem;
+            continue;
+        }
+        const Recognition& r = member.opened.recognition();
+        if (!containers::recognised(r) || containers::is_archive(r)) continue;
+        const Input in{std::move(member.opened), file.identity, true};
+        if (list_one(member_name, in, cp866) != 0) status = exit_problem;
+    }
+    return status;
+}
+
 // Runs `show` over each file that can be read and is recognised; status 1 when any file
 // could not be, or `show` found a problem.
 template <class Show>
@@ -140,8 +178,9 @@ int list_json(const Words& w, bool for_check) {
     const int status = for_each_file(w.positional, [&](const std::string& name, const Input& file) {
         if (text.size() > 1) text += ",\n";
         const std::vector<std::string> found = check(file.opened, w.cp866);
-        text += containers::is_tape(file.recognition()) ? tape_json(name, file.bytes(), w.cp866, found)
-                                                        : file_json(name, file.opened, w.cp866, found);
+        text += containers::is_archive(file.recognition()) ? archive_json(name, file.opened, w.cp866, found)
+                : containers::is_tape(file.recognition())  ? tape_json(name, file.bytes(), w.cp866, found)
+                                                           : file_json(name, file.opened, w.cp866, found);
         problems = problems || !found.empty();
         return 0;
     });

@@ -427,12 +427,12 @@ std::string as_svg(const Facts& f) {
 int map(const Words& w) {
     if (w.positional.size() != 1) return usage_error("map needs one disk image");
     const std::string& name = w.positional[0];
-    Loaded loaded = load(name);
-    if (!loaded.ok) return exit_problem;
-    const Opened image = containers::open_recognised(std::move(loaded.bytes), name);
+    // The image, or one in an archive (ARCHIVE:MEMBER); a file that nothing reads gets the
+    // reasons list gives, each reading's own.
+    const Input input = read_input(name);
+    if (!input.ok) return exit_problem;
+    const Opened& image = input.opened;
     const Recognition& r = image.recognition();
-    // A file that nothing reads gets the reasons list gives, each reading's own.
-    if (!containers::recognised(r)) return refuse(typed(name) + ": " + r.why);
     if (!containers::is_disk_image(r)) {
         return refuse(typed(name) + ": a map is of a disk image's sectors, and this is " + with_article(kind_name(r)));
     }
@@ -453,7 +453,7 @@ int map(const Words& w) {
     }
     const std::string text = svg ? as_svg(facts) : as_text(facts, false);
     if (w.output == "-") return out(text) ? 0 : exit_problem;
-    return write_output(w.output, Bytes(text.begin(), text.end()), w.force, {loaded.identity}) ? 0 : exit_problem;
+    return write_output(w.output, Bytes(text.begin(), text.end()), w.force, {input.identity}) ? 0 : exit_problem;
 }
 
 }  // namespace betadisk
