@@ -304,4 +304,45 @@ TEST(Names, ShownAndMatched) {
     for (const auto& p : patterns) EXPECT_EQ(trdos::wildcard_match(p.pattern, p.name), p.match) << p.pattern << " " << p.name;
 }
 
+// A file that nothing reads is named by what it is, before the readings that failed.
+TEST(Recognition, AFileNothingReadsIsSaidWhatItIs) {
+    const auto starting = [](const std::string& signature, std::size_t size) {
+        Bytes b(size, 0);
+        std::copy(signature.begin(), signature.end(), b.begin());
+        return b;
+    };
+    Bytes pc(737280, 0xF6);
+    pc[510] = 0x55;
+    pc[511] = 0xAA;
+    Bytes z80(3000, 0);
+    z80[30] = 54;
+    const struct {
+        Bytes bytes;
+        const char* name;
+        const char* what;
+    } cases[] = {
+        {starting("EXTENDED CPC DSK File\r\nDisk-Info\r\n", 5000), "x.dsk", "a +3 or CPC disk image (EDSK)"},
+        {starting("MV - CPCEMU Disk-File\r\nDisk-Info\r\n", 5000), "x", "a +3 or CPC disk image (DSK)"},
+        {starting("HXCPICFE", 2000), "x.hfe", "an HFE floppy-emulator image"},
+        {starting("SCP", 2000), "x.scp", "an SCP flux image"},
+        {starting("ZXST", 2000), "x.szx", "an SZX snapshot"},
+        {starting("Rar!\x1A\x07", 2000), "x.rar", "a RAR archive"},
+        {starting(std::string("7z\xBC\xAF\x27\x1C"), 2000), "x.7z", "a 7-Zip archive"},
+        {starting("\x89PNG\r\n\x1A\n", 2000), "x.png", "a PNG picture"},
+        {Bytes(819200, 0xE5), "x.mgt", "an MGT disk image"},
+        {pc, "x.img", "a PC disk image"},
+        {Bytes(49179, 0), "x.sna", "a 48K SNA snapshot"},
+        {Bytes(131103, 0), "x.sna", "a 128K SNA snapshot"},
+        {z80, "x.z80", "a Z80 snapshot"},
+        {z80, "x.bin", "not a TRD"},  // a Z80 has no signature: its name tells
+        {Bytes(737280, 0xF6), "x.img", "not a TRD"},
+    };
+    for (const auto& c : cases) {
+        const containers::Recognition r = containers::recognise(c.bytes, c.name);
+        EXPECT_EQ(r.kind, Kind::unknown) << c.name;
+        EXPECT_EQ(r.why.rfind(c.what, 0), 0u) << c.name << ": " << r.why;
+        EXPECT_NE(r.why.find("not a TRD, FDI, UDI, TD0 or SCL image"), std::string::npos) << c.name;
+    }
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include <span>
 
 #include "containers/parts.hpp"
+#include "containers/signatures.hpp"
 #include "containers/tap.hpp"
 #include "containers/tzx.hpp"
 #include "disk/trd.hpp"
@@ -84,13 +85,15 @@ namespace {
 // What a file's name says it is, by its extension: a disk format's, "$B" and the like of a
 // Beta-disk file, or a row's.
 struct Named {
+    std::string extension;  // lower case, without the dot
     Kind kind = Kind::unknown;
     const disk::Format* format = nullptr;  // for a disk format's extension
 };
 
 Named named_by(std::string_view name) {
-    const std::string extension = disk::extension_of(name);
     Named named;
+    named.extension = disk::extension_of(name);
+    const std::string& extension = named.extension;
     named.format = disk::format_with_extension(extension);
     if (named.format != nullptr) {
         named.kind = Kind::disk;
@@ -128,7 +131,9 @@ Recognition recognition_of(const Opened& opened, std::string_view name) {
     }
     // Nothing reads it: why not, by each row's evidence (a file named .tap, by its own).
     const auto why_not = [&] {
-        std::string why = "not a ";
+        // What the file is, where the table of other files knows it, comes first.
+        std::string why = what_it_is(file, named.extension);
+        why += why.empty() ? "not a " : "; not a ";
         for (const disk::Format& f : disk::formats()) why += std::string(f.name) + ", ";
         why.erase(why.size() - 2);
         why += " or SCL image nor a Beta-disk file";
