@@ -26,6 +26,7 @@ _betabridge_betadisk_options() {
     repair) echo "" ;;
     convert) echo "--force" ;;
     map) echo "-o --svg --force" ;;
+    boot) echo "--rename --force --cp866" ;;
     esac
 }
 
@@ -44,7 +45,7 @@ _betabridge() {
     local options
     if [ "$program" = betadisk ]; then
         if [ "$COMP_CWORD" -eq 1 ]; then
-            COMPREPLY=($(compgen -W "list check extract new add remove rename label move repair convert map --help -h --version" -- "$cur"))
+            COMPREPLY=($(compgen -W "list check extract new add remove rename label move repair convert map boot --help -h --version" -- "$cur"))
             return
         fi
         local command=${COMP_WORDS[1]}

@@ -498,7 +498,7 @@ TEST(Habits, BashCompletionOffersWhatHelpNames) {
         std::vector<std::vector<std::string>> lines;  // each command line's words before the option
         if (std::string(p.name) == "betadisk") {
             for (const char* command : {"list", "check", "extract", "new", "add", "remove", "rename", "label", "move",
-                                        "repair", "convert", "map"}) {
+                                        "repair", "convert", "map", "boot"}) {
                 lines.push_back({p.name, command, "game.trd"});
             }
         } else {

@@ -164,6 +164,13 @@ private:
 
 // The index of the first live file of that name and type, or no_file.
 [[nodiscard]] std::size_t find_file(const Opened& image, const Entry& wanted);
+// The file TR-DOS runs when it boots the disk: the first live B file named "boot" (no_file:
+// none, or no catalogue).
+[[nodiscard]] std::size_t boot_file(const Opened& image);
+// Why TR-DOS would boot nothing of it: B files, and none named boot (empty: it boots, or
+// holds no program).
+[[nodiscard]] std::string no_boot(const Opened& image);
+
 // The files of an image in catalogue order, deleted ones left out: for SCL and for convert.
 [[nodiscard]] Files live_files(const Opened& image);
 

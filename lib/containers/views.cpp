@@ -68,6 +68,20 @@ DiskMap disk_map(const Opened& opened) {
     return map;
 }
 
+std::size_t boot_file(const Opened& image) {
+    if (!has_catalogue(image.recognition())) return no_file;
+    return find_file(image, trdos::wanted_entry("boot.B"));
+}
+
+std::string no_boot(const Opened& image) {
+    if (!has_catalogue(image.recognition()) || boot_file(image) != no_file) return {};
+    std::size_t programs = 0;
+    for (const Entry& e : entries_of(image)) programs += !e.deleted() && e.type == 'B';
+    if (programs == 0) return {};
+    return format("%zu BASIC program%s, and no boot.B: TR-DOS boots nothing of it (betadisk boot makes a boot file)",
+                  programs, programs == 1 ? "" : "s");
+}
+
 Named named_file(const Opened& file, std::string_view name) {
     const Kind kind = file.kind();
     const Entry wanted = trdos::wanted_entry(name);

@@ -48,6 +48,7 @@ struct Words {
     bool data = false, force = false, replace = false, cp866 = false, json = false, svg = false;
     std::string directory, name, type, start, autostart, program_length, tracks = "80", sides = "2", output;
     bool has_output = false;
+    bool boot_rename = false;            // boot --rename
     bool help = false, version = false;  // -h or --help, --version after the command
     bool has_name = false, has_type = false, has_start = false, has_autostart = false, has_program_length = false;
     std::string error;
@@ -66,6 +67,7 @@ int move(const Words& w);
 int repair_image(const Words& w);
 int convert(const Words& w);
 int map(const Words& w);
+int boot(const Words& w);
 
 // Messages: "betadisk: TEXT" on standard error; `out` writes to standard output, and a failure
 // there (a full disk, a pipe whose reader has gone, a closed descriptor) is said, and the

@@ -40,6 +40,7 @@ Value entry_json(const containers::Opened& image, std::size_t index, const trdos
         entry.set("sector", e.first_sector);
     }
     if (e.type == 'B' && !e.deleted()) entry.set("basic", basic_json(e, containers::file_data(image, index).sectors));
+    entry.set("boots", index == containers::boot_file(image));
     return entry;
 }
 

@@ -92,6 +92,7 @@ int list_one(const std::string& name, const Input& file, bool cp866) {
     text += trd ? "    #  name      type  start  length  sectors  track  sector\n"
                 : "    #  name      type  start  length  sectors\n";
     const std::vector<Entry> entries = entries_of(file.opened);
+    const std::size_t boots = containers::boot_file(file.opened);
     std::size_t deleted = 0;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const Entry& e = entries[i];
@@ -104,6 +105,7 @@ int list_one(const std::string& name, const Input& file, bool cp866) {
                 format("  %5u  %6u  %7u", e.start, e.length, e.sectors);
         if (trd) text += format("  %5u  %6u", e.first_track, e.first_sector);
         if (e.deleted()) text += "  deleted";
+        if (i == boots) text += "  boots";
         text += "\n";
     }
     for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -203,6 +205,10 @@ int check_files(const Words& w) {
         std::string text;
         for (const std::string& p : problems) text += typed(name) + ": " + p + "\n";
         if (problems.empty()) text = typed(name) + ": sound (" + kind_name(file.recognition()) + ")\n";
+        // A disk that boots nothing is sound, and said so.
+        if (const std::string why = containers::no_boot(file.opened); !why.empty()) {
+            say(typed(name) + ": warning: " + why);
+        }
         if (!out(text)) return exit_problem;
         return problems.empty() ? 0 : exit_problem;
     });

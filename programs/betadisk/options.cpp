@@ -50,6 +50,10 @@ constexpr std::string_view help_text =
     "                                    SCL and tapes (.tap, .tzx), as OUT's extension says;\n"
     "                                    what OUT cannot carry is refused and named, and --force\n"
     "                                    goes ahead, naming each loss\n"
+    "  betadisk boot IMAGE [FILE] [--rename] [--force]\n"
+    "                                    makes TR-DOS start a BASIC program when it boots the\n"
+    "                                    disk: a boot file that runs FILE (the only B file when\n"
+    "                                    none is named), or, with --rename, FILE renamed boot\n"
     "  betadisk map IMAGE [-o OUT] [--svg] [--force]\n"
     "                                    where the files, the free sectors and the data no file\n"
     "                                    holds lie, a cell a sector: a grid with a legend (in\n"
@@ -59,6 +63,8 @@ constexpr std::string_view help_text =
     "  -h, --help                        show this help\n"
     "  --version                         show the version\n"
     "\n"
+    "A FILE to read may be a member of an archive or a file on an image, named after it:\n"
+    "game.zip:game.trd, game.trd:boot.B.\n"
     "A FILE on an image is NAME.T (its name without trailing blanks, a dot, its type letter),\n"
     "its number in the catalogue as list shows it, or a pattern with * and ? ('*.C').\n"
     "--cp866 shows names' bytes from 0x80 on as code page 866 characters; without it they\n"
@@ -158,6 +164,13 @@ const std::vector<Command>& commands() {
          ".tap or .tzx. What OUT cannot carry is refused and named.\n",
          {"  --force           go ahead, naming each loss; replace an existing OUT\n"},
          {"--force"}},
+        {"boot",
+         "betadisk boot IMAGE [FILE] [--rename] [--force]\n",
+         "Makes TR-DOS start a BASIC program when it boots the disk: writes a boot file whose one line\n"
+         "runs FILE (the image's only B file when none is named).\n",
+         {"  --rename          rename FILE to boot instead\n",
+          "  --force           replace a boot file that is there already\n", cp866_option, file_words},
+         {"--rename", "--force", "--cp866"}},
         {"map",
          "betadisk map IMAGE [-o OUT] [--svg] [--force]\n",
          "Shows where the files, the free sectors and the data no file holds lie, a cell a sector: a\n"
@@ -244,6 +257,7 @@ Words parse(int argc, const char* const* argv, const std::vector<std::string_vie
         if (a == "--cp866") w.cp866 = true;
         if (a == "--json") w.json = true;
         if (a == "--svg") w.svg = true;
+        if (a == "--rename") w.boot_rename = true;
         if (a == "-C") value(w.directory, unused);
         if (a == "-o") value(w.output, w.has_output);
         if (a == "--name") value(w.name, w.has_name);
@@ -293,6 +307,7 @@ int run(int argc_as_given, const char* const* argv_as_given) {
     if (command == "move") return move(w);
     if (command == "repair") return repair_image(w);
     if (command == "map") return map(w);
+    if (command == "boot") return boot(w);
     return convert(w);
 }
 
