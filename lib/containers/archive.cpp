@@ -250,6 +250,7 @@ Directory zip_directory(const Bytes& b) {
         if (at + 46 > records || !signature_at(b, at, 1, 2)) {
             d.error = format("a damaged ZIP: entry %llu of its directory is not where the one before it ends",
                              static_cast<unsigned long long>(i + 1));
+            d.members.clear();
             return d;
         }
         const std::uint16_t flags = u16(b, at + 8);
@@ -259,6 +260,7 @@ Directory zip_directory(const Bytes& b) {
         if (at + 46 + n + m + k > records) {
             d.error =
                 format("a damaged ZIP: entry %llu runs past its directory", static_cast<unsigned long long>(i + 1));
+            d.members.clear();
             return d;
         }
         Member member;
