@@ -67,6 +67,10 @@ int boot(const Words& w) {
     } else if (programs.size() == 1) {
         program = programs.front();
     } else if (programs.empty()) {
+        if (const std::size_t existing = containers::boot_file(image.opened); existing != no_file) {
+            return refuse(typed(image_name) + ": " + entry_label(existing, entries[existing], w.cp866) +
+                          " boots already, and no other BASIC program is on it");
+        }
         return refuse(typed(image_name) + ": no BASIC program on it to boot");
     } else {
         std::string named;
