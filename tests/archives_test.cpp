@@ -141,6 +141,12 @@ TEST(Archives, AnArchiveIsReadOnly) {
         EXPECT_TRUE(has(refused.err, "a.zip: an archive is read only here: convert the member out")) << refused.err;
         EXPECT_EQ(read_file(dir / "a.zip"), zip) << change[0];
     }
+    const Outcome member = betadisk(dir, {"add", "a.zip:game.trd", "hello.$C"});
+    EXPECT_EQ(member.status, 1);
+    EXPECT_EQ(member.err, nl("betadisk: a.zip:game.trd: a file inside a.zip, which betadisk does not change in "
+                             "place: take it out (betadisk convert a.zip:game.trd FILE, or extract), change that, "
+                             "and put it back\n"));
+    EXPECT_EQ(read_file(dir / "a.zip"), zip);
     const Outcome whole = betadisk(dir, {"convert", "a.zip", "x.trd"});
     EXPECT_EQ(whole.status, 1);
     EXPECT_TRUE(has(whole.err, "name the member to convert (ARCHIVE:MEMBER)")) << whole.err;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "inputs/inputs.hpp"
 #include "output/files.hpp"
 
 namespace betadisk {
@@ -173,6 +174,15 @@ Chosen choose(const std::vector<Entry>& entries, const std::vector<std::string>&
 
 void load_image(const std::string& name, Image& image) {
     image.name = name;
+    // A file inside another (an archive's member, a file on an image) changes only with the
+    // file that holds it.
+    if (inputs::names_member(name)) {
+        const containers::MemberPath path = containers::member_path(name);
+        say(typed(name) + ": a file inside " + typed(path.container) +
+            ", which betadisk does not change in place: take it out (betadisk convert " + typed(name) +
+            " FILE, or extract), change that, and put it back");
+        return;
+    }
     if (const std::string why = image.file.open(name, largest_file, "betadisk", "too large for a disk image");
         !why.empty()) {
         say(typed(name) + ": " + why);

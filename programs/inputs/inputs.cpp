@@ -28,8 +28,7 @@ struct Opening {
 Opening opening(const std::string& name, const Reading& reading, std::vector<std::uint8_t> reuse) {
     Opening result;
     const containers::MemberPath path = containers::member_path(name);
-    const bool member = !path.member.empty() && nothing_at(name) &&
-                        (!nothing_at(path.container) || !containers::member_path(path.container).member.empty());
+    const bool member = names_member(name);
     std::string shown = output::shown_name(name);
     if (member) {
         // The container is read as any file is; what a member must be is asked of the member.
@@ -72,6 +71,12 @@ Opening opening(const std::string& name, const Reading& reading, std::vector<std
 }
 
 }  // namespace
+
+bool names_member(const std::string& name) {
+    const containers::MemberPath path = containers::member_path(name);
+    return !path.member.empty() && nothing_at(name) &&
+           (!nothing_at(path.container) || !containers::member_path(path.container).member.empty());
+}
 
 Read read(const std::string& name, const Reading& reading, std::vector<std::uint8_t> reuse) {
     Opening result = opening(name, reading, std::move(reuse));

@@ -33,6 +33,10 @@ struct Read {
     [[nodiscard]] const std::vector<std::uint8_t>& bytes() const { return opened.bytes(); }
     [[nodiscard]] const containers::Recognition& recognition() const { return opened.recognition(); }
 };
+// Whether `name` names a member of a container (no file has the whole name, and one has the
+// part before its last colon, or that part names a member itself).
+[[nodiscard]] bool names_member(const std::string& name);
+
 // Reads and opens `name`, saying each warning and the problem, if any, as it goes.
 [[nodiscard]] Read read(const std::string& name, const Reading& reading, std::vector<std::uint8_t> reuse = {});
 
