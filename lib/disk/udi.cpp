@@ -14,12 +14,12 @@
 #include <cstring>
 
 #include "disk/crc16.hpp"
+#include "disk/track_bytes.hpp"
 
 namespace disk {
 namespace {
 
 constexpr std::size_t header_size = 16;
-constexpr std::size_t standard_track = 6250;  // the bytes of a double-density track at 300 rpm
 
 std::uint32_t dword(const Bytes& b, std::size_t at) {
     return static_cast<std::uint32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16) | static_cast<std::uint32_t>(b[at + 3])
@@ -90,101 +90,6 @@ std::uint32_t udi_crc(const Bytes& b, std::size_t end) {
 
 namespace {
 
-// The floppy controller's CRC-16, preset 0xFFFF, over the sync bytes, the mark and the field.
-std::uint16_t crc16(const std::uint8_t* bytes, std::size_t count) {
-    return disk::crc16<floppy_polynomial>(bytes, count, 0xFFFF);
-}
-
-struct RawTrack {
-    std::uint8_t type = 0;
-    const std::uint8_t* bytes = nullptr;
-    const std::uint8_t* marks = nullptr;
-    std::size_t length = 0;
-
-    [[nodiscard]] bool marked(std::size_t i) const { return (marks[i >> 3] >> (i & 7) & 1) != 0; }
-    // The first marked byte from i on (a mark can stand only there), or the track's length.
-    [[nodiscard]] std::size_t next_marked(std::size_t i) const {
-        // 64 bits of the map at a time, the lowest first.
-        const std::size_t map = (length + 7) / 8;
-        while (i < length) {
-            const std::size_t byte = i >> 3;
-            const std::size_t count = std::min<std::size_t>(8, map - byte);
-            std::uint64_t word = 0;
-            for (std::size_t k = 0; k < count; ++k) word |= std::uint64_t{marks[byte + k]} << (8 * k);
-            word >>= i & 7;
-            if (word != 0) return std::min(i + static_cast<std::size_t>(std::countr_zero(word)), length);
-            i = (byte + count) * 8;
-        }
-        return length;
-    }
-    // Where the address mark `mark` (or `other`) that stands at i lies: MFM, three marked A1
-    // and the mark, which lies 3 on; FM, the marked mark itself. `none` when none stands there.
-    static constexpr std::size_t none = static_cast<std::size_t>(-1);
-    [[nodiscard]] std::size_t mark_at(std::size_t i, std::uint8_t mark, std::uint8_t other) const {
-        if (type == 0) {
-            if (i + 3 >= length) return none;
-            for (std::size_t k = 0; k < 3; ++k) {
-                if (bytes[i + k] != 0xA1 || !marked(i + k)) return none;
-            }
-            return bytes[i + 3] == mark || bytes[i + 3] == other ? i + 3 : none;
-        }
-        return i < length && marked(i) && (bytes[i] == mark || bytes[i] == other) ? i : none;
-    }
-    // The bytes the CRC covers before a field whose mark is at `m`.
-    [[nodiscard]] std::size_t crc_start(std::size_t m) const { return type == 0 ? m - 3 : m; }
-};
-
-// The sectors of a track in their order, their data viewing `held` (the image the track lies
-// in) when given; `data_marks`, when given, the place of each one's data mark in the track
-// (RawTrack::none for a sector without data).
-// `fields`, when given: where each ID and data field lies (from its sync's marks to its CRC's
-// end), in the order of the track.
-using Span = std::pair<std::size_t, std::size_t>;
-std::vector<Sector> sectors_of(const RawTrack& t, const Held* held, std::vector<std::size_t>* data_marks = nullptr,
-                               std::vector<Span>* fields = nullptr) {
-    const auto cover = [&](std::size_t from, std::size_t to) {
-        if (fields != nullptr) fields->emplace_back(from, std::min(to, t.length));
-    };
-    std::vector<Sector> found;
-    for (std::size_t i = t.next_marked(0); i < t.length; i = t.next_marked(i + 1)) {
-        const std::size_t m = t.mark_at(i, 0xFE, 0xFE);
-        if (m == RawTrack::none) continue;
-        if (m + 7 > t.length) break;
-        const std::uint16_t id_crc = static_cast<std::uint16_t>(t.bytes[m + 5] << 8 | t.bytes[m + 6]);
-        if (crc16(t.bytes + t.crc_start(m), m + 5 - t.crc_start(m)) != id_crc) continue;  // no ID a controller takes
-        cover(t.crc_start(m), m + 7);
-        Sector s;
-        s.cylinder = t.bytes[m + 1];
-        s.head = t.bytes[m + 2];
-        s.id = t.bytes[m + 3];
-        s.size_code = t.bytes[m + 4];  // as the ID field holds it; the size takes its low 3 bits
-        // The data field: the next data mark before another ID mark.
-        s.data_missing = true;
-        std::size_t data_mark = RawTrack::none;
-        for (std::size_t j = t.next_marked(m + 7); j < t.length; j = t.next_marked(j + 1)) {
-            if (t.mark_at(j, 0xFE, 0xFE) != RawTrack::none) break;
-            const std::size_t d = t.mark_at(j, 0xFB, 0xF8);
-            if (d == RawTrack::none) continue;
-            if (d + 1 + s.size() + 2 > t.length) break;
-            s.data_missing = false;
-            data_mark = d;
-            s.deleted_mark = t.bytes[d] == 0xF8;
-            if (held != nullptr) {
-                s.data = SectorBytes(*held, static_cast<std::size_t>(t.bytes - (*held)->data()) + d + 1, s.size());
-            }
-            const std::uint16_t data_crc =
-                static_cast<std::uint16_t>(t.bytes[d + 1 + s.size()] << 8 | t.bytes[d + 2 + s.size()]);
-            s.bad_crc = crc16(t.bytes + t.crc_start(d), d + 1 + s.size() - t.crc_start(d)) != data_crc;
-            cover(t.crc_start(d), d + 3 + s.size());
-            break;
-        }
-        found.push_back(std::move(s));
-        if (data_marks != nullptr) data_marks->push_back(data_mark);
-        i = m + 5;  // on after the ID field and its CRC
-    }
-    return found;
-}
-
 // Walks the tracks; each is given to `take`. Empty, or why the bytes are no UDI read here.
 // `damage`, when given: a CRC-32 that does not hold is said there and the tracks are walked
 // all the same (each sector's own CRC tells which of them are sound).
@@ -226,34 +131,6 @@ std::string walk(const Bytes& b, Take take, std::vector<std::string>* damage = n
     }
     return {};
 }
-
-// The bytes of a track as a TR-DOS drive formats it, and their marks.
-struct Writer {
-    Bytes bytes;
-    std::vector<bool> marks;
-
-    void put(std::uint8_t value, std::size_t count = 1, bool mark = false) {
-        bytes.insert(bytes.end(), count, value);
-        marks.insert(marks.end(), count, mark);
-    }
-    void put(const Bytes& field) {
-        bytes.insert(bytes.end(), field.begin(), field.end());
-        marks.insert(marks.end(), field.size(), false);
-    }
-    // A sync, a mark, the field and its CRC (spoilt where the sector's CRC did not hold): in
-    // MFM 12 zeros, three marked A1 and the mark; in FM 6 zeros and the marked mark.
-    void field(std::uint8_t mark, const Bytes& body, bool spoil, bool fm = false) {
-        put(0x00, fm ? 6 : 12);
-        if (!fm) put(0xA1, 3, true);
-        put(mark, 1, fm);
-        put(body);
-        const std::size_t covered = body.size() + (fm ? 1 : 4);
-        std::uint16_t crc = crc16(bytes.data() + bytes.size() - covered, covered);
-        if (spoil) crc = static_cast<std::uint16_t>(crc ^ 0xFFFF);
-        put(static_cast<std::uint8_t>(crc >> 8));
-        put(static_cast<std::uint8_t>(crc & 0xFF));
-    }
-};
 
 }  // namespace
 
@@ -330,7 +207,7 @@ Bytes patch_udi(const Bytes& bytes, const std::vector<Replaced>& sectors) {
             std::copy(r.data.begin(), r.data.end(), patched.begin() + static_cast<long>(start + d + 1));
             // The data field's CRC anew, over its sync and mark too; spoilt again where it was.
             const std::size_t from = start + t.crc_start(d);
-            std::uint16_t crc = crc16(patched.data() + from, start + d + 1 + r.data.size() - from);
+            std::uint16_t crc = floppy_crc(patched.data() + from, start + d + 1 + r.data.size() - from);
             if (found[k].bad_crc) crc = static_cast<std::uint16_t>(crc ^ 0xFFFF);
             patched[start + d + 1 + r.data.size()] = static_cast<std::uint8_t>(crc >> 8);
             patched[start + d + 2 + r.data.size()] = static_cast<std::uint8_t>(crc & 0xFF);
@@ -350,37 +227,7 @@ Bytes write_udi(const Disk& disk) {
     b[10] = static_cast<std::uint8_t>(heads - 1);
     for (std::size_t t = 0; t < std::size_t{disk.cylinders} * heads; ++t) {
         const bool fm = t < disk.tracks.size() && disk.tracks[t].fm;
-        const std::uint8_t filler = fm ? 0xFF : 0x4E;
-        // A track as a controller formats it, in one revolution at 300 rpm (250 kbit/s: 6250
-        // bytes in MFM, 3125 in FM): the gap after each data field is the usual one where the
-        // sectors leave room for it, less where they do not (at least one byte).
-        const std::size_t revolution = fm ? standard_track / 2 : standard_track;
-        const std::size_t lead = fm ? 16 : 10, id_gap = fm ? 11 : 22;
-        std::size_t fixed = lead, count = 0;
-        if (t < disk.tracks.size()) {
-            for (const Sector& s : disk.tracks[t].sectors) {
-                const std::size_t field = fm ? 9 : 18;  // sync, marks and CRC
-                fixed += field + 4 + id_gap + (s.data_missing ? 0 : field + s.size());
-                ++count;
-            }
-        }
-        const std::size_t usual = fm ? 27 : 70;
-        const std::size_t room = revolution > fixed && count != 0 ? (revolution - fixed) / count : 1;
-        const std::size_t gap = std::clamp<std::size_t>(room, 1, usual);
-        Writer w;
-        w.put(filler, lead);
-        if (t < disk.tracks.size()) {
-            for (const Sector& s : disk.tracks[t].sectors) {
-                w.field(0xFE, {s.cylinder, s.head, s.id, s.size_code}, false, fm);
-                w.put(filler, id_gap);
-                if (!s.data_missing) {
-                    const Bytes data = s.data.copy(s.size());
-                    w.field(s.deleted_mark ? 0xF8 : 0xFB, data, s.bad_crc, fm);
-                }
-                w.put(filler, gap);
-            }
-        }
-        if (w.bytes.size() < revolution) w.put(filler, revolution - w.bytes.size());
+        const TrackWriter w = formatted_track(t < disk.tracks.size() ? disk.tracks[t] : Track{}, standard_track);
         const std::size_t length = w.bytes.size();
         if (length > 0xFFFF) return {};  // a track's length has 16 bits
         b.push_back(fm ? 0x01 : 0x00);   // FM or MFM
