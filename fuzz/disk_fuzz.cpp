@@ -2,9 +2,11 @@
 // only inside the bytes (the sanitizers hold that) and give the sectors it found; a format
 // that writes gives an image its recogniser takes and its reader reads back to the same
 // sectors, marks and all; and the TR-DOS sectors of a disk go into its sectors and back. The
-// UDI CRC taken by its table is held to the CRC of its steps.
+// UDI CRC taken by its table is held to the CRC of its steps, and an HFE's cells decoded a
+// byte at a time to the plain loop over each cell.
 #include "disk/crc16.hpp"
 #include "disk/formats.hpp"
+#include "disk/hfe.hpp"
 #include "disk/udi.hpp"
 #include "fuzz/support.hpp"
 #include "trdos/filesystem.hpp"
@@ -40,8 +42,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                disk::crc16_plain<disk::floppy_polynomial>(input.data(), input.size(), 0xFFFF));
     FUZZ_CHECK(disk::crc16<disk::teledisk_polynomial>(input.data(), input.size(), 0) ==
                disk::crc16_plain<disk::teledisk_polynomial>(input.data(), input.size(), 0));
+    // MFM cells decoded a byte at a time are what the plain loop over each cell gives.
+    for (const bool ends : {false, true}) {
+        const disk::Decoded fast = disk::decode_mfm(input.data(), input.size(), ends);
+        const disk::Decoded plain = disk::decode_mfm_plain(input.data(), input.size(), ends);
+        FUZZ_CHECK(fast.bytes == plain.bytes && fast.marks == plain.marks && fast.ends == plain.ends);
+    }
     for (const disk::Format& f : disk::formats()) {
-        if (!f.evidence(input).empty()) continue;
+        if (f.read == nullptr || !f.evidence(input).empty()) continue;
         const disk::Disk d = f.read(disk::hold(input));
         for (const disk::Track& t : d.tracks) {
             for (const disk::Sector& s : t.sectors)
@@ -57,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)trdos::file_system_evidence(d);
         // Every format that writes sectors: what it wrote reads back to the same sectors.
         for (const disk::Format& to : disk::formats()) {
-            if (to.write == nullptr || to.in_place) continue;
+            if (to.write == nullptr || to.in_place || to.read == nullptr) continue;
             const fuzz::Bytes written = to.write(d);
             if (written.empty()) continue;  // more than the format can carry
             FUZZ_CHECK(to.evidence(written).empty());

@@ -375,9 +375,9 @@ TEST(Betadisk, CheckReportsEveryProblem) {
     write_file(dir / "text", bytes_of("neither an image nor a Beta-disk file"));
     const Outcome unknown = betadisk(dir, {"check", "text"});
     EXPECT_EQ(unknown.status, 1);
-    EXPECT_EQ(unknown.err, nl("betadisk: text: not a TRD, FDI, UDI, TD0 or SCL image nor a Beta-disk file: SCL: no "
-                              "SINCLAIR signature; TRD: 37 bytes are not whole sectors; FDI: no FDI signature; UDI: no "
-                              "UDI! signature; TD0: no TD or td signature; Beta-disk file: checksum 0x2065, its "
+    EXPECT_EQ(unknown.err, nl("betadisk: text: not a TRD, FDI, UDI, TD0, HFE or SCL image nor a Beta-disk file: SCL: "
+                              "no SINCLAIR signature; TRD: 37 bytes are not whole sectors; FDI: no FDI signature; UDI: "
+                              "no UDI! signature; TD0: no TD or td signature; HFE: no HXCPICFE signature; Beta-disk file: checksum 0x2065, its "
                               "header's bytes give 0xA205, and 37 bytes are not 17 + 256 x 103 = 26385\n"));
 }
 
@@ -422,17 +422,17 @@ TEST(Betadisk, ScriptingHabits) {
     write_file(dir / "plain", raw("x"));
     EXPECT_EQ(betadisk(dir, {"extract", "a.trd", "f1.C", "-C", "plain/sub"}).status, 1);
 
-    EXPECT_EQ(betadisk(dir, {"convert", "a.trd", "a.img"}).status, 2);
+    EXPECT_EQ(betadisk(dir, {"convert", "a.trd", "a.dsk"}).status, 2);
     EXPECT_EQ(betadisk(dir, {"convert", "a.trd", "b.TRD"}).err,
               nl("betadisk: b.TRD: names a TRD image, as its input is: convert writes another kind (.trd, .fdi, "
-                 ".udi, .scl, .tap or .tzx)\n"));
+                 ".udi, .hfe, .img, .scl, .tap or .tzx)\n"));
     EXPECT_EQ(betadisk(dir, {"convert", "a.trd", "a.trd", "--force"}).status, 1);
     // After "--" an option is a name, and the message says so rather than count arguments.
     EXPECT_EQ(betadisk(dir, {"convert", "--", "a.trd", "c.scl", "--force"}).err,
               nl("betadisk: convert takes an input and an output, not 3 names (after --, a word such as --force is "
                  "a name, not an option)\nTry 'betadisk --help'.\n"));
     EXPECT_EQ(read_file(dir / "a.trd").size(), 655360u);
-    EXPECT_FALSE(exists(dir / "a.img"));
+    EXPECT_FALSE(exists(dir / "a.dsk"));
     EXPECT_FALSE(exists(dir / "b.TRD"));
     ASSERT_EQ(betadisk(dir, {"convert", "a.trd", "b.scl"}).status, 0);
     const Bytes scl = read_file(dir / "b.scl");

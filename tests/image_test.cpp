@@ -78,9 +78,9 @@ TEST(Recognise, AllTheEvidenceDecides) {
         EXPECT_EQ(r.why.empty(), c.kind != Kind::unknown) << c.label << ": " << r.why;
     }
     EXPECT_EQ(containers::recognise(trd_odd, "t.trd").why,
-              "not a TRD, FDI, UDI, TD0 or SCL image nor a Beta-disk file: TRD: 655361 bytes are not whole sectors; "
-              "SCL: no SINCLAIR signature; FDI: no FDI signature; UDI: no UDI! signature; TD0: no TD or td signature; "
-              "Beta-disk file: checksum 0x0001, its header's bytes give 0x69CF, and 655361 bytes are not 17 + 256 x 0 "
+              "not a TRD, FDI, UDI, TD0, HFE or SCL image nor a Beta-disk file: TRD: 655361 bytes are not whole "
+              "sectors; SCL: no SINCLAIR signature; FDI: no FDI signature; UDI: no UDI! signature; TD0: no TD or td "
+              "signature; HFE: no HXCPICFE signature; Beta-disk file: checksum 0x0001, its header's bytes give 0x69CF, and 655361 bytes are not 17 + 256 x 0 "
               "= 17");
     // The reason of the format the extension names comes first, else that of the format whose
     // signature the bytes have; a compressed UDI is named.
@@ -323,7 +323,7 @@ TEST(Recognition, AFileNothingReadsIsSaidWhatItIs) {
     } cases[] = {
         {starting("EXTENDED CPC DSK File\r\nDisk-Info\r\n", 5000), "x.dsk", "a +3 or CPC disk image (EDSK)"},
         {starting("MV - CPCEMU Disk-File\r\nDisk-Info\r\n", 5000), "x", "a +3 or CPC disk image (DSK)"},
-        {starting("HXCPICFE", 2000), "x.hfe", "an HFE floppy-emulator image"},
+        {starting("HXCHFEV3", 2000), "x.hfe", "not a TRD"},  // HFE's own row names version 3
         {starting("SCP", 2000), "x.scp", "an SCP flux image"},
         {starting("ZXST", 2000), "x.szx", "an SZX snapshot"},
         {starting("Rar!\x1A\x07", 2000), "x.rar", "a RAR archive"},
@@ -341,7 +341,7 @@ TEST(Recognition, AFileNothingReadsIsSaidWhatItIs) {
         const containers::Recognition r = containers::recognise(c.bytes, c.name);
         EXPECT_EQ(r.kind, Kind::unknown) << c.name;
         EXPECT_EQ(r.why.rfind(c.what, 0), 0u) << c.name << ": " << r.why;
-        EXPECT_NE(r.why.find("not a TRD, FDI, UDI, TD0 or SCL image"), std::string::npos) << c.name;
+        EXPECT_NE(r.why.find("not a TRD, FDI, UDI, TD0, HFE or SCL image"), std::string::npos) << c.name;
     }
 }
 

@@ -256,7 +256,7 @@ Built converted_disk(const Opened& image, const disk::Format& to) {
 }
 
 Converted converted(const Opened& in, std::string_view output, bool force) {
-    static constexpr std::string_view output_kinds = ".trd, .fdi, .udi, .scl, .tap or .tzx";
+    static constexpr std::string_view output_kinds = ".trd, .fdi, .udi, .hfe, .img, .scl, .tap or .tzx";
     Converted c;
     const Recognition& r = in.recognition();
     const Kind kind = r.kind;

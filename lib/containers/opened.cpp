@@ -68,6 +68,7 @@ namespace {
 std::shared_ptr<const Opened::Decoded> decoded_disk(const disk::Held& image) {
     auto d = std::make_shared<Opened::Decoded>();
     for (const disk::Format& f : disk::formats()) {
+        if (f.read == nullptr) continue;
         if (f.in_place ? f.evidence(*image).empty() : !(d->disk = f.read(image)).tracks.empty()) {
             d->format = &f;
             break;
@@ -134,7 +135,9 @@ Recognition recognition_of(const Opened& opened, std::string_view name) {
         // What the file is, where the table of other files knows it, comes first.
         std::string why = what_it_is(file, named.extension);
         why += why.empty() ? "not a " : "; not a ";
-        for (const disk::Format& f : disk::formats()) why += std::string(f.name) + ", ";
+        for (const disk::Format& f : disk::formats()) {
+            if (f.read != nullptr) why += std::string(f.name) + ", ";
+        }
         why.erase(why.size() - 2);
         why += " or SCL image nor a Beta-disk file";
         std::vector<std::string> parts;

@@ -26,7 +26,9 @@ namespace parts {
 // Why the bytes are none of the disk formats, each format's evidence in turn.
 std::string disk_evidence(const Bytes& image) {
     std::string why;
-    for (const disk::Format& f : disk::formats()) why += (why.empty() ? "" : "; ") + f.evidence(image);
+    for (const disk::Format& f : disk::formats()) {
+        if (f.evidence != nullptr) why += (why.empty() ? "" : "; ") + f.evidence(image);
+    }
     return why;
 }
 

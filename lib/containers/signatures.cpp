@@ -24,13 +24,11 @@ struct Row {
     std::string_view what;
 };
 
-constexpr std::array<Row, 14> table{{
+constexpr std::array<Row, 13> table{{
     {[](const Bytes& b, std::string_view) { return starts(b, "EXTENDED CPC DSK"); },
      "a +3 or CPC disk image (EDSK), not a TR-DOS one: +3DOS and AMSDOS are not read here"},
     {[](const Bytes& b, std::string_view) { return starts(b, "MV - CPC"); },
      "a +3 or CPC disk image (DSK), not a TR-DOS one: +3DOS and AMSDOS are not read here"},
-    {[](const Bytes& b, std::string_view) { return starts(b, "HXCPICFE") || starts(b, "HXCHFEV3"); },
-     "an HFE floppy-emulator image: HFE is not read here"},
     {[](const Bytes& b, std::string_view) { return starts(b, "SCP") && b.size() > 16; },
      "an SCP flux image: a disk's flux is not read here"},
     {[](const Bytes& b, std::string_view) { return starts(b, "ZXST"); },

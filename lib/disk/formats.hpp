@@ -14,8 +14,10 @@ namespace disk {
 struct Format {
     std::string_view name;                         // "TRD"
     std::span<const std::string_view> extensions;  // in lower case, without the dot
-    std::string (*evidence)(const Bytes&);         // why the bytes are not of this format; empty: they are
-    Disk (*read)(const Held&);                     // a disk of no tracks where the evidence does not hold
+    // Why the bytes are not of this format (empty: they are), and the disk they hold (none where
+    // the evidence does not hold); both null for a format that is only written.
+    std::string (*evidence)(const Bytes&);
+    Disk (*read)(const Held&);
     Bytes (*write)(const Disk&);  // null: the format is read only here; empty: it cannot carry the disk
     // The bytes are the disk's sectors of 256 bytes numbered 1 to 16 in track order and
     // nothing else (TRD), so that what read gives a file system is these bytes themselves,
