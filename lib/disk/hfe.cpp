@@ -9,6 +9,7 @@
 #include "disk/hfe.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -96,62 +97,51 @@ void emit(Decoded& d, std::uint8_t byte, bool mark, std::uint32_t end, bool with
     if (with_ends) d.ends.push_back(end);
 }
 
-constexpr std::array<std::uint8_t, 256> reversed = [] {
-    std::array<std::uint8_t, 256> table{};
-    for (unsigned i = 0; i < 256; ++i) {
-        unsigned r = 0;
-        for (unsigned k = 0; k < 8; ++k) r |= (i >> k & 1) << (7 - k);
-        table[i] = static_cast<std::uint8_t>(r);
+// The 16 cells of a byte in MFM as they are stored (the earliest the lowest bit), after a
+// data bit of 0 or of 1: each bit a clock cell (1 only between two 0 bits) and a data cell.
+constexpr std::array<std::array<std::uint16_t, 256>, 2> mfm_cells = [] {
+    std::array<std::array<std::uint16_t, 256>, 2> table{};
+    for (unsigned previous = 0; previous < 2; ++previous) {
+        for (unsigned byte = 0; byte < 256; ++byte) {
+            unsigned cells = 0, last = previous, at = 0;
+            for (int k = 7; k >= 0; --k) {
+                const unsigned bit = byte >> k & 1;
+                cells |= (last == 0 && bit == 0 ? 1u : 0u) << at++;
+                cells |= bit << at++;
+                last = bit;
+            }
+            table[previous][byte] = static_cast<std::uint16_t>(cells);
+        }
     }
     return table;
 }();
 
-// The data bits of 8 cells (cells 1, 3, 5, 7 from the top) as 4 bits.
-constexpr std::array<std::uint8_t, 256> data_nibble = [] {
-    std::array<std::uint8_t, 256> table{};
-    for (unsigned i = 0; i < 256; ++i) {
-        table[i] = static_cast<std::uint8_t>((i >> 6 & 1) << 3 | (i >> 4 & 1) << 2 | (i >> 2 & 1) << 1 | (i & 1));
-    }
-    return table;
-}();
-
-// The 16 cells from cell `at` on, the earliest at the top, of cells stored MSB first.
-std::uint32_t cells_at(const Bytes& msb_first, std::size_t at) {
-    const std::size_t byte = at / 8;
-    std::uint32_t window = 0;
-    for (std::size_t k = 0; k < 3; ++k) {
-        window = window << 8 | (byte + k < msb_first.size() ? msb_first[byte + k] : 0);
-    }
-    return window >> (8 - at % 8) & 0xFFFF;
-}
-
-// The MFM cells of a track's bytes and marks, each data bit a clock cell and a data cell, a
-// marked A1 or C2 as its sync; stored a side's worth, the lowest bit of a byte the earliest,
-// filled out with the cells of 0x4E.
+// The MFM cells of a track's bytes and marks, a marked A1 or C2 as its sync; stored a side's
+// worth (`length` bytes), filled out with the cells of 0x4E. Every byte is 16 cells, so each
+// lies in two stored bytes of its own.
 Bytes encoded(const TrackWriter& w, std::size_t length) {
     Bytes cells(length, 0);
-    std::size_t at = 0;
     unsigned previous = 0;
-    const auto put = [&](unsigned cell) {
-        if (at / 8 < length && cell != 0) cells[at / 8] = static_cast<std::uint8_t>(cells[at / 8] | 1u << (at % 8));
-        ++at;
+    std::size_t at = 0;
+    const auto put = [&](std::uint16_t sixteen) {
+        if (at + 2 > length) return;
+        cells[at] = static_cast<std::uint8_t>(sixteen & 0xFF);
+        cells[at + 1] = static_cast<std::uint8_t>(sixteen >> 8);
+        at += 2;
     };
-    const auto put_byte = [&](std::uint8_t byte, bool mark) {
-        if (mark && (byte == 0xA1 || byte == 0xC2)) {
-            const std::uint16_t sync = byte == 0xA1 ? a1_sync : c2_sync;
-            for (int k = 15; k >= 0; --k) put(sync >> k & 1);
-            previous = byte & 1;
-            return;
+    for (std::size_t i = 0; i < w.bytes.size(); ++i) {
+        const std::uint8_t byte = w.bytes[i];
+        if (w.marks[i] && (byte == 0xA1 || byte == 0xC2)) {
+            put(byte == 0xA1 ? 0x9122 : 0x244A);  // the sync: one clock cell left out
+        } else {
+            put(mfm_cells[previous][byte]);
         }
-        for (int k = 7; k >= 0; --k) {
-            const unsigned bit = byte >> k & 1;
-            put(previous == 0 && bit == 0 ? 1 : 0);
-            put(bit);
-            previous = bit;
-        }
-    };
-    for (std::size_t i = 0; i < w.bytes.size(); ++i) put_byte(w.bytes[i], w.marks[i]);
-    while (at < length * 8) put_byte(0x4E, false);
+        previous = byte & 1;
+    }
+    while (at + 2 <= length) {
+        put(mfm_cells[previous][0x4E]);
+        previous = 0;
+    }
     return cells;
 }
 
@@ -181,55 +171,88 @@ Decoded decode_mfm_plain(const std::uint8_t* stored, std::size_t count, bool wit
 }
 
 Decoded decode_mfm(const std::uint8_t* stored, std::size_t count, bool with_ends) {
-    // The cells MSB first, then every place where an A1 or a C2 sync ends, found 48 places at a
-    // time: the 16 cells at each place of a 64-bit window are tested against a sync at once.
-    Bytes cells(count + 8, 0);
-    for (std::size_t i = 0; i < count; ++i) cells[i] = reversed[stored[i]];
+    // The cells as they are stored, the earliest the lowest bit: 64 of them from any cell by one
+    // load. Every place where an A1 or a C2 sync ends is found 48 places at a time, the 16
+    // cells at each place of a window tested against the sync's cells at once.
     const std::size_t total = count * 8;
+    const auto window = [&](std::size_t cell) {
+        const std::size_t at = cell / 8;
+        std::uint64_t x = 0;
+        if (at + 8 <= count) {
+            std::memcpy(&x, stored + at, 8);
+            if constexpr (std::endian::native == std::endian::big) x = __builtin_bswap64(x);
+        } else {
+            for (std::size_t k = 0; at + k < count; ++k) x |= std::uint64_t{stored[at + k]} << (8 * k);
+        }
+        return x >> (cell % 8);
+    };
+    // A sync's cells as stored: the earliest the lowest bit.
+    constexpr std::uint16_t a1_stored = 0x9122;
+    constexpr std::uint16_t c2_stored = 0x244A;
+    const auto matches = [](std::uint64_t x, std::uint16_t sync) {
+        std::uint64_t m = ~std::uint64_t{0};
+        for (unsigned j = 0; j < 16; ++j) m &= (sync >> j & 1) != 0 ? x >> j : ~(x >> j);
+        return m;
+    };
     struct Sync {
         std::uint32_t end;
         bool a1;
     };
     std::vector<Sync> syncs;
     for (std::size_t from = 0; from + 16 <= total; from += 48) {
-        std::uint64_t x = 0;
-        for (std::size_t k = 0; k < 8; ++k) x = x << 8 | cells[from / 8 + k];
-        std::uint64_t a1 = ~std::uint64_t{0};
-        std::uint64_t c2 = ~std::uint64_t{0};
-        for (unsigned j = 0; j < 16; ++j) {
-            const std::uint64_t bit = x >> j;
-            a1 &= (a1_sync >> j & 1) != 0 ? bit : ~bit;
-            c2 &= (c2_sync >> j & 1) != 0 ? bit : ~bit;
-        }
-        // Bit s of each: the 16 cells that end 48 - s cells after `from` (s = 0 is the last).
-        for (int s = 48; s >= 0; --s) {
-            const std::size_t end = from + 64 - static_cast<std::size_t>(s);
-            if (end > total || end < from + 16 || (s == 0 && from + 48 + 16 <= total)) continue;
-            if ((a1 >> s & 1) != 0)
-                syncs.push_back({static_cast<std::uint32_t>(end), true});
-            else if ((c2 >> s & 1) != 0)
-                syncs.push_back({static_cast<std::uint32_t>(end), false});
+        const std::uint64_t x = window(from);
+        // Bit s: the 16 cells from cell from + s; places 0 to 47 here, the next window the rest.
+        const std::uint64_t valid =
+            from + 48 + 16 <= total ? 0xFFFFFFFFFFFFull : (std::uint64_t{1} << (total - 16 - from + 1)) - 1;
+        const std::uint64_t a1 = matches(x, a1_stored) & valid;
+        // An index sync counts only before the first byte, so only before the first A1.
+        const std::uint64_t c2 = syncs.empty() || !syncs.front().a1 ? matches(x, c2_stored) & valid & ~a1 : 0;
+        std::uint64_t any = a1 | c2;
+        while (any != 0) {
+            const unsigned s = static_cast<unsigned>(std::countr_zero(any));
+            syncs.push_back({static_cast<std::uint32_t>(from + s + 16), (a1 >> s & 1) != 0});
+            any &= any - 1;
         }
     }
+    // The data bits of 8 stored cells (cells 1, 3, 5, 7 of them) as 4 bits, the earliest highest.
+    static constexpr std::array<std::uint8_t, 256> data_cells = [] {
+        std::array<std::uint8_t, 256> table{};
+        for (unsigned i = 0; i < 256; ++i) {
+            table[i] =
+                static_cast<std::uint8_t>((i >> 1 & 1) << 3 | (i >> 3 & 1) << 2 | (i >> 5 & 1) << 1 | (i >> 7 & 1));
+        }
+        return table;
+    }();
+    // At most a byte each 16 cells, and one more a sync: the buffers are had at once, and cut.
     Decoded d;
-    d.bytes.reserve(total / 16);
-    d.marks.reserve(total / 128 + 1);
+    const std::size_t most = total / 16 + syncs.size() + 1;
+    d.bytes.resize(most);
+    d.marks.assign(most / 8 + 1, 0);
+    if (with_ends) d.ends.resize(most);
+    std::size_t n = 0;
     long last = -1;  // where the last byte ended; -1 before the first sync
     const auto bytes_to = [&](std::size_t end) {
         for (std::size_t at = static_cast<std::size_t>(last) + 16; at < end; at += 16) {
-            const std::uint32_t window = cells_at(cells, at - 16);
-            emit(d, static_cast<std::uint8_t>(data_nibble[window >> 8] << 4 | data_nibble[window & 0xFF]), false,
-                 static_cast<std::uint32_t>(at), with_ends);
+            const auto cells = static_cast<std::uint16_t>(window(at - 16));
+            d.bytes[n] = static_cast<std::uint8_t>(data_cells[cells & 0xFF] << 4 | data_cells[cells >> 8]);
+            if (with_ends) d.ends[n] = static_cast<std::uint32_t>(at);
+            ++n;
             last = static_cast<long>(at);
         }
     };
     for (const Sync& s : syncs) {
         if (!s.a1 && last >= 0) continue;  // an index sync inside bytes is data
         if (last >= 0) bytes_to(s.end);
-        emit(d, s.a1 ? 0xA1 : 0xC2, true, s.end, with_ends);
+        d.bytes[n] = s.a1 ? 0xA1 : 0xC2;
+        d.marks[n / 8] = static_cast<std::uint8_t>(d.marks[n / 8] | 1u << (n % 8));
+        if (with_ends) d.ends[n] = s.end;
+        ++n;
         last = s.end;
     }
     if (last >= 0) bytes_to(total + 1);
+    d.bytes.resize(n);
+    d.marks.resize((n + 7) / 8);
+    if (with_ends) d.ends.resize(n);
     return d;
 }
 
