@@ -9,6 +9,8 @@
 
 #include "disk/formats.hpp"
 #include "disk/hfe.hpp"
+#include "tests/support/disk_images.hpp"
+#include "tests/support/process.hpp"
 
 namespace {
 
@@ -20,6 +22,10 @@ Bytes pattern(std::size_t size, unsigned seed) {
     Bytes b(size);
     for (std::size_t i = 0; i < size; ++i) b[i] = static_cast<std::uint8_t>(i * 31 + seed * 7 + i / 256);
     return b;
+}
+
+testing_support::Outcome betadisk(const testing_support::TempDir& dir, const std::vector<std::string>& args) {
+    return testing_support::run(BETADISK_EXE, args, dir.path());
 }
 
 Sector sector(unsigned cylinder, unsigned head, unsigned id, unsigned size_code, unsigned seed) {
@@ -227,6 +233,54 @@ TEST(Hfe, APlainImageIsEachTracksSectorsByNumber) {
     d.tracks[1].sectors.clear();  // a track of none
     EXPECT_TRUE(disk::write_img(d).empty());
     EXPECT_EQ(disk::format_of_extension("x.img")->read, nullptr);  // written, never read
+}
+
+// An SCL onto a Gotek: an HFE of it, back to the same TRD, and a change of the HFE that
+// writes the cells of the sectors it changes and no other.
+TEST(Hfe, ADiskGoesToAnHfeAndBackByteForByte) {
+    using namespace testing_support;
+    TempDir dir;
+    const File hello{"hello", 'C', 32768, testing_support::pattern(3000, 1)};
+    const File boot{"boot", 'B', 10, testing_support::pattern(40, 2)};
+    write_file(dir / "game.scl", scl_with({hello, boot}));
+    write_file(dir / "hello.$C", hello.hobeta());
+    ASSERT_EQ(betadisk(dir, {"convert", "game.scl", "game.hfe"}).status, 0);
+    ASSERT_EQ(betadisk(dir, {"convert", "game.scl", "game.trd"}).status, 0);
+    const Outcome listed = betadisk(dir, {"list", "game.hfe"});
+    EXPECT_EQ(listed.status, 0);
+    EXPECT_NE(listed.out.find("game.hfe: HFE image, label"), std::string::npos) << listed.out;
+    EXPECT_EQ(betadisk(dir, {"check", "game.hfe"}).status, 0);
+    ASSERT_EQ(betadisk(dir, {"convert", "game.hfe", "back.trd"}).status, 0);
+    EXPECT_EQ(read_file(dir / "back.trd"), read_file(dir / "game.trd"));
+
+    const Bytes before = read_file(dir / "game.hfe");
+    ASSERT_EQ(betadisk(dir, {"rename", "game.hfe", "hello.C", "hi"}).status, 0);
+    ASSERT_EQ(betadisk(dir, {"rename", "game.trd", "hello.C", "hi"}).status, 0);
+    ASSERT_EQ(betadisk(dir, {"convert", "game.hfe", "again.trd"}).status, 0);
+    EXPECT_EQ(read_file(dir / "again.trd"), read_file(dir / "game.trd"));
+    const Bytes after = read_file(dir / "game.hfe");
+    ASSERT_EQ(after.size(), before.size());
+    std::size_t changed = 0;
+    for (std::size_t i = 0; i < after.size(); ++i) changed += after[i] != before[i];
+    EXPECT_GT(changed, 0u);
+    EXPECT_LE(changed, 2 * (256u + 2) + 1);  // the catalogue sector's cells alone
+
+    // Another system's disk converts sector for sector, never to a TRD.
+    Disk other;
+    other.cylinders = 1;
+    other.heads = 1;
+    other.tracks.resize(1);
+    for (unsigned id = 1; id <= 9; ++id) other.tracks[0].sectors.push_back(sector(0, 0, id, 2, id));
+    write_file(dir / "other.hfe", disk::write_hfe(other));
+    const Outcome no_trd = betadisk(dir, {"convert", "other.hfe", "other.trd"});
+    EXPECT_EQ(no_trd.status, 1);
+    EXPECT_NE(no_trd.err.find("no TR-DOS file system"), std::string::npos) << no_trd.err;
+    EXPECT_FALSE(exists(dir / "other.trd"));
+    ASSERT_EQ(betadisk(dir, {"convert", "other.hfe", "other.img"}).status, 0);
+    EXPECT_EQ(read_file(dir / "other.img"), disk::write_img(other));
+    ASSERT_EQ(betadisk(dir, {"convert", "other.hfe", "other.udi"}).status, 0);
+    ASSERT_EQ(betadisk(dir, {"convert", "other.udi", "other2.img"}).status, 0);
+    EXPECT_EQ(read_file(dir / "other2.img"), disk::write_img(other));
 }
 
 }  // namespace

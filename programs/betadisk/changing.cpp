@@ -90,8 +90,9 @@ ToAdd file_to_add(const Words& w, const std::string& name, const Opened& file) {
         }
     }
     // A disk image of a format read here that does not read as one: said, never wrapped.
-    if (const disk::Format* f = disk::format_of_extension(name);
-        f != nullptr && !f->in_place && !w.has_name && !w.has_type && !containers::recognised(file.recognition())) {
+    if (const disk::Format* f = disk::format_of_extension(name); f != nullptr && !f->in_place &&
+                                                                 f->evidence != nullptr && !w.has_name && !w.has_type &&
+                                                                 !containers::recognised(file.recognition())) {
         return {{},
                 refuse(typed(name) + ": not " + with_article(std::string(f->name) + " image") + ": " +
                        f->evidence(file.bytes()) + " (--name and --type store it as one PC file)")};
@@ -146,7 +147,10 @@ ToAdd file_to_add(const Words& w, const std::string& name, const Opened& file) {
     if (!containers::is_single_file(r)) {
         return {{},
                 refuse(typed(name) + ": not a Beta-disk file: " +
-                       (!containers::recognised(r) ? beta_file_evidence(file.bytes()) : std::string("a disk image")) +
+                       (!containers::recognised(r) ? beta_file_evidence(file.bytes())
+                        : containers::is_archive(r)
+                            ? with_article(kind_name(r)) + ", whose members are named " + "ARCHIVE:MEMBER"
+                            : std::string("a disk image")) +
                        " (a PC file goes with --name and --type)")};
     }
     if (r.checksum_off) say(checksum_warning(name, file.bytes()));
@@ -189,9 +193,11 @@ int add(const Words& w) {
     std::vector<NewFile> adding;
     for (std::size_t n = 1; n < w.positional.size(); ++n) {
         const std::string& name = w.positional[n];
-        Loaded loaded = load(name);
-        if (!loaded.ok) return exit_problem;
-        const Opened file = containers::open_recognised(std::move(loaded.bytes), name);
+        // A file of the PC, or one inside an archive or an image (ARCHIVE:MEMBER).
+        const inputs::Read read =
+            inputs::read(name, {"betadisk", largest_file, "too large for a disk image or a Beta-disk file"});
+        if (!read.ok) return exit_problem;
+        const Opened& file = read.opened;
         // A tape's files, each; standard input is a PC file or a Beta-disk file.
         if (!w.has_name && !w.has_type && name != "-" && containers::is_tape(file.recognition())) {
             const Held held = held_files(file, w.force);
