@@ -204,7 +204,10 @@ Decoded decode_mfm(const std::uint8_t* stored, std::size_t count, bool with_ends
         // Bit s: the 16 cells from cell from + s; places 0 to 47 here, the next window the rest.
         const std::uint64_t valid =
             from + 48 + 16 <= total ? 0xFFFFFFFFFFFFull : (std::uint64_t{1} << (total - 16 - from + 1)) - 1;
-        const std::uint64_t a1 = matches(x, a1_stored) & valid;
+        // The cells an A1 sync has set, 5 of 16, rule out nearly every place at a fifth of
+        // the cost; only a window where some place keeps them is tested whole.
+        const std::uint64_t ones = x >> 1 & x >> 5 & x >> 8 & x >> 12 & x >> 15 & valid;
+        const std::uint64_t a1 = ones != 0 ? matches(x, a1_stored) & valid : 0;
         // An index sync counts only before the first byte, so only before the first A1.
         const std::uint64_t c2 = syncs.empty() || !syncs.front().a1 ? matches(x, c2_stored) & valid & ~a1 : 0;
         std::uint64_t any = a1 | c2;
@@ -232,7 +235,21 @@ Decoded decode_mfm(const std::uint8_t* stored, std::size_t count, bool with_ends
     std::size_t n = 0;
     long last = -1;  // where the last byte ended; -1 before the first sync
     const auto bytes_to = [&](std::size_t end) {
-        for (std::size_t at = static_cast<std::size_t>(last) + 16; at < end; at += 16) {
+        std::size_t at = static_cast<std::size_t>(last) + 16;
+        // Between two syncs the bytes keep one place in the stored bytes: each 16 cells lie in
+        // the same bits of the 3 stored bytes from two on, read without a test of the end.
+        const unsigned offset = static_cast<unsigned>((at - 16) % 8);
+        for (; at < end && (at - 16) / 8 + 4 <= count; at += 16) {
+            std::uint32_t four = 0;
+            std::memcpy(&four, stored + (at - 16) / 8, 4);
+            if constexpr (std::endian::native == std::endian::big) four = __builtin_bswap32(four);
+            const auto cells = static_cast<std::uint16_t>(four >> offset);
+            d.bytes[n] = static_cast<std::uint8_t>(data_cells[cells & 0xFF] << 4 | data_cells[cells >> 8]);
+            if (with_ends) d.ends[n] = static_cast<std::uint32_t>(at);
+            ++n;
+            last = static_cast<long>(at);
+        }
+        for (; at < end; at += 16) {
             const auto cells = static_cast<std::uint16_t>(window(at - 16));
             d.bytes[n] = static_cast<std::uint8_t>(data_cells[cells & 0xFF] << 4 | data_cells[cells >> 8]);
             if (with_ends) d.ends[n] = static_cast<std::uint32_t>(at);
