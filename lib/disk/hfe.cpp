@@ -124,12 +124,12 @@ Bytes encoded(const TrackWriter& w, std::size_t length) {
     unsigned previous = 0;
     std::size_t at = 0;
     const auto put = [&](std::uint16_t sixteen) {
-        if (at + 2 > length) return;
         cells[at] = static_cast<std::uint8_t>(sixteen & 0xFF);
         cells[at + 1] = static_cast<std::uint8_t>(sixteen >> 8);
         at += 2;
     };
-    for (std::size_t i = 0; i < w.bytes.size(); ++i) {
+    const std::size_t fits = std::min(w.bytes.size(), length / 2);
+    for (std::size_t i = 0; i < fits; ++i) {
         const std::uint8_t byte = w.bytes[i];
         if (w.marks[i] && (byte == 0xA1 || byte == 0xC2)) {
             put(byte == 0xA1 ? 0x9122 : 0x244A);  // the sync: one clock cell left out
@@ -344,7 +344,10 @@ Bytes write_hfe(const Disk& disk) {
             if (w.bytes.size() > standard_track) return {};  // more than one revolution holds
             // Side 1 of a one-sided disk is a blank track; the last block's rest, more gap.
             const Bytes cells = encoded(w, blocks * 256);
-            for (std::size_t i = 0; i < cells.size(); ++i) b[place(first, s, i)] = cells[i];
+            for (std::size_t i = 0; i < cells.size(); i += 256) {
+                std::memcpy(b.data() + place(first, s, i), cells.data() + i,
+                            std::min<std::size_t>(256, cells.size() - i));
+            }
         }
     }
     return b;
