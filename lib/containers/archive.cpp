@@ -5,12 +5,14 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <cstdio>
 
 #include "charset/charset.hpp"
+#include "trdos/entry.hpp"
 
 namespace archive {
 namespace {
+
+using trdos::format;
 
 std::uint16_t u16(const Bytes& b, std::size_t at) { return static_cast<std::uint16_t>(b[at] | b[at + 1] << 8); }
 std::uint32_t u32(const Bytes& b, std::size_t at) {
@@ -23,13 +25,6 @@ std::uint64_t u64(const Bytes& b, std::size_t at) {
 // Whether "PK", c, d stands at `at`.
 bool signature_at(const Bytes& b, std::size_t at, std::uint8_t c, std::uint8_t d) {
     return at <= b.size() && b.size() - at >= 4 && b[at] == 'P' && b[at + 1] == 'K' && b[at + 2] == c && b[at + 3] == d;
-}
-
-template <class... Values>
-std::string format(const char* pattern, Values... values) {
-    char text[200];
-    std::snprintf(text, sizeof text, pattern, values...);
-    return text;
 }
 
 // A name in code page 437 (a ZIP name without the UTF-8 flag), or in Latin-1 (a gzip's), as

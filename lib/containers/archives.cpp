@@ -188,11 +188,7 @@ Member archive_member(const Opened& file, std::string_view name) {
     if (index == d.members.size()) {
         std::string none = "no member of this name in it";
         for (const archive::Member& m : d.members) {
-            if (converters::terminal_safe(m.name).size() == m.name.size() && m.name.size() == name.size() &&
-                std::equal(m.name.begin(), m.name.end(), name.begin(), [](char a, char b) {
-                    const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-                    return fold(a) == fold(b);
-                })) {
+            if (folded(m.name) == folded(name)) {
                 none += " (" + shown(m.name) + " differs only in case)";
                 break;
             }

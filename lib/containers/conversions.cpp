@@ -255,8 +255,27 @@ Built converted_disk(const Opened& image, const disk::Format& to) {
     return built;
 }
 
+namespace {
+
+// The extensions convert writes, from the tables: each disk format that is written, an SCL's,
+// each tape format's (".trd, .fdi, ... or .tzx").
+std::string output_kinds() {
+    std::vector<std::string_view> kinds;
+    for (const disk::Format& f : disk::formats()) {
+        if (f.write != nullptr) kinds.push_back(f.extensions.front());
+    }
+    kinds.push_back(scl_row.extensions.front());
+    for (const tape::TapeFormat& f : tape::formats()) kinds.push_back(f.extension);
+    std::string text;
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+        text += (i == 0 ? "." : i + 1 == kinds.size() ? " or ." : ", .") + std::string(kinds[i]);
+    }
+    return text;
+}
+
+}  // namespace
+
 Converted converted(const Opened& in, std::string_view output, bool force) {
-    static constexpr std::string_view output_kinds = ".trd, .fdi, .udi, .hfe, .img, .scl, .tap or .tzx";
     Converted c;
     const Recognition& r = in.recognition();
     const Kind kind = r.kind;
@@ -267,7 +286,7 @@ Converted converted(const Opened& in, std::string_view output, bool force) {
     // The output's extension says what it is to be, and must be another kind than the input's.
     const Kind wanted = kind_of_extension(output);
     if (wanted == Kind::unknown || wanted == Kind::beta_file) {
-        c.usage = "name the output " + std::string(output_kinds);
+        c.usage = "name the output " + output_kinds();
         return c;
     }
     if (wanted == kind && kind == Kind::tape) {
@@ -284,7 +303,7 @@ Converted converted(const Opened& in, std::string_view output, bool force) {
     const disk::Format* to = disk::format_of_extension(output);
     if (wanted == kind && to == r.format) {
         c.output_refusal = "names " + with_article(kind_name(r)) + ", as its input is: convert writes another kind (" +
-                           std::string(output_kinds) + ")";
+                           output_kinds() + ")";
         return c;
     }
     if (wanted == Kind::disk && kind == Kind::disk) {

@@ -69,6 +69,16 @@ extern const std::array<const Row*, 6> rows;
 // An archive's member as a user names it: by its name, or by its number.
 [[nodiscard]] Member archive_member(const Opened& archive, std::string_view name);
 
+// A name with its ASCII letters in lower case: two names that differ only in case are
+// suggested for each other.
+[[nodiscard]] inline std::string folded(std::string_view name) {
+    std::string text(name);
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
+}
+
 // Why the bytes are none of the disk formats, each format's evidence in turn.
 [[nodiscard]] std::string disk_evidence(const Bytes& image);
 // Why a disk image of this format is not changed here.

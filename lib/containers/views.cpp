@@ -91,14 +91,8 @@ Named named_file(const Opened& file, std::string_view name) {
     }
     std::string none = "no file " + trdos::shown(name) + " on it";
     // A name that matches only when case is ignored is suggested.
-    const auto folded = [](std::string text) {
-        for (char& c : text) {
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        }
-        return text;
-    };
     const auto suggest = [&](const Entry& e) {
-        if (!e.deleted() && folded(e.display_name()) == folded(std::string(name)) && none.back() != ')') {
+        if (!e.deleted() && folded(e.display_name()) == folded(name) && none.back() != ')') {
             none += " (" + trdos::shown(e.display_name()) + " differs only in case)";
         }
     };

@@ -12,7 +12,6 @@
 #include <bit>
 #include <array>
 #include <cstring>
-#include <memory>
 
 #include "disk/track_bytes.hpp"
 
@@ -20,8 +19,17 @@ namespace disk {
 namespace {
 
 constexpr std::size_t block = 512;
-constexpr std::uint16_t a1_sync = 0x4489;
+constexpr std::uint16_t a1_sync = 0x4489;  // the earliest cell the highest bit
 constexpr std::uint16_t c2_sync = 0x5224;
+
+// 16 cells the other way round: the earliest the lowest bit, as a file stores them.
+constexpr std::uint16_t stored_form(std::uint16_t cells) {
+    std::uint16_t reversed = 0;
+    for (unsigned k = 0; k < 16; ++k) reversed = static_cast<std::uint16_t>(reversed | (cells >> k & 1) << (15 - k));
+    return reversed;
+}
+constexpr std::uint16_t a1_stored = stored_form(a1_sync);  // 0x9122: 22 91 in the file
+constexpr std::uint16_t c2_stored = stored_form(c2_sync);
 constexpr unsigned written_rate = 250;                  // kbit/s: a TR-DOS disk's
 constexpr std::size_t side_bytes = standard_track * 2;  // one revolution of cells, 12,500 bytes
 
@@ -132,7 +140,7 @@ Bytes encoded(const TrackWriter& w, std::size_t length) {
     for (std::size_t i = 0; i < fits; ++i) {
         const std::uint8_t byte = w.bytes[i];
         if (w.marks[i] && (byte == 0xA1 || byte == 0xC2)) {
-            put(byte == 0xA1 ? 0x9122 : 0x244A);  // the sync: one clock cell left out
+            put(byte == 0xA1 ? a1_stored : c2_stored);  // the sync: one clock cell left out
         } else {
             put(mfm_cells[previous][byte]);
         }
@@ -186,9 +194,6 @@ Decoded decode_mfm(const std::uint8_t* stored, std::size_t count, bool with_ends
         }
         return x >> (cell % 8);
     };
-    // A sync's cells as stored: the earliest the lowest bit.
-    constexpr std::uint16_t a1_stored = 0x9122;
-    constexpr std::uint16_t c2_stored = 0x244A;
     const auto matches = [](std::uint64_t x, std::uint16_t sync) {
         std::uint64_t m = ~std::uint64_t{0};
         for (unsigned j = 0; j < 16; ++j) m &= (sync >> j & 1) != 0 ? x >> j : ~(x >> j);
@@ -295,9 +300,8 @@ Disk read_hfe(const Held& held) {
             RawTrack t;
             t.length = decoded.bytes.size();
             const Held bytes = hold(std::move(decoded.bytes));
-            auto marks = std::make_shared<const Bytes>(std::move(decoded.marks));
             t.bytes = bytes->data();
-            t.marks = marks->data();
+            t.marks = decoded.marks.data();
             disk.tracks[std::size_t{c} * h.sides + s].sectors = sectors_of(t, &bytes);
         }
     }
@@ -371,19 +375,11 @@ Bytes patch_hfe(const Bytes& bytes, const std::vector<Replaced>& sectors) {
         t.length = d.bytes.size();
         std::vector<std::size_t> marks;
         const std::vector<Sector> found = sectors_of(t, nullptr, &marks);
-        // The first of its number is the one a reader takes.
-        std::size_t k = 0;
-        while (k < found.size() && found[k].id != r.id) ++k;
-        if (k == found.size() || found[k].data_missing || found[k].size() != r.data.size()) return {};
-        const std::size_t m = marks[k];
-        // The field's bytes anew: the data, its CRC (spoilt again where it was), each put in the
-        // 16 cells it stood in, the clock of the cell after it made to agree.
+        // The field's bytes anew, each put in the 16 cells it stood in, the clock of the cell
+        // after them made to agree.
         Bytes field = d.bytes;
-        std::copy(r.data.begin(), r.data.end(), field.begin() + static_cast<long>(m + 1));
-        std::uint16_t crc = floppy_crc(field.data() + t.crc_start(m), m + 1 + r.data.size() - t.crc_start(m));
-        if (found[k].bad_crc) crc = static_cast<std::uint16_t>(crc ^ 0xFFFF);
-        field[m + 1 + r.data.size()] = static_cast<std::uint8_t>(crc >> 8);
-        field[m + 2 + r.data.size()] = static_cast<std::uint8_t>(crc & 0xFF);
+        const std::size_t m = put_sector(t, found, marks, r.id, r.data, field.data());
+        if (m == RawTrack::none) return {};
         const auto set = [&](std::size_t cell, unsigned value) {
             const std::size_t at = place(first, side, cell / 8);
             const auto bit = static_cast<std::uint8_t>(1u << (cell % 8));
@@ -391,14 +387,9 @@ Bytes patch_hfe(const Bytes& bytes, const std::vector<Replaced>& sectors) {
         };
         unsigned previous = field[m] & 1;
         for (std::size_t i = m + 1; i < m + 3 + r.data.size(); ++i) {
-            const std::size_t start = d.ends[i] - 16;
-            for (int bit = 7; bit >= 0; --bit) {
-                const unsigned value = field[i] >> bit & 1;
-                const std::size_t cell = start + static_cast<std::size_t>(7 - bit) * 2;
-                set(cell, previous == 0 && value == 0 ? 1 : 0);
-                set(cell + 1, value);
-                previous = value;
-            }
+            const std::uint16_t cells = mfm_cells[previous][field[i]];
+            for (unsigned k = 0; k < 16; ++k) set(d.ends[i] - 16 + k, cells >> k & 1);
+            previous = field[i] & 1;
         }
         const std::size_t next = d.ends[m + 2 + r.data.size()];
         if (next + 1 < half * 8) {

@@ -84,6 +84,21 @@ std::vector<Sector> sectors_of(const RawTrack& t, const Held* held, std::vector<
     return found;
 }
 
+std::size_t put_sector(const RawTrack& t, const std::vector<Sector>& found, const std::vector<std::size_t>& data_marks,
+                       std::uint8_t id, const Bytes& data, std::uint8_t* out) {
+    // The first of its number is the one a reader takes.
+    std::size_t k = 0;
+    while (k < found.size() && found[k].id != id) ++k;
+    if (k == found.size() || found[k].data_missing || found[k].size() != data.size()) return RawTrack::none;
+    const std::size_t d = data_marks[k];
+    std::copy(data.begin(), data.end(), out + d + 1);
+    std::uint16_t crc = floppy_crc(out + t.crc_start(d), d + 1 + data.size() - t.crc_start(d));
+    if (found[k].bad_crc) crc = static_cast<std::uint16_t>(crc ^ 0xFFFF);
+    out[d + 1 + data.size()] = static_cast<std::uint8_t>(crc >> 8);
+    out[d + 2 + data.size()] = static_cast<std::uint8_t>(crc & 0xFF);
+    return d;
+}
+
 void TrackWriter::put(std::uint8_t value, std::size_t count, bool mark) {
     bytes.insert(bytes.end(), count, value);
     marks.insert(marks.end(), count, mark);

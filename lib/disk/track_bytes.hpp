@@ -45,6 +45,15 @@ using Span = std::pair<std::size_t, std::size_t>;
                                              std::vector<std::size_t>* data_marks = nullptr,
                                              std::vector<Span>* fields = nullptr);
 
+// Puts `data` into the data field of the first sector numbered `id` of the track (`found` and
+// `data_marks` as sectors_of gives them), in `out`, which holds the track's bytes: its CRC made
+// anew over its sync and mark too, and spoilt again where it did not hold. The place of its
+// data mark, or RawTrack::none where no such sector has a data field of that size (nothing
+// is put then).
+[[nodiscard]] std::size_t put_sector(const RawTrack& t, const std::vector<Sector>& found,
+                                     const std::vector<std::size_t>& data_marks, std::uint8_t id, const Bytes& data,
+                                     std::uint8_t* out);
+
 // The bytes of a track as a TR-DOS drive formats it, and their marks.
 struct TrackWriter {
     Bytes bytes;

@@ -196,21 +196,7 @@ Bytes patch_udi(const Bytes& bytes, const std::vector<Replaced>& sectors) {
         for (const Replaced& r : sectors) {
             if (r.track != track) continue;
             ++done;
-            // The first of its number is the one a reader takes.
-            std::size_t k = 0;
-            while (k < found.size() && found[k].id != r.id) ++k;
-            if (k == found.size() || found[k].data_missing || found[k].size() != r.data.size()) {
-                fits = false;
-                continue;
-            }
-            const std::size_t d = marks[k];
-            std::copy(r.data.begin(), r.data.end(), patched.begin() + static_cast<long>(start + d + 1));
-            // The data field's CRC anew, over its sync and mark too; spoilt again where it was.
-            const std::size_t from = start + t.crc_start(d);
-            std::uint16_t crc = floppy_crc(patched.data() + from, start + d + 1 + r.data.size() - from);
-            if (found[k].bad_crc) crc = static_cast<std::uint16_t>(crc ^ 0xFFFF);
-            patched[start + d + 1 + r.data.size()] = static_cast<std::uint8_t>(crc >> 8);
-            patched[start + d + 2 + r.data.size()] = static_cast<std::uint8_t>(crc & 0xFF);
+            if (put_sector(t, found, marks, r.id, r.data, patched.data() + start) == RawTrack::none) fits = false;
         }
     });
     if (!why.empty() || !fits || done != sectors.size()) return {};

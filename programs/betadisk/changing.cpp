@@ -194,8 +194,7 @@ int add(const Words& w) {
     for (std::size_t n = 1; n < w.positional.size(); ++n) {
         const std::string& name = w.positional[n];
         // A file of the PC, or one inside an archive or an image (ARCHIVE:MEMBER).
-        const inputs::Read read =
-            inputs::read(name, {"betadisk", largest_file, "too large for a disk image or a Beta-disk file"});
+        const Input read = read_input(name, {}, false);
         if (!read.ok) return exit_problem;
         const Opened& file = read.opened;
         // A tape's files, each; standard input is a PC file or a Beta-disk file.

@@ -50,18 +50,6 @@ std::string lower(std::string_view text) {
     return folded;
 }
 
-// Reads a file whole ("-": standard input), a FIFO or a device too, up to the size of the
-// largest image; `reuse`: a buffer whose room it may take. A failure is reported.
-Loaded load(const std::string& name, Bytes reuse) {
-    output::Whole whole = output::read_whole(name, largest_file, std::move(reuse));
-    if (whole.too_large) {
-        say(typed(name) + ": too large for a disk image or a Beta-disk file");
-    } else if (!whole.error.empty()) {
-        say(typed(name) + ": " + whole.error);
-    }
-    return {std::move(whole.bytes), whole.identity, whole.error.empty()};
-}
-
 // Writes an output file of extract, new or convert: a new one, or with --force in the place
 // of a plain file that stands there; never one of `inputs`, with or without --force.
 bool write_output(const std::string& path, const Bytes& bytes, bool force,
@@ -94,9 +82,10 @@ bool ends_with(std::string_view text, std::string_view end) {
     return text.size() >= end.size() && lower(text.substr(text.size() - end.size())) == end;
 }
 
-Input read_input(const std::string& name, Bytes reuse) {
-    static constexpr inputs::Reading reading{"betadisk", largest_file, "too large for a disk image or a Beta-disk file",
-                                             true, " (check names the sectors and files it spoils)"};
+Input read_input(const std::string& name, Bytes reuse, bool known_only) {
+    inputs::Reading reading{"betadisk", largest_file, "too large for a disk image or a Beta-disk file", true,
+                            " (check names the sectors and files it spoils)"};
+    reading.known_only = known_only;
     return inputs::read(name, reading, std::move(reuse));
 }
 

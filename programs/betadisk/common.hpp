@@ -82,15 +82,6 @@ int refuse(std::string_view text);
 [[nodiscard]] std::string lower(std::string_view text);
 [[nodiscard]] bool ends_with(std::string_view text, std::string_view end);
 
-struct Loaded {
-    Bytes bytes;
-    platform::FileIdentity identity;
-    bool ok = false;
-};
-// Reads a file whole ("-": standard input), a FIFO or a device too, up to the size of the
-// largest image; `reuse`: a buffer whose room it may take. A failure is reported.
-[[nodiscard]] Loaded load(const std::string& name, Bytes reuse = {});
-
 // Writes an output file of extract, new or convert: a new one, or with --force in the place
 // of a plain file that stands there; never one of `inputs`, with or without --force.
 [[nodiscard]] bool write_output(const std::string& path, const Bytes& bytes, bool force,
@@ -104,9 +95,12 @@ struct Loaded {
 [[nodiscard]] std::string checksum_warning(const std::string& name, const Bytes& bytes);
 
 // A file that was read and opened (containers::open_recognised): what it is, and for a disk
-// image its disk, read once.
+// image its disk, read once. Read whole ("-": standard input), a FIFO or a device too, up to
+// the size of the largest image, a member of a container by its path; `reuse`: a buffer
+// whose room it may take; `known_only`: a file of no kind betadisk reads is refused (false:
+// it is a PC file, to add). A failure is reported.
 using Input = inputs::Read;
-[[nodiscard]] Input read_input(const std::string& name, Bytes reuse = {});
+[[nodiscard]] Input read_input(const std::string& name, Bytes reuse = {}, bool known_only = true);
 
 // The catalogue entries that the words name: NAME.T, a number as list shows it, or a pattern.
 // For remove, a name that two live files share is refused: the number tells which.

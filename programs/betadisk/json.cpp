@@ -2,6 +2,7 @@
 #include "betadisk/json.hpp"
 
 #include "basic/basic.hpp"
+#include "betadisk/common.hpp"
 #include "charset/charset.hpp"
 #include "containers/tap.hpp"
 #include "containers/tzx.hpp"
@@ -74,9 +75,7 @@ std::string archive_json(const std::string& name, const containers::Opened& arch
                          const std::vector<std::string>& problems) {
     const archive::Directory d = containers::members_of(archive);
     Value object = named(name);
-    std::string kind(d.format);
-    for (char& c : kind) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    object.set("kind", kind.empty() ? std::string("archive") : kind);
+    object.set("kind", d.format.empty() ? std::string("archive") : lower(d.format));
     Value members = Value::array();
     for (std::size_t i = 0; i < d.members.size(); ++i) {
         const archive::Member& m = d.members[i];
@@ -136,9 +135,7 @@ Value file_value(const std::string& name, const containers::Opened& file, bool c
     } else {
         const bool trd = containers::is_disk_image(r);
         // A disk image's kind is its format's name in lower case.
-        std::string kind = trd && r.format != nullptr ? std::string(r.format->name) : trd ? "TRD" : "SCL";
-        for (char& c : kind) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-        object.set("kind", kind);
+        object.set("kind", lower(trd && r.format != nullptr ? r.format->name : trd ? "TRD" : "SCL"));
         if (!r.text.empty()) object.set(std::string(r.format->text_name), trdos::shown(r.text, cp866));
         if (!r.no_file_system.empty()) {
             // A disk of another system: what its track 0 holds, and no catalogue to give.
