@@ -124,6 +124,25 @@ TEST(Archives, AMemberIsNamedInThePathWhereverAFileIsRead) {
     EXPECT_TRUE(has(extracted.err, "member docs/read me.txt written as docs%2Fread me.txt")) << extracted.err;
 }
 
+// A member's folder is a name betadisk makes itself: a link standing there takes no file out.
+TEST(Archives, NoMemberIsExtractedThroughALinkInTheFolder) {
+    if (!have_python()) GTEST_SKIP() << "needs python3 (apt-get install python3)";
+    if (windows_programs) GTEST_SKIP() << "POSIX symbolic links";
+    TempDir dir;
+    make_release(dir);
+    ASSERT_EQ(std::system(("mkdir -p " + (dir / "out") + " " + (dir / "elsewhere") + " && ln -s ../elsewhere " +
+                           (dir / "out/game.trd"))
+                              .c_str()),
+              0);
+    const Outcome refused = betadisk(dir, {"extract", "a.zip", "-C", "out"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_TRUE(has(refused.err, "out/game.trd: a symbolic link: betadisk writes no file through a link in its output "
+                                 "folder"))
+        << refused.err;
+    EXPECT_EQ(TempDir::names_in(dir / "elsewhere"), std::vector<std::string>{});
+    EXPECT_EQ(read_file(dir / "out/hello.$C"), hello.hobeta());  // the other members still come out
+}
+
 TEST(Archives, AnArchiveIsReadOnly) {
     if (!have_python()) GTEST_SKIP() << "needs python3 (apt-get install python3)";
     TempDir dir;

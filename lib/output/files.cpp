@@ -10,6 +10,10 @@ std::string text(const char* what, int error) { return std::string(what) + platf
 
 constexpr const char* exists_already = "exists already; --force replaces it";
 
+std::string no_link(const std::string& program) {
+    return "a symbolic link: " + program + " writes no file through a link in its output folder";
+}
+
 // Writes all of `bytes`, makes them durable when `durable`, and closes the file; the first error.
 int fill(platform::File file, const std::vector<std::uint8_t>& bytes, bool durable) {
     int error = platform::write(file, bytes.data(), bytes.size()).error;
@@ -79,6 +83,18 @@ std::string replace_standing(const platform::Standing& standing, const std::vect
 }
 
 }  // namespace
+
+std::string own_folder(const std::string& path, const std::string& program) {
+    const auto standing = platform::look_at(path.c_str());
+    if (!standing.ok()) return text("cannot examine: ", standing.error);
+    if (standing.value.facts.link || standing.value.facts.kind == platform::FileKind::dangling_link) {
+        return no_link(program);
+    }
+    if (const int error = platform::make_directories(path.c_str()); error != 0) {
+        return text("cannot create the folder: ", error);
+    }
+    return {};
+}
 
 std::string shown_name(const std::string& name) { return converters::terminal_safe(name); }
 
@@ -205,8 +221,7 @@ std::string write_whole(const std::string& name, const std::vector<std::uint8_t>
         if (!standing.ok()) return text("cannot examine: ", standing.error);
         const platform::FileFacts& facts = standing.value.facts;
         if (facts.kind != platform::FileKind::missing && is_input(standing.value.identity)) return "is the input file";
-        if (facts.link && !rules.through_links)
-            return "a symbolic link: " + rules.program + " writes no file through a link in its output folder";
+        if (facts.link && !rules.through_links) return no_link(rules.program);
         switch (facts.kind) {
         case platform::FileKind::missing: {
             std::string why = write_beside(name, bytes, nullptr, platform::place_new);

@@ -87,6 +87,12 @@ private:
     platform::Lock lock_;
 };
 
+// A folder of a name the program makes itself inside its output folder (one for each member
+// of an archive): made where nothing stands, taken where a folder does, and refused where a
+// symbolic link stands, so that no file goes outside the output folder through one. Empty,
+// or why not.
+[[nodiscard]] std::string own_folder(const std::string& path, const std::string& program);
+
 // Why a file of these facts cannot be replaced by a new one, or empty: "no such file", "a
 // folder, not a file", "a FIFO or a device, not a file: PROGRAM writes only files", "a
 // symbolic link to nothing".

@@ -177,8 +177,8 @@ int extract_archive(const Words& w, const std::string& archive_name, const Input
         Words inner = w;
         inner.directory = in_directory(w.directory, pc);
         inner.positional = {member_name};
-        if (const int error = platform::make_directories(inner.directory.c_str()); error != 0) {
-            say(typed(inner.directory) + ": cannot create the folder: " + platform::error_text(error));
+        if (const std::string why = output::own_folder(inner.directory, "betadisk"); !why.empty()) {
+            say(typed(inner.directory) + ": " + why);
             status = exit_problem;
             continue;
         }
