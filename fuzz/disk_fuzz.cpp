@@ -42,11 +42,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                disk::crc16_plain<disk::floppy_polynomial>(input.data(), input.size(), 0xFFFF));
     FUZZ_CHECK(disk::crc16<disk::teledisk_polynomial>(input.data(), input.size(), 0) ==
                disk::crc16_plain<disk::teledisk_polynomial>(input.data(), input.size(), 0));
-    // MFM cells decoded a byte at a time are what the plain loop over each cell gives.
+    // MFM cells decoded on every path that runs here are what the plain loop over each cell
+    // gives.
     for (const bool ends : {false, true}) {
-        const disk::Decoded fast = disk::decode_mfm(input.data(), input.size(), ends);
         const disk::Decoded plain = disk::decode_mfm_plain(input.data(), input.size(), ends);
-        FUZZ_CHECK(fast.bytes == plain.bytes && fast.marks == plain.marks && fast.ends == plain.ends);
+        for (const converters::kernels::Path path : converters::kernels::every_path) {
+            if (!converters::kernels::runs_here(path)) continue;
+            const disk::Decoded fast = disk::decode_mfm(input.data(), input.size(), ends, {}, path);
+            FUZZ_CHECK(fast.bytes == plain.bytes && fast.marks == plain.marks && fast.ends == plain.ends);
+        }
     }
     for (const disk::Format& f : disk::formats()) {
         if (f.read == nullptr || !f.evidence(input).empty()) continue;

@@ -138,17 +138,41 @@ TEST(Hfe, TheFastDecoderIsThePlainLoop) {
     // Syncs back to back, and at the very start and end, where the windows meet.
     inputs.push_back(Bytes{0x22, 0x91, 0x22, 0x91, 0x22, 0x91, 0x4A, 0x24, 0x22, 0x91});
     inputs.push_back(Bytes{0x4A, 0x24, 0x22, 0x91, 0x49, 0x2A, 0x49, 0x2A, 0x4A, 0x24});
+    // Long runs of the gap's cells (sound MFM, which no sync breaks into), an index sync and
+    // later A1 syncs laid in at odd cells among them.
+    std::vector<bool> laid;
+    const auto lay = [&](std::uint16_t stored, unsigned n) {
+        for (unsigned k = 0; k < n; ++k) laid.push_back((stored >> k & 1) != 0);
+    };
+    for (int i = 0; i < 300; ++i) lay(0x2A49, 16);
+    lay(0x2, 3);
+    lay(0x244A, 16);
+    for (int i = 0; i < 300; ++i) lay(0x2A49, 16);
+    lay(0x5, 5);
+    for (int i = 0; i < 3; ++i) lay(0x9122, 16);
+    for (int i = 0; i < 50; ++i) lay(0x2A49, 16);
+    Bytes gap((laid.size() + 7) / 8);
+    for (std::size_t k = 0; k < laid.size(); ++k) gap[k / 8] = static_cast<std::uint8_t>(gap[k / 8] | laid[k] << (k % 8));
+    const disk::Decoded among = disk::decode_mfm_plain(gap.data(), gap.size(), false);
+    ASSERT_FALSE(among.bytes.empty());
+    EXPECT_EQ(among.bytes[0], 0xC2);
+    EXPECT_EQ(among.bytes[302], 0xA1);
+    inputs.push_back(gap);
     for (const Bytes& cells : inputs) {
         for (const bool ends : {false, true}) {
-            const disk::Decoded fast = disk::decode_mfm(cells.data(), cells.size(), ends);
             const disk::Decoded plain = disk::decode_mfm_plain(cells.data(), cells.size(), ends);
-            EXPECT_EQ(fast.bytes, plain.bytes) << cells.size();
-            EXPECT_EQ(fast.marks, plain.marks) << cells.size();
-            EXPECT_EQ(fast.ends, plain.ends) << cells.size();
+            for (const converters::kernels::Path path : converters::kernels::every_path) {
+                if (!converters::kernels::runs_here(path)) continue;
+                const disk::Decoded fast = disk::decode_mfm(cells.data(), cells.size(), ends, {}, path);
+                const auto name = converters::kernels::path_name(path);
+                EXPECT_EQ(fast.bytes, plain.bytes) << cells.size() << " " << name;
+                EXPECT_EQ(fast.marks, plain.marks) << cells.size() << " " << name;
+                EXPECT_EQ(fast.ends, plain.ends) << cells.size() << " " << name;
+            }
         }
     }
     // The A1 sync and a byte after it, as a drive reads them.
-    const disk::Decoded d = disk::decode_mfm_plain(inputs[inputs.size() - 2].data(), 10, true);
+    const disk::Decoded d = disk::decode_mfm_plain(inputs[inputs.size() - 3].data(), 10, true);
     ASSERT_GE(d.bytes.size(), 5u);
     EXPECT_EQ(d.bytes[0], 0xA1);
     // Three A1 syncs; the C2's cells after them are data (an index sync counts before bytes).

@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "disk/track_bytes.hpp"
+#include "disk/trd.hpp"
 
 namespace disk {
 namespace {
@@ -88,14 +89,13 @@ std::size_t place(std::size_t first, unsigned side, std::size_t i) {
     return first + i / 256 * block + side * 256 + i % 256;
 }
 
-// A side's stored bytes, gathered from the blocks they are interleaved in.
-Bytes side_of(const Bytes& b, std::size_t first, std::size_t half, unsigned side) {
-    Bytes cells(half);
+// A side's stored bytes, gathered into `cells` from the blocks they are interleaved in.
+void side_of(const Bytes& b, std::size_t first, std::size_t half, unsigned side, Bytes& cells) {
+    cells.resize(half);
     for (std::size_t i = 0; i < half; i += 256) {
         const std::size_t n = std::min<std::size_t>(256, half - i);
         std::memcpy(cells.data() + i, b.data() + place(first, side, i), n);
     }
-    return cells;
 }
 
 void emit(Decoded& d, std::uint8_t byte, bool mark, std::uint32_t end, bool with_ends) {
@@ -124,11 +124,11 @@ constexpr std::array<std::array<std::uint16_t, 256>, 2> mfm_cells = [] {
     return table;
 }();
 
-// The MFM cells of a track's bytes and marks, a marked A1 or C2 as its sync; stored a side's
-// worth (`length` bytes), filled out with the cells of 0x4E. Every byte is 16 cells, so each
-// lies in two stored bytes of its own.
-Bytes encoded(const TrackWriter& w, std::size_t length) {
-    Bytes cells(length, 0);
+// The MFM cells of a track's bytes and marks, a marked A1 or C2 as its sync, into `cells`: a
+// side's worth of stored bytes, filled out with the cells of 0x4E. Every byte is 16 cells, so
+// each lies in two stored bytes of its own.
+void encode(const TrackWriter& w, Bytes& cells) {
+    const std::size_t length = cells.size();
     unsigned previous = 0;
     std::size_t at = 0;
     const auto put = [&](std::uint16_t sixteen) {
@@ -139,7 +139,7 @@ Bytes encoded(const TrackWriter& w, std::size_t length) {
     const std::size_t fits = std::min(w.bytes.size(), length / 2);
     for (std::size_t i = 0; i < fits; ++i) {
         const std::uint8_t byte = w.bytes[i];
-        if (w.marks[i] && (byte == 0xA1 || byte == 0xC2)) {
+        if ((byte == 0xA1 || byte == 0xC2) && w.marks[i] != 0) {
             put(byte == 0xA1 ? a1_stored : c2_stored);  // the sync: one clock cell left out
         } else {
             put(mfm_cells[previous][byte]);
@@ -150,7 +150,6 @@ Bytes encoded(const TrackWriter& w, std::size_t length) {
         put(mfm_cells[previous][0x4E]);
         previous = 0;
     }
-    return cells;
 }
 
 }  // namespace
@@ -178,96 +177,187 @@ Decoded decode_mfm_plain(const std::uint8_t* stored, std::size_t count, bool wit
     return d;
 }
 
-Decoded decode_mfm(const std::uint8_t* stored, std::size_t count, bool with_ends) {
-    // The cells as they are stored, the earliest the lowest bit: 64 of them from any cell by one
-    // load. Every place where an A1 or a C2 sync ends is found 48 places at a time, the 16
-    // cells at each place of a window tested against the sync's cells at once.
-    const std::size_t total = count * 8;
-    const auto window = [&](std::size_t cell) {
-        const std::size_t at = cell / 8;
-        std::uint64_t x = 0;
-        if (at + 8 <= count) {
-            std::memcpy(&x, stored + at, 8);
-            if constexpr (std::endian::native == std::endian::big) x = __builtin_bswap64(x);
-        } else {
-            for (std::size_t k = 0; at + k < count; ++k) x |= std::uint64_t{stored[at + k]} << (8 * k);
-        }
-        return x >> (cell % 8);
-    };
-    const auto matches = [](std::uint64_t x, std::uint16_t sync) {
-        std::uint64_t m = ~std::uint64_t{0};
-        for (unsigned j = 0; j < 16; ++j) m &= (sync >> j & 1) != 0 ? x >> j : ~(x >> j);
-        return m;
-    };
-    struct Sync {
-        std::uint32_t end;
-        bool a1;
-    };
-    std::vector<Sync> syncs;
-    for (std::size_t from = 0; from + 16 <= total; from += 48) {
-        const std::uint64_t x = window(from);
-        // Bit s: the 16 cells from cell from + s; places 0 to 47 here, the next window the rest.
-        const std::uint64_t valid =
-            from + 48 + 16 <= total ? 0xFFFFFFFFFFFFull : (std::uint64_t{1} << (total - 16 - from + 1)) - 1;
-        // The cells an A1 sync has set, 5 of 16, rule out nearly every place at a fifth of
-        // the cost; only a window where some place keeps them is tested whole.
-        const std::uint64_t ones = x >> 1 & x >> 5 & x >> 8 & x >> 12 & x >> 15 & valid;
-        const std::uint64_t a1 = ones != 0 ? matches(x, a1_stored) & valid : 0;
-        // An index sync counts only before the first byte, so only before the first A1.
-        const std::uint64_t c2 = syncs.empty() || !syncs.front().a1 ? matches(x, c2_stored) & valid & ~a1 : 0;
-        std::uint64_t any = a1 | c2;
-        while (any != 0) {
-            const unsigned s = static_cast<unsigned>(std::countr_zero(any));
-            syncs.push_back({static_cast<std::uint32_t>(from + s + 16), (a1 >> s & 1) != 0});
-            any &= any - 1;
+namespace {
+
+// The stored cells from cell `cell` on, the earliest the lowest bit: 64 of them by one load,
+// none past the end.
+std::uint64_t cells_from(const std::uint8_t* stored, std::size_t count, std::size_t cell) {
+    const std::size_t at = cell / 8;
+    std::uint64_t x = 0;
+    if (at + 8 <= count) {
+        std::memcpy(&x, stored + at, 8);
+        if constexpr (std::endian::native == std::endian::big) x = __builtin_bswap64(x);
+    } else {
+        for (std::size_t k = 0; at + k < count; ++k) x |= std::uint64_t{stored[at + k]} << (8 * k);
+    }
+    return x >> (cell % 8);
+}
+
+struct Sync {
+    std::uint32_t end;
+    bool a1;
+};
+
+// The syncs that begin at the places of word w given by the bits of `places`, in order; an
+// index sync only while no sync is had.
+void match(const std::uint8_t* stored, std::size_t count, std::size_t w, std::uint64_t places,
+           std::vector<Sync>& syncs) {
+    while (places != 0) {
+        const std::size_t from = w * 64 + static_cast<unsigned>(std::countr_zero(places));
+        places &= places - 1;
+        if (from + 16 > count * 8) break;
+        const auto cells = static_cast<std::uint16_t>(cells_from(stored, count, from));
+        if (cells == a1_stored || (cells == c2_stored && syncs.empty())) {
+            syncs.push_back({static_cast<std::uint32_t>(from + 16), cells == a1_stored});
         }
     }
-    // The data bits of 8 stored cells (cells 1, 3, 5, 7 of them) as 4 bits, the earliest highest.
-    static constexpr std::array<std::uint8_t, 256> data_cells = [] {
-        std::array<std::uint8_t, 256> table{};
-        for (unsigned i = 0; i < 256; ++i) {
-            table[i] =
-                static_cast<std::uint8_t>((i >> 1 & 1) << 3 | (i >> 3 & 1) << 2 | (i >> 5 & 1) << 1 | (i >> 7 & 1));
+}
+
+// Every place where an A1 or a C2 sync ends, in order. MFM sets a clock cell exactly where the
+// data cells on both sides are clear, and a sync breaks that rule: an A1 at its cells 3 and 10
+// (one of them a clock cell whichever parity the clocks have), a C2 at its cell 8. So the
+// cells are looked at 64 at a time, a stored word, for the cells that break the rule, and
+// only a place with a broken cell 3 and 10 on (8 on for an index sync, which counts only
+// before the first sync) is matched: in sound MFM the broken cells are data cells, of one
+// parity, never 7 apart.
+std::vector<Sync> syncs_of(const std::uint8_t* stored, std::size_t count, const converters::kernels::MfmKernels& k) {
+    std::vector<Sync> syncs;
+    const std::size_t words = (count + 7) / 8, whole = count / 8;
+    const auto word = [stored, count](std::size_t w) {
+        if (w * 8 + 8 > count) return w * 8 < count ? cells_from(stored, count, w * 64) : 0;
+        std::uint64_t x = 0;
+        std::memcpy(&x, stored + w * 8, 8);
+        if constexpr (std::endian::native == std::endian::big) x = __builtin_bswap64(x);
+        return x;
+    };
+    // The cells that break the rule; past the end, where the cells are none, a few that are not
+    // there, which only the matching looks at.
+    const auto broken = [](std::uint64_t before, std::uint64_t x, std::uint64_t after) {
+        return ~(x ^ (x << 1 | before >> 63 | x >> 1 | after << 63));
+    };
+    std::uint64_t x = word(0), after = word(1);
+    std::uint64_t here = broken(0, x, after);
+    bool index = true;  // an index sync counts until the first sync
+    for (std::size_t w = 0; w < words; ++w) {
+        // Once the index sync is past, the kernel passes over the words where no A1 can begin,
+        // and the loop takes up again at the word it stops at.
+        if (!index && k.quiet != nullptr && w >= 1 && w + 4 + 2 <= whole) {
+            const std::size_t to = k.quiet(stored, w, whole - 2);
+            if (to != w) {
+                w = to;
+                x = word(w);
+                after = word(w + 1);
+                here = broken(word(w - 1), x, after);
+            }
         }
-        return table;
+        const std::uint64_t later = word(w + 2);
+        const std::uint64_t next = broken(x, after, later);
+        // Bit p: cells p + 3 and p + 10 of the word broken (an A1 can begin there); cell p + 8
+        // (a C2 can).
+        const std::uint64_t a1 = (here >> 3 | next << 61) & (here >> 10 | next << 54);
+        const std::uint64_t places = index ? a1 | here >> 8 | next << 56 : a1;
+        if (places != 0) {
+            match(stored, count, w, places, syncs);
+            index = syncs.empty();
+        }
+        x = after;
+        after = later;
+        here = next;
+    }
+    return syncs;
+}
+
+// The byte of 16 stored cells: its bits the odd cells, the earliest the highest. One table of
+// every 16 cells, so that a byte costs one look.
+constexpr auto data_of_cells = [] {
+    std::array<std::uint8_t, 65536> table{};
+    for (unsigned cells = 0; cells < 65536; ++cells) {
+        unsigned byte = 0;
+        for (unsigned k = 0; k < 8; ++k) byte = byte << 1 | (cells >> (2 * k + 1) & 1);
+        table[cells] = static_cast<std::uint8_t>(byte);
+    }
+    return table;
+}();
+
+std::uint8_t byte_of(std::uint64_t cells) { return data_of_cells[cells & 0xFFFF]; }
+
+// The bytes whose cells end at `at`, at + 16 and on, before `end`, into `out` (and where each
+// ends into `ends`, when given); how many. Between two syncs the bytes keep one place in the
+// stored bytes: each 16 cells lie in the same bits of the stored bytes from two on, three
+// bytes' cells in one load of 8, read without a test of the end.
+std::size_t bytes_between(const std::uint8_t* stored, std::size_t count, std::size_t at, std::size_t end,
+                          std::uint8_t* out, std::uint32_t* ends, const converters::kernels::MfmKernels& k) {
+    std::uint8_t* const first = out;
+    // The kernel takes what it can of the bytes it may read the cells of.
+    if (k.bytes != nullptr && at < end && (at - 16) / 8 + 2 < count) {
+        const std::size_t wanted = (end - at + 15) / 16, readable = (count - (at - 16) / 8 - 2) / 2;
+        const std::size_t done = k.bytes(stored, at - 16, std::min(wanted, readable), out);
+        out += done;
+        for (std::size_t i = 0; ends != nullptr && i < done; ++i) *ends++ = static_cast<std::uint32_t>(at + 16 * i);
+        at += 16 * done;
+    }
+    const unsigned offset = static_cast<unsigned>((at - 16) % 8);
+    for (; at + 32 < end && (at - 16) / 8 + 8 <= count; at += 48) {
+        std::uint64_t eight = 0;
+        std::memcpy(&eight, stored + (at - 16) / 8, 8);
+        if constexpr (std::endian::native == std::endian::big) eight = __builtin_bswap64(eight);
+        const std::uint64_t cells = eight >> offset;
+        out[0] = byte_of(cells);
+        out[1] = byte_of(cells >> 16);
+        out[2] = byte_of(cells >> 32);
+        out += 3;
+        if (ends != nullptr) {
+            for (unsigned k = 0; k < 3; ++k) *ends++ = static_cast<std::uint32_t>(at + 16 * k);
+        }
+    }
+    for (; at < end; at += 16) {
+        *out++ = byte_of(cells_from(stored, count, at - 16));
+        if (ends != nullptr) *ends++ = static_cast<std::uint32_t>(at);
+    }
+    return static_cast<std::size_t>(out - first);
+}
+
+}  // namespace
+
+Decoded decode_mfm(const std::uint8_t* stored, std::size_t count, bool with_ends, Decoded reuse,
+                   converters::kernels::Path path) {
+    const std::size_t total = count * 8;
+    // Each path's kernels are learnt once: the processor is asked only the first time.
+    static const auto by_path = [] {
+        std::array<converters::kernels::MfmKernels, std::size(converters::kernels::every_path)> kernels{};
+        for (const converters::kernels::Path each : converters::kernels::every_path) {
+            kernels[static_cast<std::size_t>(each)] = converters::kernels::mfm_kernels(each);
+        }
+        return kernels;
     }();
+    const converters::kernels::MfmKernels& kernels = by_path[static_cast<std::size_t>(path)];
+    const std::vector<Sync> syncs = syncs_of(stored, count, kernels);
     // At most a byte each 16 cells, and one more a sync: the buffers are had at once, and cut.
-    Decoded d;
+    Decoded d = std::move(reuse);
     const std::size_t most = total / 16 + syncs.size() + 1;
     d.bytes.resize(most);
     d.marks.assign(most / 8 + 1, 0);
-    if (with_ends) d.ends.resize(most);
+    if (with_ends) {
+        d.ends.resize(most);
+    } else {
+        d.ends.clear();
+    }
+    std::uint8_t* const bytes = d.bytes.data();
+    std::uint32_t* const ends = with_ends ? d.ends.data() : nullptr;
     std::size_t n = 0;
     long last = -1;  // where the last byte ended; -1 before the first sync
     const auto bytes_to = [&](std::size_t end) {
-        std::size_t at = static_cast<std::size_t>(last) + 16;
-        // Between two syncs the bytes keep one place in the stored bytes: each 16 cells lie in
-        // the same bits of the 3 stored bytes from two on, read without a test of the end.
-        const unsigned offset = static_cast<unsigned>((at - 16) % 8);
-        for (; at < end && (at - 16) / 8 + 4 <= count; at += 16) {
-            std::uint32_t four = 0;
-            std::memcpy(&four, stored + (at - 16) / 8, 4);
-            if constexpr (std::endian::native == std::endian::big) four = __builtin_bswap32(four);
-            const auto cells = static_cast<std::uint16_t>(four >> offset);
-            d.bytes[n] = static_cast<std::uint8_t>(data_cells[cells & 0xFF] << 4 | data_cells[cells >> 8]);
-            if (with_ends) d.ends[n] = static_cast<std::uint32_t>(at);
-            ++n;
-            last = static_cast<long>(at);
-        }
-        for (; at < end; at += 16) {
-            const auto cells = static_cast<std::uint16_t>(window(at - 16));
-            d.bytes[n] = static_cast<std::uint8_t>(data_cells[cells & 0xFF] << 4 | data_cells[cells >> 8]);
-            if (with_ends) d.ends[n] = static_cast<std::uint32_t>(at);
-            ++n;
-            last = static_cast<long>(at);
-        }
+        const std::size_t got = bytes_between(stored, count, static_cast<std::size_t>(last) + 16, end, bytes + n,
+                                              ends != nullptr ? ends + n : nullptr, kernels);
+        n += got;
+        last += static_cast<long>(16 * got);
     };
     for (const Sync& s : syncs) {
         if (!s.a1 && last >= 0) continue;  // an index sync inside bytes is data
         if (last >= 0) bytes_to(s.end);
-        d.bytes[n] = s.a1 ? 0xA1 : 0xC2;
+        bytes[n] = s.a1 ? 0xA1 : 0xC2;
         d.marks[n / 8] = static_cast<std::uint8_t>(d.marks[n / 8] | 1u << (n % 8));
-        if (with_ends) d.ends[n] = s.end;
+        if (with_ends) ends[n] = s.end;
         ++n;
         last = s.end;
     }
@@ -291,20 +381,34 @@ Disk read_hfe(const Held& held) {
     disk.cylinders = h.cylinders;
     disk.heads = h.sides;
     disk.tracks.resize(std::size_t{h.cylinders} * h.sides);
+    // One side's cells and its decoding are had once and used again; the sectors' data is
+    // gathered as a TRD's.
+    LaidOut blocks(disk.tracks.size());
+    Bytes stored;
+    Decoded side;
+    std::vector<std::size_t> data_marks;
     for (unsigned c = 0; c < h.cylinders; ++c) {
         const std::size_t first = word(b, h.list + 4 * c) * block;
         const std::size_t half = word(b, h.list + 4 * c + 2) / 2;
         for (unsigned s = 0; s < h.sides; ++s) {
-            const Bytes stored = side_of(b, first, half, s);
-            Decoded decoded = decode_mfm(stored.data(), stored.size());
-            RawTrack t;
-            t.length = decoded.bytes.size();
-            const Held bytes = hold(std::move(decoded.bytes));
-            t.bytes = bytes->data();
-            t.marks = decoded.marks.data();
-            disk.tracks[std::size_t{c} * h.sides + s].sectors = sectors_of(t, &bytes);
+            side_of(b, first, half, s, stored);
+            side = decode_mfm(stored.data(), stored.size(), false, std::move(side));
+            RawTrack track;
+            track.bytes = side.bytes.data();
+            track.marks = side.marks.data();
+            track.length = side.bytes.size();
+            data_marks.clear();
+            std::vector<Sector> found = sectors_of(track, nullptr, &data_marks);
+            for (std::size_t k = 0; k < found.size(); ++k) {
+                const std::size_t d = data_marks[k];
+                const bool data = d != RawTrack::none;
+                const std::size_t count = data ? found[k].size() : 0;
+                blocks.add(std::size_t{c} * h.sides + s, std::move(found[k]), data ? track.bytes + d + 1 : nullptr,
+                           count);
+            }
         }
     }
+    std::move(blocks).put_into(disk);
     return disk;
 }
 
@@ -337,6 +441,7 @@ Bytes write_hfe(const Disk& disk) {
         b[block + 4 * c + 3] = static_cast<std::uint8_t>((2 * side_bytes) >> 8);
     }
     b.resize(block * (1 + list_blocks + std::size_t{disk.cylinders} * blocks), 0);
+    Bytes cells(blocks * 256);  // a side's; the last block's rest, more gap
     for (unsigned c = 0; c < disk.cylinders; ++c) {
         const std::size_t first = block * (1 + list_blocks + c * blocks);
         for (unsigned s = 0; s < 2; ++s) {
@@ -346,8 +451,8 @@ Bytes write_hfe(const Disk& disk) {
             track.fm = false;
             const TrackWriter w = formatted_track(track, standard_track);
             if (w.bytes.size() > standard_track) return {};  // more than one revolution holds
-            // Side 1 of a one-sided disk is a blank track; the last block's rest, more gap.
-            const Bytes cells = encoded(w, blocks * 256);
+            // Side 1 of a one-sided disk is a blank track.
+            encode(w, cells);
             for (std::size_t i = 0; i < cells.size(); i += 256) {
                 std::memcpy(b.data() + place(first, s, i), cells.data() + i,
                             std::min<std::size_t>(256, cells.size() - i));
@@ -367,7 +472,8 @@ Bytes patch_hfe(const Bytes& bytes, const std::vector<Replaced>& sectors) {
         if (c >= h.cylinders) return {};
         const std::size_t first = word(bytes, h.list + 4 * c) * block;
         const std::size_t half = word(bytes, h.list + 4 * c + 2) / 2;
-        const Bytes stored = side_of(patched, first, half, side);
+        Bytes stored;
+        side_of(patched, first, half, side, stored);
         const Decoded d = decode_mfm(stored.data(), stored.size(), true);
         RawTrack t;
         t.bytes = d.bytes.data();

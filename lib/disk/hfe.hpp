@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "disk/disk.hpp"
+#include "kernels/kernels.hpp"
 
 namespace disk {
 
@@ -26,14 +27,18 @@ namespace disk {
 // A side's cells (each stored byte's lowest bit the earliest cell) as the bytes a controller
 // reads, from each sync on, the syncs (an A1 or C2 with its clock cell missing) marked a bit a
 // byte, lowest first; `ends`, when given, the cell after each byte. The plain loop is the
-// definition; the other looks at a whole stored byte at a time where no sync can end in it.
+// definition; the other matches the syncs only where cells break MFM's clock rule, and takes
+// three bytes' cells at a load, with the kernels of `path` beside it.
 struct Decoded {
     Bytes bytes;
     Bytes marks;
     std::vector<std::uint32_t> ends;
 };
 [[nodiscard]] Decoded decode_mfm_plain(const std::uint8_t* cells, std::size_t count, bool with_ends = false);
-[[nodiscard]] Decoded decode_mfm(const std::uint8_t* cells, std::size_t count, bool with_ends = false);
+// `reuse`: buffers to decode into, had before.
+[[nodiscard]] Decoded decode_mfm(const std::uint8_t* cells, std::size_t count, bool with_ends = false,
+                                 Decoded reuse = {},
+                                 converters::kernels::Path path = converters::kernels::Path::avx512);
 
 // The sectors of every track in track order (c0s0, c0s1...), each track's by their numbers,
 // their data alone: the plain image a PC's disk tools read and write. Empty when a track holds

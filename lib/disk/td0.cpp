@@ -184,24 +184,10 @@ std::string td0_evidence(const Bytes& bytes) {
 
 namespace {
 
-// Reads the image as a disk of `heads` sides into `disk`; false when a sector lies on a side
-// past them. A sector that a TRD carries (numbered 1 to 16, of 256 bytes, with data; the first
-// of its number on its track) is decoded straight into its place in one block laid out as a
-// TRD, which is then the disk's TR-DOS sectors as they stand; any other into a block of its own.
+// Reads the image as a disk of `heads` sides into `disk`, its sectors' data laid out as a TRD's;
+// false when a sector lies on a side past them.
 bool read_laid_out(const Body& body, unsigned heads, Disk& disk) {
-    constexpr std::size_t track_bytes = trd_track_sectors * trd_sector_size;
-    struct Found {
-        std::size_t track;
-        Sector sector;
-        bool laid_out;
-        std::size_t at;
-        std::size_t count;
-    };
-    std::vector<Found> found;
-    Bytes laid_out;
-    laid_out.reserve(256 * heads * track_bytes);  // every cylinder a TD0 can name; untouched room costs nothing
-    Bytes other;
-    std::vector<std::array<bool, trd_track_sectors + 1>> taken;
+    LaidOut blocks(256 * heads);  // every cylinder a TD0 can name; untouched room costs nothing
     std::vector<bool> fm_tracks;
     bool within = true;
     const std::string why = walk(
@@ -213,17 +199,7 @@ bool read_laid_out(const Body& body, unsigned heads, Disk& disk) {
             if (fm_tracks.size() <= track) fm_tracks.resize(track + 1, false);
             if (fm) fm_tracks[track] = true;
             disk.cylinders = std::max(disk.cylinders, cylinder + 1);
-            if (taken.size() <= track) taken.resize(track + 1);
-            if (s.id >= 1 && s.id <= trd_track_sectors && s.size_code == 1 && !s.data_missing && !taken[track][s.id]) {
-                taken[track][s.id] = true;
-                const std::size_t at = (track * trd_track_sectors + s.id - 1) * trd_sector_size;
-                if (laid_out.size() < at + trd_sector_size) laid_out.resize(at + trd_sector_size, 0);
-                std::copy(data.begin(), data.end(), laid_out.begin() + static_cast<long>(at));
-                found.push_back({track, std::move(s), true, at, data.size()});
-            } else {
-                found.push_back({track, std::move(s), false, other.size(), data.size()});
-                other.insert(other.end(), data.begin(), data.end());
-            }
+            blocks.add(track, std::move(s), data.data(), data.size());
         },
         &disk.text, &disk.damage);
     if (!why.empty()) {
@@ -233,12 +209,7 @@ bool read_laid_out(const Body& body, unsigned heads, Disk& disk) {
     if (!within) return false;
     disk.heads = heads;
     disk.tracks.resize(std::size_t{disk.cylinders} * heads);
-    const Held trd = hold(std::move(laid_out));
-    const Held rest = hold(std::move(other));
-    for (Found& f : found) {
-        f.sector.data = SectorBytes(f.laid_out ? trd : rest, f.at, f.count);
-        disk.tracks[f.track].sectors.push_back(std::move(f.sector));
-    }
+    std::move(blocks).put_into(disk);
     for (std::size_t t = 0; t < fm_tracks.size() && t < disk.tracks.size(); ++t) disk.tracks[t].fm = fm_tracks[t];
     return true;
 }
@@ -251,6 +222,7 @@ Disk read_td0(const Held& held) {
     if (bytes.size() < header_size) return disk;
     // The sides its header gives, or two where a sector lies on the second.
     const Body body = body_of(bytes);
+    if (!body.why.empty()) return disk;
     if (!read_laid_out(body, bytes[9] == 1 ? 1 : 2, disk)) {
         disk = {};
         read_laid_out(body, 2, disk);

@@ -101,12 +101,12 @@ std::size_t put_sector(const RawTrack& t, const std::vector<Sector>& found, cons
 
 void TrackWriter::put(std::uint8_t value, std::size_t count, bool mark) {
     bytes.insert(bytes.end(), count, value);
-    marks.insert(marks.end(), count, mark);
+    marks.insert(marks.end(), count, mark ? 1 : 0);
 }
 
 void TrackWriter::put(const Bytes& field) {
     bytes.insert(bytes.end(), field.begin(), field.end());
-    marks.insert(marks.end(), field.size(), false);
+    marks.insert(marks.end(), field.size(), 0);
 }
 
 void TrackWriter::field(std::uint8_t mark, const Bytes& body, bool spoil, bool fm) {
@@ -136,6 +136,8 @@ TrackWriter formatted_track(const Track& track, std::size_t mfm_revolution) {
     const std::size_t room = revolution > fixed && count != 0 ? (revolution - fixed) / count : 1;
     const std::size_t gap = std::clamp<std::size_t>(room, 1, usual);
     TrackWriter w;
+    w.bytes.reserve(std::max(fixed + count * usual, revolution));
+    w.marks.reserve(w.bytes.capacity());
     w.put(filler, lead);
     for (const Sector& s : track.sectors) {
         w.field(0xFE, {s.cylinder, s.head, s.id, s.size_code}, false, fm);

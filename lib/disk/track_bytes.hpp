@@ -57,7 +57,7 @@ using Span = std::pair<std::size_t, std::size_t>;
 // The bytes of a track as a TR-DOS drive formats it, and their marks.
 struct TrackWriter {
     Bytes bytes;
-    std::vector<bool> marks;
+    Bytes marks;  // 1 for a marked byte, a byte a byte
 
     void put(std::uint8_t value, std::size_t count = 1, bool mark = false);
     void put(const Bytes& field);

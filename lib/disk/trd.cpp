@@ -1,6 +1,7 @@
 #include "disk/trd.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 namespace disk {
 namespace {
@@ -63,6 +64,31 @@ Bytes write_trd(const Disk& disk) {
                     bytes.begin() + static_cast<long>(linear * trd_sector_size));
     }
     return bytes;
+}
+
+LaidOut::LaidOut(std::size_t tracks) { laid_out_.reserve(tracks * trd_track_sectors * trd_sector_size); }
+
+void LaidOut::add(std::size_t track, Sector s, const std::uint8_t* data, std::size_t count) {
+    if (taken_.size() <= track) taken_.resize(track + 1);
+    if (s.id >= 1 && s.id <= trd_track_sectors && s.size_code == 1 && !s.data_missing && !taken_[track][s.id]) {
+        taken_[track][s.id] = true;
+        const std::size_t at = (track * trd_track_sectors + s.id - 1) * trd_sector_size;
+        if (laid_out_.size() < at + trd_sector_size) laid_out_.resize(at + trd_sector_size, 0);
+        if (count != 0) std::memcpy(laid_out_.data() + at, data, count);
+        found_.push_back({track, std::move(s), true, at, count});
+    } else {
+        found_.push_back({track, std::move(s), false, other_.size(), count});
+        other_.insert(other_.end(), data, data + count);
+    }
+}
+
+void LaidOut::put_into(Disk& disk) && {
+    const Held trd = hold(std::move(laid_out_));
+    const Held rest = hold(std::move(other_));
+    for (Found& f : found_) {
+        f.sector.data = SectorBytes(f.laid_out ? trd : rest, f.at, f.count);
+        disk.tracks[f.track].sectors.push_back(std::move(f.sector));
+    }
 }
 
 }  // namespace disk

@@ -81,6 +81,20 @@ struct GensKernels {
 [[nodiscard]] RecordsToText records_kernel(Path path);  // ASMOUT and HPOUT
 [[nodiscard]] TextToText text_kernel(Path path);        // HCOUT
 
+// An HFE's MFM cells, each stored byte's lowest bit the earliest cell, read 64 cells a stored
+// word. `quiet`: the first word from `w` on, before `end`, where an A1 sync can begin by the
+// cells that break MFM's clock rule (as the disk layer's loop tests a word), or where fewer
+// than a step of words is left before `end`; it reads the words w - 1 to end + 1 and needs
+// w >= 1. `bytes`: of the bytes whose 16 cells begin at cell `cell` and each 16 cells on, up
+// to `count`, the first ones, a whole number of steps, into `out`: how many; it reads the
+// stored bytes from cell / 8 to cell / 8 + 2 x count + 2 and writes no more than it reports.
+struct MfmKernels {
+    std::size_t (*quiet)(const std::uint8_t* stored, std::size_t w, std::size_t end) = nullptr;
+    std::size_t (*bytes)(const std::uint8_t* stored, std::size_t cell, std::size_t count, std::uint8_t* out) = nullptr;
+};
+// Null kernels on the plain and portable paths, where the disk layer's own loops run.
+[[nodiscard]] MfmKernels mfm_kernels(Path path);
+
 // Where the vector units' kernels are built: x86-64.
 #if defined(__x86_64__) || defined(_M_X64)
 #define BETABRIDGE_X86_KERNELS 1

@@ -14,6 +14,7 @@ GensKernels gens_avx512();
 RecordsToText records_avx2();
 RecordsToText records_avx512();
 TextToText text_avx2();
+MfmKernels mfm_avx2();
 #endif
 
 }  // namespace converters::kernels
