@@ -18,7 +18,7 @@ _betabridge_options() {
 _betabridge_betadisk_options() {
     case $1 in
     list | check) echo "--json --cp866" ;;
-    extract) echo "-C -o --data --force --cp866" ;;
+    extract) echo "-C -o --data --force --cp866 --from --length --bank --name --type --start" ;;
     new) echo "--tracks --sides --force" ;;
     add) echo "--name --type --start --autostart --program-length --replace --force" ;;
     remove | rename | label) echo "--cp866" ;;
@@ -54,7 +54,8 @@ _betabridge() {
         --sides) COMPREPLY=($(compgen -W "2 1" -- "$cur")); return ;;
         --type) COMPREPLY=($(compgen -W "B C D #" -- "$cur")); return ;;
         -C) COMPREPLY=($(compgen -d -- "$cur")); compopt -o filenames 2>/dev/null; return ;;
-        --name | --start | --autostart | --program-length) return ;;
+        --name | --start | --autostart | --program-length | --from | --length) return ;;
+        --bank) COMPREPLY=($(compgen -W "0 1 2 3 4 5 6 7" -- "$cur")); return ;;
         esac
         options="$(_betabridge_betadisk_options "$command") --help -h --version --"
     else

@@ -1184,14 +1184,14 @@ TEST(Betadisk, NothingSmallIsLost) {
     ASSERT_EQ(betadisk(dir, {"add", "e.trd", "prog.$B", "--name", "third", "--type", "C"}).status, 0);
     EXPECT_NE(betadisk(dir, {"list", "e.trd"}).out.find("third     C        40      30        1"), std::string::npos);
 
-    // A container still unread, and a disk image of a format read here that does not read as
-    // one, are refused, never wrapped as one code file.
+    // A snapshot, a container that does not read as what its name says, and a disk image of a
+    // format read here that does not read as one, are refused, never wrapped as one code file.
     const struct {
         const char* name;
         const char* said;
     } containers[] = {
-        {"game.tzx", "game.tzx: not a tape image"}, {"snap.z80", "which betadisk does not read"},
-        {"snap.sna", "which betadisk does not read"}, {"disk.FDI", "not an FDI image: FDI: no FDI signature"},
+        {"game.tzx", "game.tzx: not a tape image"}, {"snap.z80", "snap.z80: Z80: "},
+        {"snap.sna", "snap.sna: SNA: 100 bytes, not 49,179"}, {"disk.FDI", "not an FDI image: FDI: no FDI signature"},
         {"d.udi", "not a UDI image: UDI: no UDI! signature"},   {"d.td0", "not a TD0 image: TD0: no TD or td signature"},
     };
     for (const auto& c : containers) {

@@ -315,7 +315,7 @@ TEST(Recognition, AFileNothingReadsIsSaidWhatItIs) {
     pc[510] = 0x55;
     pc[511] = 0xAA;
     Bytes z80(3000, 0);
-    z80[30] = 54;
+    z80[30] = 54;  // a second header, and no memory blocks after it
     const struct {
         Bytes bytes;
         const char* name;
@@ -325,16 +325,12 @@ TEST(Recognition, AFileNothingReadsIsSaidWhatItIs) {
         {starting("MV - CPCEMU Disk-File\r\nDisk-Info\r\n", 5000), "x", "a +3 or CPC disk image (DSK)"},
         {starting("HXCHFEV3", 2000), "x.hfe", "not a TRD"},  // HFE's own row names version 3
         {starting("SCP", 2000), "x.scp", "an SCP flux image"},
-        {starting("ZXST", 2000), "x.szx", "an SZX snapshot"},
         {starting("Rar!\x1A\x07", 2000), "x.rar", "a RAR archive"},
         {starting(std::string("7z\xBC\xAF\x27\x1C"), 2000), "x.7z", "a 7-Zip archive"},
         {starting("\x89PNG\r\n\x1A\n", 2000), "x.png", "a PNG picture"},
         {Bytes(819200, 0xE5), "x.mgt", "an MGT disk image"},
         {pc, "x.img", "a PC disk image"},
-        {Bytes(49179, 0), "x.sna", "a 48K SNA snapshot"},
-        {Bytes(131103, 0), "x.sna", "a 128K SNA snapshot"},
-        {z80, "x.z80", "a Z80 snapshot"},
-        {z80, "x.bin", "not a TRD"},  // a Z80 has no signature: its name tells
+        {z80, "x.bin", "not a TRD"},  // a Z80 that does not read is no more than its marks
         {Bytes(737280, 0xF6), "x.img", "not a TRD"},
     };
     for (const auto& c : cases) {

@@ -400,6 +400,19 @@ Unpacked unpack(const Bytes& archive, const Directory& directory, const Member& 
     return result;
 }
 
+Unpacked inflated_zlib(const std::uint8_t* in, std::size_t count, std::size_t most) {
+    Inflated z = inflated(in, count, 15, most, most);
+    Unpacked u;
+    if (z.too_large) {
+        u.error = format("it inflates past %zu bytes", most);
+    } else if (!z.error.empty()) {
+        u.error = z.error == "its CRC-32 does not hold" ? "its Adler-32 does not hold" : z.error;
+    } else {
+        u.bytes = std::move(z.bytes);
+    }
+    return u;
+}
+
 std::string method_name(unsigned method) {
     switch (method) {
     case 0:

@@ -58,6 +58,10 @@ struct Unpacked {
 };
 [[nodiscard]] Unpacked unpack(const Bytes& archive, const Directory& directory, const Member& member);
 
+// A zlib stream (its header, deflate data and Adler-32) inflated, never past `most` bytes: its
+// bytes, or why not ("it inflates past N bytes", damaged data, a check that fails).
+[[nodiscard]] Unpacked inflated_zlib(const std::uint8_t* in, std::size_t count, std::size_t most);
+
 // "stored", "deflate", "bzip2"...: a method's name, for a listing.
 [[nodiscard]] std::string method_name(unsigned method);
 

@@ -12,6 +12,7 @@
 #include "containers/archive.hpp"
 #include "containers/beta_file.hpp"
 #include "containers/scl.hpp"
+#include "containers/snapshot.hpp"
 #include "disk/formats.hpp"
 #include "trdos/entry.hpp"
 #include "trdos/filesystem.hpp"
@@ -25,7 +26,7 @@ using trdos::NewFile;
 using trdos::no_file;
 using trdos::Repair;
 
-enum class Kind { scl, disk, beta_file, tape, zip, gzip, unknown };
+enum class Kind { scl, disk, beta_file, tape, zip, gzip, snapshot, unknown };
 
 // What the bytes of a file are, decided by all the evidence of each reading:
 // - SCL: the signature "SINCLAIR", and a count whose entries' sectors give exactly its size;
@@ -126,6 +127,9 @@ private:
 // Whether it is an archive of PC files (a ZIP, a gzip file): read only, its members named by
 // their own names.
 [[nodiscard]] bool is_archive(const Recognition& r);
+// Whether it is a snapshot (SNA, Z80, SZX), and the snapshot it is (read anew each time).
+[[nodiscard]] bool is_snapshot(const Recognition& r);
+[[nodiscard]] snapshot::Read snapshot_of(const Opened& file);
 // Whether a name's extension says it is a single Beta-disk file (.$X, .hob, .hbt, .hobeta).
 [[nodiscard]] bool named_single_file(std::string_view name);
 // Why it is no image whose catalogue a change can take (a Beta-disk file, a tape, what nothing

@@ -171,8 +171,11 @@ Recognition recognition_of(const Opened& opened, std::string_view name) {
         }
         return why;
     };
-    if (fits.empty())
-        return {Kind::unknown, false, named.kind == Kind::tape ? tape_row.evidence(file) : why_not(), nullptr, {}, {}};
+    if (fits.empty()) {
+        const Row* meant_row = named.kind == Kind::unknown ? nullptr : &row_of(named.kind);
+        const bool own = meant_row != nullptr && meant_row->kind == named.kind && meant_row->named_evidence != nullptr;
+        return {Kind::unknown, false, own ? meant_row->named_evidence(file, named.extension) : why_not(), nullptr, {}, {}};
+    }
     const auto by_name = std::find_if(fits.begin(), fits.end(), [&](const Reading& r) { return r.kind == named.kind; });
     const Reading chosen = by_name != fits.end()
                                ? *by_name
@@ -201,8 +204,8 @@ Opened open_recognised(Bytes bytes, std::string_view name) {
     opened.own_ = std::make_shared<Bytes>(std::move(bytes));
     opened.held_ = opened.own_;
     opened.decoded_ = decoded_disk(opened.held_);
+    opened.name_ = name;  // a reading may ask it (a Z80 of version 1 is known by its name)
     opened.recognition_ = recognition_of(opened, name);
-    opened.name_ = name;
     return opened;
 }
 

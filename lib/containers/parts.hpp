@@ -55,6 +55,9 @@ struct Row {
     // files are not changed here (empty where they are).
     archive::Directory (*directory)(const Opened&) = nullptr;
     std::string_view no_change = {};
+    // For a file whose name gives this kind and which no reading fits: the whole of why not
+    // (null: the evidence of every row says it).
+    std::string (*named_evidence)(const Bytes&, std::string_view extension) = nullptr;
 };
 
 // The rows, in the order of the evidence a message gives for a file that nothing reads.
@@ -64,7 +67,8 @@ extern const Row beta_file_row;
 extern const Row tape_row;
 extern const Row zip_row;
 extern const Row gzip_row;
-extern const std::array<const Row*, 6> rows;
+extern const Row snapshot_row;
+extern const std::array<const Row*, 7> rows;
 [[nodiscard]] const Row& row_of(Kind kind);
 // An archive's member as a user names it: by its name, or by its number.
 [[nodiscard]] Member archive_member(const Opened& archive, std::string_view name);

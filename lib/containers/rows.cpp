@@ -262,10 +262,13 @@ const Row tape_row{
     [] { return Bytes{}; },
     [](const Opened& tape, bool force) { return held_on_tape(tape.bytes(), force); },
     built_on_tape,
+    nullptr,
+    {},
+    [](const Bytes& bytes, std::string_view) { return "not a tape image: " + tape::not_a_tape(bytes); },
 };
 
 // In the order of the evidence a message gives for a file that nothing reads.
-const std::array<const Row*, 6> rows{&scl_row, &disk_row, &beta_file_row, &tape_row, &zip_row, &gzip_row};
+const std::array<const Row*, 7> rows{&scl_row, &disk_row, &beta_file_row, &tape_row, &zip_row, &gzip_row, &snapshot_row};
 
 const Row& row_of(Kind kind) {
     for (const Row* row : rows) {

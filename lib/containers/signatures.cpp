@@ -14,8 +14,6 @@ bool starts(const Bytes& b, std::string_view signature) {
                       [](char s, std::uint8_t c) { return static_cast<std::uint8_t>(s) == c; });
 }
 
-unsigned u16(const Bytes& b, std::size_t at) { return b.size() >= at + 2 ? b[at] | b[at + 1] << 8 : 0; }
-
 // Whether a 720 KB or 1.44 MB image begins with a boot sector (0x55 0xAA at its end).
 bool boot_sector(const Bytes& b) { return b.size() >= 512 && b[510] == 0x55 && b[511] == 0xAA; }
 
@@ -24,15 +22,13 @@ struct Row {
     std::string_view what;
 };
 
-constexpr std::array<Row, 13> table{{
+constexpr std::array<Row, 9> table{{
     {[](const Bytes& b, std::string_view) { return starts(b, "EXTENDED CPC DSK"); },
      "a +3 or CPC disk image (EDSK), not a TR-DOS one: +3DOS and AMSDOS are not read here"},
     {[](const Bytes& b, std::string_view) { return starts(b, "MV - CPC"); },
      "a +3 or CPC disk image (DSK), not a TR-DOS one: +3DOS and AMSDOS are not read here"},
     {[](const Bytes& b, std::string_view) { return starts(b, "SCP") && b.size() > 16; },
      "an SCP flux image: a disk's flux is not read here"},
-    {[](const Bytes& b, std::string_view) { return starts(b, "ZXST"); },
-     "an SZX snapshot: snapshots are not read here"},
     {[](const Bytes& b, std::string_view) { return starts(b, "Rar!\x1A\x07"); },
      "a RAR archive: RAR is not read here (unrar unpacks it)"},
     {[](const Bytes& b, std::string_view) { return starts(b, "7z\xBC\xAF\x27\x1C"); },
@@ -46,17 +42,6 @@ constexpr std::array<Row, 13> table{{
     {[](const Bytes& b, std::string_view) { return (b.size() == 737280 || b.size() == 1474560) && boot_sector(b); },
      "a PC disk image (720 KB or 1.44 MB, a boot sector at its start), not a TR-DOS one: its DOS is not read "
      "here"},
-    {[](const Bytes& b, std::string_view) { return b.size() == 49179; },
-     "a 48K SNA snapshot (49,179 bytes): snapshots are not read here"},
-    {[](const Bytes& b, std::string_view) { return b.size() == 131103 || b.size() == 147487; },
-     "a 128K SNA snapshot: snapshots are not read here"},
-    // A Z80 snapshot has no signature: version 2 and 3 headers give a program counter of 0 and
-    // the length of the header's second part; version 1 is known by its name.
-    {[](const Bytes& b, std::string_view extension) {
-         const unsigned more = u16(b, 30);
-         return extension == "z80" && b.size() > 30 && (u16(b, 6) != 0 || more == 23 || more == 54 || more == 55);
-     },
-     "a Z80 snapshot: snapshots are not read here"},
 }};
 
 }  // namespace

@@ -23,8 +23,9 @@ constexpr std::size_t largest_input = 17u << 20;
 
 constexpr std::string_view help_text =
     "Usage: basout INPUT [FILE] [OUTPUT] [options]\n"
-    "  INPUT               a Beta-disk B file, a disk image (TRD, FDI, UDI, TD0) or an SCL\n"
-    "                      (then FILE: NAME.B on it), a tape image (.tap, .tzx), or the\n"
+    "  INPUT               a Beta-disk B file, a disk image (TRD, FDI, UDI, TD0, HFE) or an\n"
+    "                      SCL (then FILE: NAME.B on it), a tape image (.tap, .tzx), a\n"
+    "                      snapshot (.sna, .z80, .szx: the program in its memory), or the\n"
     "                      program's bytes with --raw; - reads standard input\n"
     "  OUTPUT              the text to write; - or none writes standard output\n"
     "  --name NAME         the program of that name on a tape\n"
@@ -93,6 +94,14 @@ Found program_of(const cli::Parsed& line, const basic::Bytes& bytes, const conta
         return {tape.program, tape.error};
     }
     const containers::Recognition& r = opened.recognition();
+    if (containers::is_snapshot(r)) {
+        // The program the system variables mark, and its variables.
+        const snapshot::Read read = containers::snapshot_of(opened);
+        if (!read.error.empty()) return {{}, read.error};
+        const snapshot::Program p = snapshot::basic_program(read.snapshot);
+        if (!p.problem.empty()) return {{}, "no sound BASIC program in its memory: " + p.problem};
+        return {basic::from_trdos(p.data, p.program_length, {}), {}};
+    }
     if (containers::is_single_file(r)) {
         const betafile::BETAHEADER header = containers::read_header(bytes);
         const trdos::Entry e = containers::entry_of(header);

@@ -67,27 +67,17 @@ ToAdd basic_to_add(const Words& w, const std::string& name, const Bytes& data) {
     return add;
 }
 
-// The name a PC file takes from its file name: without folders and extension, the PC form's
-// %XX back as bytes, 8 bytes at most.
-std::string name_from(const std::string& path) {
-    std::string name = path.substr(path.find_last_of("/\\") + 1);
-    if (const std::size_t dot = name.rfind('.'); dot != std::string::npos && dot > 0) name.resize(dot);
-    return trdos::name_of_pc_stem(name).substr(0, 8);
-}
-
 // The file `name`, read and opened as `file`, as it goes onto a disk.
 ToAdd file_to_add(const Words& w, const std::string& name, const Opened& file) {
     ToAdd add;
-    // A container of files that betadisk knows of but does not read: stored as one code file,
-    // its files would be lost to the disk. Named and typed, it is a PC file as the user says.
-    const std::string extension = lower(name.substr(std::min(name.size(), name.rfind('.') + 1)));
-    for (const char* container : {"z80", "sna"}) {
-        if (name.rfind('.') != std::string::npos && extension == container && !w.has_name && !w.has_type) {
-            return {{},
-                    refuse(typed(name) + ": a ." + extension +
-                           " file, which betadisk does not read: its files would not reach the disk (--name and "
-                           "--type store it as one PC file)")};
-        }
+    // A snapshot holds no files: stored as one code file, what the user wants of it would not
+    // reach the disk. Named and typed, it is a PC file as the user says.
+    if (!w.has_name && !w.has_type &&
+        (containers::is_snapshot(file.recognition()) ||
+         containers::kind_of_extension(name) == containers::Kind::snapshot)) {
+        const std::string why = containers::is_snapshot(file.recognition()) ? held_files(file, false).refusal
+                                                                            : file.recognition().why;
+        return {{}, refuse(typed(name) + ": " + why + " (--name and --type store it as one PC file)")};
     }
     // A disk image of a format read here that does not read as one: said, never wrapped.
     if (const disk::Format* f = disk::format_of_extension(name); f != nullptr && !f->in_place &&
@@ -124,12 +114,7 @@ ToAdd file_to_add(const Words& w, const std::string& name, const Opened& file) {
         if (named.name.empty()) return {{}, usage_error(typed(name) + ": no name to take; give one with --name")};
         std::uint16_t start = 0;
         if (w.has_start) {
-            // #8000 (as GENS writes it) and 0x8000 are $8000.
-            std::string start_text = w.start;
-            if (start_text.rfind('#', 0) == 0) start_text = "$" + start_text.substr(1);
-            if (start_text.rfind("0x", 0) == 0 || start_text.rfind("0X", 0) == 0)
-                start_text = "$" + start_text.substr(2);
-            const betafile::StartAddress converted = betafile::convert_start_address(start_text);
+            const betafile::StartAddress converted = start_address_of(w.start);
             if (converted.RC != 0) return {{}, usage_error("--start is not a number: " + typed(w.start))};
             start = converted.low16();
         }

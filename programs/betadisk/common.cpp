@@ -216,4 +216,24 @@ bool losses_allowed(const std::string& name, const std::vector<std::string>& los
     return force;
 }
 
+std::string name_from(const std::string& path) {
+    std::string name = path.substr(path.find_last_of("/\\") + 1);
+    if (const std::size_t dot = name.rfind('.'); dot != std::string::npos && dot > 0) name.resize(dot);
+    return trdos::name_of_pc_stem(name).substr(0, 8);
+}
+
+betafile::StartAddress start_address_of(const std::string& text) {
+    std::string given = text;
+    if (given.rfind('#', 0) == 0) given = "$" + given.substr(1);
+    if (given.rfind("0x", 0) == 0 || given.rfind("0X", 0) == 0) given = "$" + given.substr(2);
+    return betafile::convert_start_address(given);
+}
+
+bool address_of(const std::string& text, unsigned long most, unsigned long& value) {
+    const betafile::StartAddress converted = start_address_of(text);
+    if (converted.RC != 0 || converted.value < 0 || static_cast<unsigned long>(converted.value) > most) return false;
+    value = static_cast<unsigned long>(converted.value);
+    return true;
+}
+
 }  // namespace betadisk

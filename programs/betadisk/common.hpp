@@ -10,6 +10,7 @@
 #include "cli/cli.hpp"
 #include "containers/container.hpp"
 #include "containers/tap.hpp"
+#include "betafile/start_address.hpp"
 #include "inputs/inputs.hpp"
 #include "output/files.hpp"
 #include "platform/platform.hpp"
@@ -51,6 +52,8 @@ struct Words {
     bool boot_rename = false;            // boot --rename
     bool help = false, version = false;  // -h or --help, --version after the command
     bool has_name = false, has_type = false, has_start = false, has_autostart = false, has_program_length = false;
+    std::string from, length, bank;  // extract of a snapshot: a block of its memory, or a bank
+    bool has_from = false, has_length = false, has_bank = false;
     std::string error;
 };
 
@@ -93,6 +96,14 @@ int refuse(std::string_view text);
                                    const std::vector<platform::FileIdentity>& inputs);
 
 [[nodiscard]] std::string checksum_warning(const std::string& name, const Bytes& bytes);
+
+// A number as an address or a length is given: decimal, $8000, #8000 (as GENS writes it) or
+// 0x8000; `address_of` is false when the text is none, or more than `most`.
+[[nodiscard]] betafile::StartAddress start_address_of(const std::string& text);
+// The name a PC file takes from its file name: without folders and extension, the PC form's
+// %XX back as bytes, 8 bytes at most.
+[[nodiscard]] std::string name_from(const std::string& path);
+[[nodiscard]] bool address_of(const std::string& text, unsigned long most, unsigned long& value);
 
 // A file that was read and opened (containers::open_recognised): what it is, and for a disk
 // image its disk, read once. Read whole ("-": standard input), a FIFO or a device too, up to

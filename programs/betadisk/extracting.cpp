@@ -127,6 +127,79 @@ int extract_tape(const Words& w, const std::string& image_name, const Input& fil
 
 int extract_from(const Words& w, const std::string& image_name, const Input& file);
 
+// A snapshot holds no files: a block of the memory the processor saw (--from, --length), or
+// one RAM bank (--bank), goes out as a Beta-disk file (its data alone with --data), named and
+// typed by --name and --type, else by OUT (block.C), else after the snapshot, as type C.
+int extract_snapshot(const Words& w, const std::string& snapshot_name, const Input& file) {
+    const bool range = w.has_from || w.has_length;
+    if (w.positional.size() > 1 || (!range && !w.has_bank)) {
+        return usage_error(
+            "a snapshot holds no files: name a block of its memory (--from ADDRESS --length BYTES) or a bank "
+            "(--bank N)");
+    }
+    if (range && w.has_bank) return usage_error("--bank, or --from and --length: not both");
+    if (range && !(w.has_from && w.has_length)) return usage_error("--from and --length go together");
+    const snapshot::Read read = snapshot_of(file.opened);
+    if (!read.error.empty()) return refuse(typed(snapshot_name) + ": " + read.error);
+    const snapshot::Snapshot& s = read.snapshot;
+    snapshot::Block block;
+    unsigned long start = 0xC000;
+    if (w.has_bank) {
+        unsigned long bank = 0;
+        if (!address_of(w.bank, 255, bank)) return usage_error("--bank takes a bank's number: " + typed(w.bank));
+        if (bank >= s.banks.size() || s.banks[bank].empty()) {
+            std::string held;
+            for (const unsigned n : snapshot::held_banks(s)) held += (held.empty() ? "" : " ") + std::to_string(n);
+            return refuse(typed(snapshot_name) + format(": bank %lu is not in it; it holds banks ", bank) + held);
+        }
+        block.bytes = s.banks[bank];
+    } else {
+        unsigned long length = 0;
+        if (!address_of(w.from, 0xFFFF, start)) return usage_error("--from takes an address up to 0xFFFF: " + typed(w.from));
+        if (!address_of(w.length, 0x10000, length) || length == 0) {
+            return usage_error("--length takes a number of bytes, 1 to 65536: " + typed(w.length));
+        }
+        block = snapshot::memory(s, start, length);
+        if (!block.error.empty()) return refuse(typed(snapshot_name) + ": " + block.error);
+    }
+    if (w.has_start) {
+        const betafile::StartAddress given = start_address_of(w.start);
+        if (given.RC != 0) return usage_error("--start is not a number: " + typed(w.start));
+        start = given.low16();
+    }
+    // Its name and type: given, or OUT's (its stem, and a one-letter extension or .$T), or the
+    // snapshot's stem and C.
+    std::string name = w.has_output && w.output != "-" ? name_from(w.output) : name_from(snapshot_name);
+    std::string type = "C";
+    if (w.has_output) {
+        const std::string out_name = w.output.substr(w.output.find_last_of("/\\") + 1);
+        const std::size_t dot = out_name.rfind('.');
+        const std::string extension = dot == std::string::npos || dot == 0 ? "" : out_name.substr(dot + 1);
+        if (extension.size() == 1) type = extension;
+        if (extension.size() == 2 && extension[0] == '$') type = extension.substr(1);
+    }
+    if (w.has_name) {
+        if (w.name.empty() || w.name.size() > 8) return usage_error(format("--name has 1 to 8 bytes, not %zu", w.name.size()));
+        name = w.name;
+    }
+    if (w.has_type) {
+        if (w.type.size() != 1) return usage_error("--type is exactly one byte");
+        type = w.type;
+    }
+    if (name.empty()) return usage_error("no name to take: give one with --name");
+    const betafile::BETAHEADER header = betafile::build_header(name, static_cast<std::uint8_t>(type[0]),
+                                                               static_cast<std::uint16_t>(start),
+                                                               static_cast<std::uint16_t>(block.bytes.size()));
+    const Entry entry = entry_of(header);
+    const Bytes bytes =
+        w.data ? block.bytes
+               : beta_file(entry, betafile::zero_filled_sectors(block.bytes.data(), block.bytes.size()));
+    if (w.has_output) return write_named_output(w, bytes, file) ? 0 : exit_problem;
+    PcNames names;
+    const std::string pc = run_name(names, pc_name_of(entry.name, entry.type, w.data, w.cp866), snapshot_name, "its block");
+    return write_extracted(in_directory(w.directory, pc), bytes, w.force, {file.identity}) ? 0 : exit_problem;
+}
+
 // An archive: each member unpacked first, so that one that cannot be (its CRC-32 fails, it is
 // encrypted...) stops the run before anything is written, unless --force lets the sound ones
 // out. Then every file of each image, tape or Beta-disk file goes into a folder of the
@@ -191,6 +264,10 @@ int extract_archive(const Words& w, const std::string& archive_name, const Input
 int extract_from(const Words& w, const std::string& image_name, const Input& file) {
     if (containers::is_single_file(file.recognition())) return extract_beta_file(w, image_name, file);
     if (containers::is_tape(file.recognition())) return extract_tape(w, image_name, file);
+    if (containers::is_snapshot(file.recognition())) return extract_snapshot(w, image_name, file);
+    if (w.has_from || w.has_length || w.has_bank || w.has_name || w.has_type || w.has_start) {
+        return usage_error("--from, --length, --bank, --name, --type and --start take a block of a snapshot");
+    }
     const std::vector<Entry> entries = entries_of(file.opened);
     Chosen chosen;
     if (w.positional.size() == 1) {

@@ -109,6 +109,56 @@ std::string archive_json(const std::string& name, const containers::Opened& arch
     return object.dump();
 }
 
+std::string snapshot_json(const std::string& name, const containers::Opened& file,
+                          const std::vector<std::string>& problems) {
+    const snapshot::Read read = containers::snapshot_of(file);
+    const snapshot::Snapshot& s = read.snapshot;
+    Value object = named(name);
+    object.set("kind", "snapshot");
+    object.set("format", s.format);
+    object.set("version", s.version != 0 ? Value(s.version) : Value());
+    object.set("machine", s.machine);
+    const snapshot::Registers& g = s.registers;
+    Value registers = Value::object();
+    const std::pair<const char*, unsigned> words[] = {{"pc", g.pc},   {"sp", g.sp},   {"af", g.af},   {"bc", g.bc},
+                                                      {"de", g.de},   {"hl", g.hl},   {"ix", g.ix},   {"iy", g.iy},
+                                                      {"af'", g.af2}, {"bc'", g.bc2}, {"de'", g.de2}, {"hl'", g.hl2},
+                                                      {"i", g.i},     {"r", g.r},     {"im", g.im}};
+    for (const auto& [field, value] : words) {
+        registers.set(field, field == std::string_view("pc") && !s.pc_known ? Value() : Value(value));
+    }
+    registers.set("iff1", g.iff1);
+    registers.set("iff2", g.iff2);
+    object.set("registers", std::move(registers));
+    object.set("border", s.border);
+    object.set("port_7ffd", s.paged ? Value(unsigned{s.port_7ffd}) : Value());
+    object.set("bank_at_c000", snapshot::bank_at(s, 3));
+    object.set("trdos_paged", s.trdos == snapshot::TrDos::not_kept ? Value() : Value(s.trdos == snapshot::TrDos::in));
+    Value screen = Value::object();
+    screen.set("bank", snapshot::screen_bank(s));
+    screen.set("blank", snapshot::screen_blank(snapshot::screen(s)));
+    object.set("screen", std::move(screen));
+    const snapshot::Program p = snapshot::basic_program(s);
+    Value basic = Value::object();
+    basic.set("prog", p.prog);
+    basic.set("vars", p.vars);
+    basic.set("e_line", p.e_line);
+    if (p.problem.empty()) {
+        basic.set("lines", p.lines);
+        basic.set("program_length", p.program_length);
+        basic.set("variables_length", p.data.size() - p.program_length);
+    } else {
+        basic.set("problem", p.problem);
+    }
+    object.set("basic", std::move(basic));
+    Value banks = Value::array();
+    for (const unsigned n : snapshot::held_banks(s)) banks.push(n);
+    object.set("banks", std::move(banks));
+    if (!read.error.empty()) object.set("error", read.error);
+    object.set("problems", Value::array_of(problems));
+    return object.dump();
+}
+
 Value file_value(const std::string& name, const containers::Opened& file, bool cp866,
                  const std::vector<std::string>& problems) {
     const trdos::Bytes& bytes = file.bytes();

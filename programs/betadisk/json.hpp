@@ -23,4 +23,8 @@ namespace betadisk {
 [[nodiscard]] std::string archive_json(const std::string& name, const containers::Opened& archive, bool cp866,
                                        const std::vector<std::string>& problems);
 
+// The object of a snapshot: its machine, registers, paging, screen, BASIC program and banks.
+[[nodiscard]] std::string snapshot_json(const std::string& name, const containers::Opened& file,
+                                        const std::vector<std::string>& problems);
+
 }  // namespace betadisk

@@ -56,8 +56,55 @@ std::string list_beta_file(const std::string& name, const Input& file, bool cp86
 
 int list_archive(const std::string& name, const Input& file, bool cp866);
 
+// A snapshot: what machine, where the processor stood, how its memory was paged, whether
+// TR-DOS was paged in, and whether it holds a screen and a BASIC program.
+std::string list_snapshot(const std::string& name, const snapshot::Snapshot& s) {
+    const snapshot::Registers& g = s.registers;
+    std::string text = typed(name) + ": " + std::string(s.format) + " snapshot" +
+                       (s.version != 0 ? format(" (version %u)", s.version) : std::string()) + ", " + s.machine + "\n";
+    text += s.pc_known ? format("  PC          0x%04X\n", g.pc) : std::string("  PC          unknown: the stack lies in ROM\n");
+    text += format("  SP          0x%04X\n", g.sp);
+    text += format("  registers   AF 0x%04X  BC 0x%04X  DE 0x%04X  HL 0x%04X  IX 0x%04X  IY 0x%04X\n", g.af, g.bc,
+                   g.de, g.hl, g.ix, g.iy);
+    text += format("              AF' 0x%04X  BC' 0x%04X  DE' 0x%04X  HL' 0x%04X  I 0x%02X  R 0x%02X\n", g.af2,
+                   g.bc2, g.de2, g.hl2, g.i, g.r);
+    text += format("  interrupts  IM %u, %s\n", g.im, g.iff1 ? "enabled" : "disabled");
+    if (s.paged) {
+        text += format("  paging      port 0x7FFD = 0x%02X: bank %u at 0xC000, screen in bank %u, ROM %u%s\n",
+                       s.port_7ffd, snapshot::bank_at(s, 3), snapshot::screen_bank(s), s.port_7ffd >> 4 & 1,
+                       (s.port_7ffd & 0x20) != 0 ? ", locked" : "");
+    } else {
+        text += "  paging      none: banks 5, 2 and 0 at 0x4000, 0x8000 and 0xC000\n";
+    }
+    text += std::string("  TR-DOS      ") +
+            (s.trdos == snapshot::TrDos::in    ? "its ROM paged in"
+             : s.trdos == snapshot::TrDos::out ? "its ROM not paged in"
+                                               : "not kept by the file") +
+            "\n";
+    const snapshot::Bytes screen = snapshot::screen(s);
+    text += format("  screen      bank %u, %s\n", snapshot::screen_bank(s),
+                   snapshot::screen_blank(screen) ? "blank" : "shows a picture");
+    const snapshot::Program p = snapshot::basic_program(s);
+    if (p.problem.empty()) {
+        text += format("  BASIC       %zu line%s, program %zu bytes, variables %zu bytes (PROG %u, VARS %u, E_LINE %u)\n",
+                       p.lines, p.lines == 1 ? "" : "s", p.program_length, p.data.size() - p.program_length, p.prog,
+                       p.vars, p.e_line);
+    } else {
+        text += "  BASIC       none: " + p.problem + "\n";
+    }
+    std::string banks;
+    for (const unsigned n : snapshot::held_banks(s)) banks += (banks.empty() ? "" : " ") + std::to_string(n);
+    text += "  banks       " + banks + "\n";
+    return text;
+}
+
 int list_one(const std::string& name, const Input& file, bool cp866) {
     if (containers::is_archive(file.recognition())) return list_archive(name, file, cp866);
+    if (containers::is_snapshot(file.recognition())) {
+        const snapshot::Read read = containers::snapshot_of(file.opened);
+        if (!read.error.empty()) return refuse(typed(name) + ": " + read.error);
+        return out(list_snapshot(name, read.snapshot)) ? 0 : exit_problem;
+    }
     if (containers::is_tape(file.recognition())) {
         // A tape that is cut or damaged further on is listed as far as it goes, and said so.
         const std::string damage = tape::blocks_of(file.bytes()).damage;
@@ -180,9 +227,10 @@ int list_json(const Words& w, bool for_check) {
     const int status = for_each_file(w.positional, [&](const std::string& name, const Input& file) {
         if (text.size() > 1) text += ",\n";
         const std::vector<std::string> found = check(file.opened, w.cp866);
-        text += containers::is_archive(file.recognition()) ? archive_json(name, file.opened, w.cp866, found)
-                : containers::is_tape(file.recognition())  ? tape_json(name, file.bytes(), w.cp866, found)
-                                                           : file_json(name, file.opened, w.cp866, found);
+        text += containers::is_archive(file.recognition())    ? archive_json(name, file.opened, w.cp866, found)
+                : containers::is_tape(file.recognition())     ? tape_json(name, file.bytes(), w.cp866, found)
+                : containers::is_snapshot(file.recognition()) ? snapshot_json(name, file.opened, found)
+                                                              : file_json(name, file.opened, w.cp866, found);
         problems = problems || !found.empty();
         return 0;
     });

@@ -104,14 +104,26 @@ const std::vector<Command>& commands() {
          {"  --json            an array of one object a file, with its problems\n", cp866_option},
          {"--cp866", "--json"}},
         {"extract",
-         "betadisk extract IMAGE [FILE...] [-C DIR] [-o OUT] [--data] [--force] [--cp866]\n",
+         "betadisk extract IMAGE [FILE...] [-C DIR] [-o OUT] [--data] [--force] [--cp866]\n"
+         "betadisk extract SNAPSHOT (--from ADDRESS --length BYTES | --bank N) [--name N] [--type T]\n"
+         "                 [--start S] [-C DIR] [-o OUT] [--data] [--force]\n",
          "Writes the files of an image or a tape (all of them when none is named) as Beta-disk files\n"
-         "NAME.$T.\n",
+         "NAME.$T; of a snapshot, a block of its memory or one of its RAM banks as one.\n",
          {"  -C DIR            write into DIR, made when it is not there\n",
           "  -o OUT            write the one file named to OUT; - writes standard output\n",
           "  --data            write the data alone, as NAME.T; given a Beta-disk file, unwrap it\n",
-          "  --force           replace existing files\n", cp866_option, file_words},
-         {"-C", "-o", "--data", "--force", "--cp866"}},
+          "  --force           replace existing files\n",
+          "  --from ADDRESS    a snapshot: where the block begins in the memory the processor saw\n"
+          "                    (0x4000 to 0xFFFF: decimal, $8000, #8000 or 0x8000)\n",
+          "  --length BYTES    a snapshot: how long the block is\n",
+          "  --bank N          a snapshot: its RAM bank N (0 to 7 on a 128K machine; 5, 2 and 0 on a\n"
+          "                    48K)\n",
+          "  --name N          a snapshot's block: its name on a disk (OUT's or the snapshot's by\n"
+          "                    default)\n",
+          "  --type T          a snapshot's block: its type letter (OUT's one-letter extension, or C)\n",
+          "  --start S         a snapshot's block: its start address (--from, or 0xC000 for a bank)\n",
+          cp866_option, file_words},
+         {"-C", "-o", "--data", "--force", "--cp866", "--from", "--length", "--bank", "--name", "--type", "--start"}},
         {"new",
          "betadisk new IMAGE.trd [LABEL] [--tracks 80|40] [--sides 2|1] [--force]\nbetadisk new IMAGE.scl [--force]\n",
          "Writes an empty TRD (80 tracks, two sides, 2544 free sectors unless said) or an empty SCL.\n",
@@ -266,6 +278,9 @@ Words parse(int argc, const char* const* argv, const std::vector<std::string_vie
         if (a == "--start") value(w.start, w.has_start);
         if (a == "--autostart") value(w.autostart, w.has_autostart);
         if (a == "--program-length") value(w.program_length, w.has_program_length);
+        if (a == "--from") value(w.from, w.has_from);
+        if (a == "--length") value(w.length, w.has_length);
+        if (a == "--bank") value(w.bank, w.has_bank);
         if (a == "--tracks") value(w.tracks, unused);
         if (a == "--sides") value(w.sides, unused);
         if (!w.error.empty()) return w;

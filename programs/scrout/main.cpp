@@ -23,8 +23,9 @@ constexpr unsigned largest_scale = 16;
 constexpr std::string_view help_text =
     "Usage: scrout INPUT [FILE] [OUTPUT] [options]\n"
     "  INPUT             a screen's 6912 bytes, a Beta-disk file of one, a disk image (TRD,\n"
-    "                    FDI, UDI, TD0), an SCL or a tape (.tap, .tzx): then FILE, NAME.T or\n"
-    "                    its number as betadisk list shows it; - reads standard input\n"
+    "                    FDI, UDI, TD0, HFE), an SCL or a tape (.tap, .tzx): then FILE, NAME.T\n"
+    "                    or its number as betadisk list shows it; a snapshot (.sna, .z80,\n"
+    "                    .szx): the screen it shows; - reads standard input\n"
     "  OUTPUT            the PNG to write; - or none writes standard output\n"
     "  --flash           FLASH in both phases: OUTPUT the first, OUTPUT-flash.png the second\n"
     "  --scale N         each pixel as N x N pixels (1 to 16)\n"
@@ -70,6 +71,12 @@ Found screen_of(const containers::Opened& opened, const std::string& input, cons
         const betafile::BETAHEADER header = containers::read_header(bytes);
         return from_entry(containers::entry_of(header),
                           trdos::Bytes(bytes.begin() + static_cast<long>(betafile::header_size), bytes.end()));
+    }
+    if (containers::is_snapshot(r)) {
+        // The screen shown when the snapshot was taken.
+        const snapshot::Read read = containers::snapshot_of(opened);
+        if (!read.error.empty()) return {{}, read.error};
+        return {snapshot::screen(read.snapshot), {}};
     }
     if (containers::holds_named_files(r)) {
         if (!r.no_file_system.empty()) return {{}, r.no_file_system};
@@ -138,6 +145,10 @@ int main(int argc, char** argv) {
     const bool named = container && (opened.bytes().size() != screen::size || line.operands.size() == 3);
     const std::string file = named && line.operands.size() > 1 ? line.operands[1] : "";
     const std::size_t output_at = named ? 2 : 1;
+    if (line.operands.size() == 3 && containers::is_snapshot(opened.recognition())) {
+        say(output::shown_name(input) + ": a snapshot holds one screen, the one shown: no file name goes after it");
+        return exit_problem;
+    }
     if (line.operands.size() == 3 && !container && opened.bytes().size() != screen::size) {
         // A name on it was given: the input was meant as an image or a tape, and it is none.
         say(output::shown_name(input) +
