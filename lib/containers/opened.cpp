@@ -174,7 +174,8 @@ Recognition recognition_of(const Opened& opened, std::string_view name) {
     if (fits.empty()) {
         const Row* meant_row = named.kind == Kind::unknown ? nullptr : &row_of(named.kind);
         const bool own = meant_row != nullptr && meant_row->kind == named.kind && meant_row->named_evidence != nullptr;
-        return {Kind::unknown, false, own ? meant_row->named_evidence(file, named.extension) : why_not(), nullptr, {}, {}};
+        return {Kind::unknown, false, own ? meant_row->named_evidence(file, named.extension) : why_not(),
+                nullptr,       {},    {}};
     }
     const auto by_name = std::find_if(fits.begin(), fits.end(), [&](const Reading& r) { return r.kind == named.kind; });
     const Reading chosen = by_name != fits.end()

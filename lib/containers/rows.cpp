@@ -268,7 +268,8 @@ const Row tape_row{
 };
 
 // In the order of the evidence a message gives for a file that nothing reads.
-const std::array<const Row*, 7> rows{&scl_row, &disk_row, &beta_file_row, &tape_row, &zip_row, &gzip_row, &snapshot_row};
+const std::array<const Row*, 7> rows{&scl_row, &disk_row, &beta_file_row, &tape_row,
+                                     &zip_row, &gzip_row, &snapshot_row};
 
 const Row& row_of(Kind kind) {
     for (const Row* row : rows) {

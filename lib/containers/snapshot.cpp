@@ -102,9 +102,10 @@ Read read_sna(const Bytes& b) {
             g.sp = static_cast<std::uint16_t>(g.sp + 2);
         } else {
             s.pc_known = false;
-            s.problems.push_back(text("SNA: its stack pointer 0x%04X lies in ROM, where no program counter can be "
-                                      "kept: the program counter is unknown",
-                                      g.sp));
+            s.problems.push_back(
+                text("SNA: its stack pointer 0x%04X lies in ROM, where no program counter can be "
+                     "kept: the program counter is unknown",
+                     g.sp));
         }
         return r;
     }
@@ -132,9 +133,10 @@ Read read_sna(const Bytes& b) {
     }
     if (twice) {
         if (!std::equal(at_c000, at_c000 + bank_size, s.banks[paged].begin())) {
-            s.problems.push_back(text("SNA: bank %u is stored twice, at 0xC000 and in its own place, and the two "
-                                      "differ: its own place is taken",
-                                      paged));
+            s.problems.push_back(
+                text("SNA: bank %u is stored twice, at 0xC000 and in its own place, and the two "
+                     "differ: its own place is taken",
+                     paged));
         }
     } else {
         put_bank(s, paged, at_c000);
@@ -182,8 +184,8 @@ Unpacked z80_unpacked(const std::uint8_t* in, std::size_t count, std::size_t siz
         const void* found = std::memchr(in + i, 0xED, count - i);
         const std::size_t ed =
             found == nullptr ? count : static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - in);
-        const bool end = marked && ed > i && in[ed - 1] == 0x00 && ed + 3 <= count && in[ed + 1] == 0xED &&
-                         in[ed + 2] == 0x00;
+        const bool end =
+            marked && ed > i && in[ed - 1] == 0x00 && ed + 3 <= count && in[ed + 1] == 0xED && in[ed + 2] == 0x00;
         const std::size_t literal = ed - i - (end ? 1 : 0);
         if (u.bytes.size() + literal > size) {
             past();
@@ -267,7 +269,8 @@ Hardware hardware(unsigned mode, unsigned version) {
     case 14:
     case 15:
     case 128:
-        return {{}, false,
+        return {{},
+                false,
                 text("hardware mode %u (%s), a Timex machine, which is not read here", mode,
                      mode == 14   ? "TC2048"
                      : mode == 15 ? "TC2068"
@@ -319,7 +322,8 @@ Read read_z80(const Bytes& b, bool named_z80) {
         } else if (b.size() - 30 >= 3 * bank_size) {
             body.bytes.assign(b.begin() + 30, b.begin() + 30 + 3 * bank_size);
             if (b.size() - 30 > 3 * bank_size) {
-                s.problems.push_back(text("Z80: %zu bytes after its memory, which are not read", b.size() - 30 - 3 * bank_size));
+                s.problems.push_back(
+                    text("Z80: %zu bytes after its memory, which are not read", b.size() - 30 - 3 * bank_size));
             }
         } else {
             body.error = text("its memory is %zu bytes, not 49,152", b.size() - 30);
@@ -367,8 +371,8 @@ Read read_z80(const Bytes& b, bool named_z80) {
         }
         if (n < 0) {
             if (page != 0 && page != 1 && page != 2 && page != 11) {
-                s.problems.push_back(text("Z80: a block of page %u, which a %s has not: left out", page,
-                                          s.machine.c_str()));
+                s.problems.push_back(
+                    text("Z80: a block of page %u, which a %s has not: left out", page, s.machine.c_str()));
             }
             continue;
         }
@@ -432,8 +436,11 @@ Read read_szx(const Bytes& b) {
     if (!szx_signed(b)) return refused("SZX: no ZXST signature");
     const Machine m = szx_machine(b[6]);
     if (m.name == nullptr) {
-        const char* which = b[6] == 8 ? " (TC2048)" : b[6] == 9 ? " (TC2068)" : b[6] == 12 ? " (TS2068)"
-                                                   : b[6] == 11 ? " (Spectrum SE)" : "";
+        const char* which = b[6] == 8    ? " (TC2048)"
+                            : b[6] == 9  ? " (TC2068)"
+                            : b[6] == 12 ? " (TS2068)"
+                            : b[6] == 11 ? " (Spectrum SE)"
+                                         : "";
         return refused(text("SZX: machine %u%s, which is not read here", b[6], which));
     }
     Read r;
@@ -451,15 +458,17 @@ Read read_szx(const Bytes& b) {
         const std::size_t body = at + 8;
         const std::string shown_id = id.find('\0') == std::string::npos ? id : id.substr(0, id.find('\0'));
         if (size > b.size() - body) {
-            return refused(text("SZX: chunk %s at byte %zu runs past the end of the file (%u bytes)",
-                                shown_id.c_str(), at, size));
+            return refused(
+                text("SZX: chunk %s at byte %zu runs past the end of the file (%u bytes)", shown_id.c_str(), at, size));
         }
         at = body + size;
         if (id == "Z80R") {
             if (size < 29) return refused(text("SZX: its Z80R chunk is %u bytes, fewer than its registers", size));
             Registers& g = s.registers;
-            std::uint16_t* words[] = {&g.af, &g.bc, &g.de, &g.hl, &g.af2, &g.bc2, &g.de2, &g.hl2, &g.ix, &g.iy, &g.sp, &g.pc};
-            for (std::size_t k = 0; k < std::size(words); ++k) *words[k] = static_cast<std::uint16_t>(u16(b, body + 2 * k));
+            std::uint16_t* words[] = {&g.af,  &g.bc,  &g.de, &g.hl, &g.af2, &g.bc2,
+                                      &g.de2, &g.hl2, &g.ix, &g.iy, &g.sp,  &g.pc};
+            for (std::size_t k = 0; k < std::size(words); ++k)
+                *words[k] = static_cast<std::uint16_t>(u16(b, body + 2 * k));
             g.i = b[body + 24];
             g.r = b[body + 25];
             g.iff1 = b[body + 26] != 0;
@@ -566,8 +575,8 @@ Program basic_program(const Snapshot& s) {
     p.e_line = u16(vars.bytes, 0x5C59 - 0x5C4B);
     const std::size_t top = s.machine == "16K" ? 0x8000 : 0x10000;
     if (p.prog < 0x5CB6 || p.prog > p.vars || p.vars >= p.e_line || p.e_line > top) {
-        p.problem = text("the system variables give no program area: PROG %u, VARS %u, E_LINE %u", p.prog, p.vars,
-                         p.e_line);
+        p.problem =
+            text("the system variables give no program area: PROG %u, VARS %u, E_LINE %u", p.prog, p.vars, p.e_line);
         return p;
     }
     const Block area = memory(s, p.prog, p.e_line - p.prog);

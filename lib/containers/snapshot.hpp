@@ -31,10 +31,10 @@ struct Registers {
 enum class TrDos { out, in, not_kept };
 
 struct Snapshot {
-    std::string_view format;   // "SNA", "Z80", "SZX"
-    unsigned version = 0;      // a Z80's: 1, 2 or 3
-    std::string machine;       // "48K", "128K", "Pentagon 128K", "Scorpion 256K", "+2", "16K"...
-    bool paged = false;        // 128K paging: the bank at 0xC000 and the screen by port 0x7FFD
+    std::string_view format;  // "SNA", "Z80", "SZX"
+    unsigned version = 0;     // a Z80's: 1, 2 or 3
+    std::string machine;      // "48K", "128K", "Pentagon 128K", "Scorpion 256K", "+2", "16K"...
+    bool paged = false;       // 128K paging: the bank at 0xC000 and the screen by port 0x7FFD
     std::uint8_t port_7ffd = 0;
     TrDos trdos = TrDos::not_kept;
     Registers registers;
@@ -98,7 +98,7 @@ struct Block {
 // B file holds them, or why the program area holds no sound program.
 struct Program {
     unsigned prog = 0, vars = 0, e_line = 0;
-    Bytes data;                  // the program, then its variables
+    Bytes data;  // the program, then its variables
     std::size_t program_length = 0;
     std::size_t lines = 0;
     std::string problem;  // empty: a sound program (perhaps of no lines)

@@ -82,7 +82,9 @@ const Row snapshot_row{
             "of its memory";
         return held;
     },
-    [](const Held&, std::string_view) { return Built{{}, {}, {}, "betadisk writes no snapshot"}; },
+    [](const Held&, std::string_view) {
+        return Built{{}, {}, {}, "betadisk writes no snapshot"};
+    },
     nullptr,
     read_only_snapshot,
     [](const Bytes& bytes, std::string_view extension) { return read_by_marks(bytes, extension).error; },

@@ -268,18 +268,25 @@ std::vector<Sync> syncs_of(const std::uint8_t* stored, std::size_t count, const 
 }
 
 // The byte of 16 stored cells: its bits the odd cells, the earliest the highest. One table of
-// every 16 cells, so that a byte costs one look.
-constexpr auto data_of_cells = [] {
-    std::array<std::uint8_t, 65536> table{};
-    for (unsigned cells = 0; cells < 65536; ++cells) {
-        unsigned byte = 0;
-        for (unsigned k = 0; k < 8; ++k) byte = byte << 1 | (cells >> (2 * k + 1) & 1);
-        table[cells] = static_cast<std::uint8_t>(byte);
-    }
+// every 16 cells, so that a byte costs one look; made when the first track is decoded (as a
+// constant it would take the compiler longer than some allow).
+using CellTable = std::array<std::uint8_t, 65536>;
+const CellTable& data_of_cells() {
+    static const CellTable table = [] {
+        // Each stored byte's 4 data cells (1, 3, 5, 7), the earliest the highest.
+        std::array<std::uint8_t, 256> four{};
+        for (unsigned i = 0; i < 256; ++i) {
+            four[i] =
+                static_cast<std::uint8_t>((i >> 1 & 1) << 3 | (i >> 3 & 1) << 2 | (i >> 5 & 1) << 1 | (i >> 7 & 1));
+        }
+        CellTable made{};
+        for (unsigned cells = 0; cells < 65536; ++cells) {
+            made[cells] = static_cast<std::uint8_t>(four[cells & 0xFF] << 4 | four[cells >> 8]);
+        }
+        return made;
+    }();
     return table;
-}();
-
-std::uint8_t byte_of(std::uint64_t cells) { return data_of_cells[cells & 0xFFFF]; }
+}
 
 // The bytes whose cells end at `at`, at + 16 and on, before `end`, into `out` (and where each
 // ends into `ends`, when given); how many. Between two syncs the bytes keep one place in the
@@ -287,6 +294,8 @@ std::uint8_t byte_of(std::uint64_t cells) { return data_of_cells[cells & 0xFFFF]
 // bytes' cells in one load of 8, read without a test of the end.
 std::size_t bytes_between(const std::uint8_t* stored, std::size_t count, std::size_t at, std::size_t end,
                           std::uint8_t* out, std::uint32_t* ends, const converters::kernels::MfmKernels& k) {
+    const CellTable& table = data_of_cells();
+    const auto byte_of = [&table](std::uint64_t cells) { return table[cells & 0xFFFF]; };
     std::uint8_t* const first = out;
     // The kernel takes what it can of the bytes it may read the cells of.
     if (k.bytes != nullptr && at < end && (at - 16) / 8 + 2 < count) {

@@ -75,8 +75,8 @@ ToAdd file_to_add(const Words& w, const std::string& name, const Opened& file) {
     if (!w.has_name && !w.has_type &&
         (containers::is_snapshot(file.recognition()) ||
          containers::kind_of_extension(name) == containers::Kind::snapshot)) {
-        const std::string why = containers::is_snapshot(file.recognition()) ? held_files(file, false).refusal
-                                                                            : file.recognition().why;
+        const std::string why =
+            containers::is_snapshot(file.recognition()) ? held_files(file, false).refusal : file.recognition().why;
         return {{}, refuse(typed(name) + ": " + why + " (--name and --type store it as one PC file)")};
     }
     // A disk image of a format read here that does not read as one: said, never wrapped.

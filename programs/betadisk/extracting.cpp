@@ -155,7 +155,8 @@ int extract_snapshot(const Words& w, const std::string& snapshot_name, const Inp
         block.bytes = s.banks[bank];
     } else {
         unsigned long length = 0;
-        if (!address_of(w.from, 0xFFFF, start)) return usage_error("--from takes an address up to 0xFFFF: " + typed(w.from));
+        if (!address_of(w.from, 0xFFFF, start))
+            return usage_error("--from takes an address up to 0xFFFF: " + typed(w.from));
         if (!address_of(w.length, 0x10000, length) || length == 0) {
             return usage_error("--length takes a number of bytes, 1 to 65536: " + typed(w.length));
         }
@@ -179,7 +180,8 @@ int extract_snapshot(const Words& w, const std::string& snapshot_name, const Inp
         if (extension.size() == 2 && extension[0] == '$') type = extension.substr(1);
     }
     if (w.has_name) {
-        if (w.name.empty() || w.name.size() > 8) return usage_error(format("--name has 1 to 8 bytes, not %zu", w.name.size()));
+        if (w.name.empty() || w.name.size() > 8)
+            return usage_error(format("--name has 1 to 8 bytes, not %zu", w.name.size()));
         name = w.name;
     }
     if (w.has_type) {
@@ -187,16 +189,16 @@ int extract_snapshot(const Words& w, const std::string& snapshot_name, const Inp
         type = w.type;
     }
     if (name.empty()) return usage_error("no name to take: give one with --name");
-    const betafile::BETAHEADER header = betafile::build_header(name, static_cast<std::uint8_t>(type[0]),
-                                                               static_cast<std::uint16_t>(start),
-                                                               static_cast<std::uint16_t>(block.bytes.size()));
+    const betafile::BETAHEADER header =
+        betafile::build_header(name, static_cast<std::uint8_t>(type[0]), static_cast<std::uint16_t>(start),
+                               static_cast<std::uint16_t>(block.bytes.size()));
     const Entry entry = entry_of(header);
     const Bytes bytes =
-        w.data ? block.bytes
-               : beta_file(entry, betafile::zero_filled_sectors(block.bytes.data(), block.bytes.size()));
+        w.data ? block.bytes : beta_file(entry, betafile::zero_filled_sectors(block.bytes.data(), block.bytes.size()));
     if (w.has_output) return write_named_output(w, bytes, file) ? 0 : exit_problem;
     PcNames names;
-    const std::string pc = run_name(names, pc_name_of(entry.name, entry.type, w.data, w.cp866), snapshot_name, "its block");
+    const std::string pc =
+        run_name(names, pc_name_of(entry.name, entry.type, w.data, w.cp866), snapshot_name, "its block");
     return write_extracted(in_directory(w.directory, pc), bytes, w.force, {file.identity}) ? 0 : exit_problem;
 }
 

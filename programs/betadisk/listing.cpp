@@ -62,12 +62,13 @@ std::string list_snapshot(const std::string& name, const snapshot::Snapshot& s) 
     const snapshot::Registers& g = s.registers;
     std::string text = typed(name) + ": " + std::string(s.format) + " snapshot" +
                        (s.version != 0 ? format(" (version %u)", s.version) : std::string()) + ", " + s.machine + "\n";
-    text += s.pc_known ? format("  PC          0x%04X\n", g.pc) : std::string("  PC          unknown: the stack lies in ROM\n");
+    text += s.pc_known ? format("  PC          0x%04X\n", g.pc)
+                       : std::string("  PC          unknown: the stack lies in ROM\n");
     text += format("  SP          0x%04X\n", g.sp);
-    text += format("  registers   AF 0x%04X  BC 0x%04X  DE 0x%04X  HL 0x%04X  IX 0x%04X  IY 0x%04X\n", g.af, g.bc,
-                   g.de, g.hl, g.ix, g.iy);
-    text += format("              AF' 0x%04X  BC' 0x%04X  DE' 0x%04X  HL' 0x%04X  I 0x%02X  R 0x%02X\n", g.af2,
-                   g.bc2, g.de2, g.hl2, g.i, g.r);
+    text += format("  registers   AF 0x%04X  BC 0x%04X  DE 0x%04X  HL 0x%04X  IX 0x%04X  IY 0x%04X\n", g.af, g.bc, g.de,
+                   g.hl, g.ix, g.iy);
+    text += format("              AF' 0x%04X  BC' 0x%04X  DE' 0x%04X  HL' 0x%04X  I 0x%02X  R 0x%02X\n", g.af2, g.bc2,
+                   g.de2, g.hl2, g.i, g.r);
     text += format("  interrupts  IM %u, %s\n", g.im, g.iff1 ? "enabled" : "disabled");
     if (s.paged) {
         text += format("  paging      port 0x7FFD = 0x%02X: bank %u at 0xC000, screen in bank %u, ROM %u%s\n",
@@ -86,9 +87,9 @@ std::string list_snapshot(const std::string& name, const snapshot::Snapshot& s) 
                    snapshot::screen_blank(screen) ? "blank" : "shows a picture");
     const snapshot::Program p = snapshot::basic_program(s);
     if (p.problem.empty()) {
-        text += format("  BASIC       %zu line%s, program %zu bytes, variables %zu bytes (PROG %u, VARS %u, E_LINE %u)\n",
-                       p.lines, p.lines == 1 ? "" : "s", p.program_length, p.data.size() - p.program_length, p.prog,
-                       p.vars, p.e_line);
+        text += format(
+            "  BASIC       %zu line%s, program %zu bytes, variables %zu bytes (PROG %u, VARS %u, E_LINE %u)\n", p.lines,
+            p.lines == 1 ? "" : "s", p.program_length, p.data.size() - p.program_length, p.prog, p.vars, p.e_line);
     } else {
         text += "  BASIC       none: " + p.problem + "\n";
     }

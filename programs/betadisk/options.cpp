@@ -121,8 +121,8 @@ const std::vector<Command>& commands() {
           "  --name N          a snapshot's block: its name on a disk (OUT's or the snapshot's by\n"
           "                    default)\n",
           "  --type T          a snapshot's block: its type letter (OUT's one-letter extension, or C)\n",
-          "  --start S         a snapshot's block: its start address (--from, or 0xC000 for a bank)\n",
-          cp866_option, file_words},
+          "  --start S         a snapshot's block: its start address (--from, or 0xC000 for a bank)\n", cp866_option,
+          file_words},
          {"-C", "-o", "--data", "--force", "--cp866", "--from", "--length", "--bank", "--name", "--type", "--start"}},
         {"new",
          "betadisk new IMAGE.trd [LABEL] [--tracks 80|40] [--sides 2|1] [--force]\nbetadisk new IMAGE.scl [--force]\n",
