@@ -52,8 +52,8 @@ inline Machine sample_machine(unsigned prog = 23755) {
     }
     // Bank 5 holds the system variables and the program.
     SnapBytes& five = m.banks[5];
-    const SnapBytes program = {0x00, 0x0A, 0x02, 0x00, 0xFB, 0x0D,   // 10 CLS
-                               0x00, 0x14, 0x02, 0x00, 0xE2, 0x0D};  // 20 STOP
+    const SnapBytes program = {0x00, 0x0A, 0x02, 0x00, 0xFB, 0x0D,     // 10 CLS
+                               0x00, 0x14, 0x02, 0x00, 0xE2, 0x0D};    // 20 STOP
     const SnapBytes variables = {0x61, 0x00, 0x00, 0x05, 0x00, 0x00};  // a = 5
     const unsigned vars = prog + static_cast<unsigned>(program.size());
     const unsigned e_line = vars + static_cast<unsigned>(variables.size()) + 1;
@@ -157,8 +157,8 @@ inline SnapBytes z80_header(const Machine& m, bool v1_packed) {
     b.push_back(static_cast<std::uint8_t>((m.r >> 7) | m.border << 1 | (v1_packed ? 0x20 : 0)));
     snap_put16(b, m.de);
     for (int k = 0; k < 3; ++k) snap_put16(b, 0x0101u * static_cast<unsigned>(k + 1));  // BC' DE' HL'
-    b.push_back(0x04);  // A'
-    b.push_back(0x04);  // F'
+    b.push_back(0x04);                                                                  // A'
+    b.push_back(0x04);                                                                  // F'
     snap_put16(b, m.iy);
     snap_put16(b, m.ix);
     b.push_back(m.iff ? 1 : 0);
@@ -233,8 +233,8 @@ inline SnapBytes szx(const Machine& m, unsigned machine, bool packed, int beta =
     SnapBytes b = {'Z', 'X', 'S', 'T', 1, 4, static_cast<std::uint8_t>(machine), 0};
     szx_chunk(b, "CRTR", SnapBytes(37, 0));
     SnapBytes regs;
-    for (const unsigned v : {unsigned{m.af}, unsigned{m.bc}, unsigned{m.de}, unsigned{m.hl}, 0x0404u, 0x0101u,
-                             0x0202u, 0x0303u, unsigned{m.ix}, unsigned{m.iy}, unsigned{m.sp}, unsigned{m.pc}}) {
+    for (const unsigned v : {unsigned{m.af}, unsigned{m.bc}, unsigned{m.de}, unsigned{m.hl}, 0x0404u, 0x0101u, 0x0202u,
+                             0x0303u, unsigned{m.ix}, unsigned{m.iy}, unsigned{m.sp}, unsigned{m.pc}}) {
         snap_put16(regs, v);
     }
     regs.insert(regs.end(), {m.i, m.r, static_cast<std::uint8_t>(m.iff), static_cast<std::uint8_t>(m.iff), m.im});
@@ -242,8 +242,8 @@ inline SnapBytes szx(const Machine& m, unsigned machine, bool packed, int beta =
     szx_chunk(b, "Z80R", regs);
     szx_chunk(b, "SPCR", {static_cast<std::uint8_t>(m.border), m.port_7ffd, 0, 0, 0, 0, 0, 0});
     if (beta >= 0) szx_chunk(b, "B128", {static_cast<std::uint8_t>(beta != 0 ? 5 : 1), 0, 0, 0, 1, 0, 0, 0, 0, 0});
-    const std::vector<unsigned> banks = machine <= 1 ? std::vector<unsigned>{5, 2, 0}
-                                                     : std::vector<unsigned>{0, 1, 2, 3, 4, 5, 6, 7};
+    const std::vector<unsigned> banks =
+        machine <= 1 ? std::vector<unsigned>{5, 2, 0} : std::vector<unsigned>{0, 1, 2, 3, 4, 5, 6, 7};
     for (const unsigned n : banks) {
         SnapBytes ramp = {static_cast<std::uint8_t>(packed ? 1 : 0), 0, static_cast<std::uint8_t>(n)};
         const SnapBytes data = packed ? zlib_packed(m.banks[n]) : m.banks[n];
