@@ -181,6 +181,24 @@ TEST(Snapshots, ASnapshotIsReadOnlyAndHoldsNoFiles) {
     EXPECT_EQ(betadisk(dir, {"add", "disk.trd", "small.sna", "--name", "game", "--type", "S"}).status, 0);
 }
 
+// A snapshot in a ZIP is a member as any other: listed as a snapshot, and written whole.
+TEST(Snapshots, InAnArchiveASnapshotIsAMember) {
+    if (!have("python3")) GTEST_SKIP() << "needs python3 (apt-get install python3)";
+    TempDir dir;
+    const Bytes z80 = z80_later(sample(), 54, 4, true, true);
+    write_file(dir / "game.z80", z80);
+    ASSERT_EQ(peer("cd " + dir.path() +
+                   " && python3 -c \"import zipfile; zipfile.ZipFile('a.zip', 'w', zipfile.ZIP_DEFLATED).write('game.z80')\""),
+              0);
+    const Outcome json = betadisk(dir, {"list", "--json", "a.zip"});
+    EXPECT_TRUE(has(json.out, "\"kind\": \"snapshot\"")) << json.out;
+    EXPECT_TRUE(has(betadisk(dir, {"list", "a.zip"}).out, "a.zip:game.z80: Z80 snapshot (version 3), 128K\n"));
+    ASSERT_EQ(betadisk(dir, {"extract", "a.zip", "-C", "out"}).status, 0);
+    EXPECT_TRUE(read_file(dir / "out/game.z80") == z80);
+    ASSERT_EQ(betadisk(dir, {"extract", "a.zip:game.z80", "--bank", "4", "--data", "-o", "b4"}).status, 0);
+    EXPECT_TRUE(read_file(dir / "b4") == sample().banks[4]);
+}
+
 // Debian's snapconv writes each format from ours and reads ours: every bank, the registers and
 // the program agree; listbasic lists the program basout lists.
 TEST(SnapshotPeers, SnapconvAndListbasicAgree) {

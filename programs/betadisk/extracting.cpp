@@ -234,8 +234,7 @@ int extract_archive(const Words& w, const std::string& archive_name, const Input
         const std::string pc = run_name(names, trdos::pc_name_of_member(d.members[i].name), archive_name,
                                         "member " + typed(d.members[i].name));
         const Recognition& r = member.opened.recognition();
-        const bool holds_files = containers::recognised(r) && !containers::is_archive(r) &&
-                                 !containers::is_single_file(r) && r.no_file_system.empty();
+        const bool holds_files = containers::holds_named_files(r) && r.no_file_system.empty();
         if (containers::is_single_file(r) && w.data) {
             // A Beta-disk file's data, --data asked: beside the other members, as NAME.T.
             Words inner = w;

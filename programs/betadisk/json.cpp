@@ -60,6 +60,8 @@ Value file_value(const std::string& name, const containers::Opened& file, bool c
                  const std::vector<std::string>& problems);
 Value tape_value(const std::string& name, const trdos::Bytes& bytes, bool cp866,
                  const std::vector<std::string>& problems);
+Value snapshot_value(const std::string& name, const containers::Opened& file,
+                     const std::vector<std::string>& problems);
 
 std::string file_json(const std::string& name, const containers::Opened& file, bool cp866,
                       const std::vector<std::string>& problems) {
@@ -96,8 +98,9 @@ std::string archive_json(const std::string& name, const containers::Opened& arch
             } else if (containers::recognised(r) && !containers::is_archive(r)) {
                 const std::string inner = name + ":" + m.name;
                 const std::vector<std::string> found = containers::check(opened.opened, cp866);
-                contents = containers::is_tape(r) ? tape_value(inner, opened.opened.bytes(), cp866, found)
-                                                  : file_value(inner, opened.opened, cp866, found);
+                contents = containers::is_tape(r)       ? tape_value(inner, opened.opened.bytes(), cp866, found)
+                           : containers::is_snapshot(r) ? snapshot_value(inner, opened.opened, found)
+                                                        : file_value(inner, opened.opened, cp866, found);
             }
         }
         member.set("contents", std::move(contents));
@@ -109,8 +112,8 @@ std::string archive_json(const std::string& name, const containers::Opened& arch
     return object.dump();
 }
 
-std::string snapshot_json(const std::string& name, const containers::Opened& file,
-                          const std::vector<std::string>& problems) {
+Value snapshot_value(const std::string& name, const containers::Opened& file,
+                     const std::vector<std::string>& problems) {
     const snapshot::Read read = containers::snapshot_of(file);
     const snapshot::Snapshot& s = read.snapshot;
     Value object = named(name);
@@ -156,7 +159,12 @@ std::string snapshot_json(const std::string& name, const containers::Opened& fil
     object.set("banks", std::move(banks));
     if (!read.error.empty()) object.set("error", read.error);
     object.set("problems", Value::array_of(problems));
-    return object.dump();
+    return object;
+}
+
+std::string snapshot_json(const std::string& name, const containers::Opened& file,
+                          const std::vector<std::string>& problems) {
+    return snapshot_value(name, file, problems).dump();
 }
 
 Value file_value(const std::string& name, const containers::Opened& file, bool cp866,
