@@ -220,6 +220,11 @@ TEST(Snapshot, WhatTheProcessorSaw) {
     EXPECT_TRUE(snapshot::screen(s) == Bytes(m.banks[7].begin(), m.banks[7].begin() + 6912));
     EXPECT_FALSE(snapshot::screen_blank(snapshot::screen(s)));
     EXPECT_TRUE(snapshot::screen_blank(Bytes(6912, 0)));
+    // An SZX without the bank of the screen it shows has none to give.
+    Bytes no_seven = testing_support::szx(m, 2, false);
+    no_seven.resize(no_seven.size() - (8 + 3 + 16384));
+    const snapshot::Snapshot partial = read_ok(no_seven, "SZX");
+    EXPECT_TRUE(snapshot::screen(partial).empty());
     Bytes coloured(6912, 0);
     coloured[6144 + 5] = 0x38;
     EXPECT_FALSE(snapshot::screen_blank(coloured));

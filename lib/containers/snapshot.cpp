@@ -555,9 +555,9 @@ Block memory(const Snapshot& s, std::size_t from, std::size_t length) {
 }
 
 Bytes screen(const Snapshot& s) {
-    const Bytes& b = s.banks[screen_bank(s)];
-    if (b.empty()) return {};
-    return Bytes(b.begin(), b.begin() + 6912);
+    const unsigned n = screen_bank(s);
+    if (n >= s.banks.size() || s.banks[n].empty()) return {};
+    return Bytes(s.banks[n].begin(), s.banks[n].begin() + 6912);
 }
 
 bool screen_blank(const Bytes& scr) {

@@ -88,8 +88,8 @@ struct Block {
     std::string error;
 };
 [[nodiscard]] Block memory(const Snapshot& s, std::size_t from, std::size_t length);
-// The 6912 bytes of the screen shown; whether it shows anything (a pixel set, or more than
-// one colour).
+// The 6912 bytes of the screen shown (none where its bank is not in the file); whether it
+// shows anything (a pixel set, or more than one colour).
 [[nodiscard]] Bytes screen(const Snapshot& s);
 [[nodiscard]] bool screen_blank(const Bytes& screen);
 

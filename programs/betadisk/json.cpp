@@ -60,8 +60,7 @@ Value file_value(const std::string& name, const containers::Opened& file, bool c
                  const std::vector<std::string>& problems);
 Value tape_value(const std::string& name, const trdos::Bytes& bytes, bool cp866,
                  const std::vector<std::string>& problems);
-Value snapshot_value(const std::string& name, const containers::Opened& file,
-                     const std::vector<std::string>& problems);
+Value snapshot_value(const std::string& name, const containers::Opened& file, const std::vector<std::string>& problems);
 
 std::string file_json(const std::string& name, const containers::Opened& file, bool cp866,
                       const std::vector<std::string>& problems) {

@@ -84,7 +84,9 @@ std::string list_snapshot(const std::string& name, const snapshot::Snapshot& s) 
             "\n";
     const snapshot::Bytes screen = snapshot::screen(s);
     text += format("  screen      bank %u, %s\n", snapshot::screen_bank(s),
-                   snapshot::screen_blank(screen) ? "blank" : "shows a picture");
+                   screen.empty()                   ? "which is not in the file"
+                   : snapshot::screen_blank(screen) ? "blank"
+                                                    : "shows a picture");
     const snapshot::Program p = snapshot::basic_program(s);
     if (p.problem.empty()) {
         text += format(

@@ -76,7 +76,13 @@ Found screen_of(const containers::Opened& opened, const std::string& input, cons
         // The screen shown when the snapshot was taken.
         const snapshot::Read read = containers::snapshot_of(opened);
         if (!read.error.empty()) return {{}, read.error};
-        return {snapshot::screen(read.snapshot), {}};
+        const snapshot::Bytes shown = snapshot::screen(read.snapshot);
+        if (shown.empty()) {
+            return {
+                {},
+                "its screen's bank " + std::to_string(snapshot::screen_bank(read.snapshot)) + " is not in the file"};
+        }
+        return {shown, {}};
     }
     if (containers::holds_named_files(r)) {
         if (!r.no_file_system.empty()) return {{}, r.no_file_system};
