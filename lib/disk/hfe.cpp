@@ -129,24 +129,28 @@ constexpr std::array<std::array<std::uint16_t, 256>, 2> mfm_cells = [] {
 // each lies in two stored bytes of its own.
 void encode(const TrackWriter& w, Bytes& cells) {
     const std::size_t length = cells.size();
-    unsigned previous = 0;
-    std::size_t at = 0;
-    const auto put = [&](std::uint16_t sixteen) {
-        cells[at] = static_cast<std::uint8_t>(sixteen & 0xFF);
-        cells[at + 1] = static_cast<std::uint8_t>(sixteen >> 8);
-        at += 2;
+    std::uint8_t* out = cells.data();
+    const std::uint8_t* bytes = w.bytes.data();
+    const std::uint8_t* marks = w.marks.data();
+    const auto put = [&out](std::uint16_t sixteen) {
+        out[0] = static_cast<std::uint8_t>(sixteen & 0xFF);
+        out[1] = static_cast<std::uint8_t>(sixteen >> 8);
+        out += 2;
     };
+    // A byte's clock cells depend on the data bit before it, the last bit of the byte before
+    // (a sync's too): taken from the bytes, so that no byte waits on the one before.
     const std::size_t fits = std::min(w.bytes.size(), length / 2);
     for (std::size_t i = 0; i < fits; ++i) {
-        const std::uint8_t byte = w.bytes[i];
-        if ((byte == 0xA1 || byte == 0xC2) && w.marks[i] != 0) {
+        const std::uint8_t byte = bytes[i];
+        const unsigned previous = i == 0 ? 0 : bytes[i - 1] & 1u;
+        if ((byte == 0xA1 || byte == 0xC2) && marks[i] != 0) {
             put(byte == 0xA1 ? a1_stored : c2_stored);  // the sync: one clock cell left out
         } else {
             put(mfm_cells[previous][byte]);
         }
-        previous = byte & 1;
     }
-    while (at + 2 <= length) {
+    unsigned previous = fits == 0 ? 0 : bytes[fits - 1] & 1u;
+    for (std::size_t at = 2 * fits; at + 2 <= length; at += 2) {
         put(mfm_cells[previous][0x4E]);
         previous = 0;
     }
