@@ -1,0 +1,20 @@
+cmake_minimum_required(VERSION 3.25)
+# Puts the programs' modules into the page where it says /*MODULES*/, each with its WebAssembly
+# beside it in hexadecimal (the page compiles each once, and makes an instance a run), and the
+# version where it says @VERSION@.
+file(READ ${PAGE} page)
+set(modules "const webAssembly = {};\n")
+foreach(module ${MODULES})
+  file(READ ${module} text)
+  string(REGEX REPLACE "\\.js$" ".wasm" binary ${module})
+  file(READ ${binary} hex HEX)
+  get_filename_component(program ${module} NAME_WE)
+  string(APPEND modules "${text}\nwebAssembly.${program} = \"${hex}\";\n")
+endforeach()
+string(FIND "${modules}" "</script" closing)
+if(NOT closing EQUAL -1)
+  message(FATAL_ERROR "a module holds </script, which would end the page's script early")
+endif()
+string(REPLACE "/*MODULES*/" "${modules}" page "${page}")
+string(REPLACE "@VERSION@" "${VERSION}" page "${page}")
+file(WRITE ${OUT} "${page}")
