@@ -18,6 +18,13 @@ namespace {
 using namespace testing_support;
 
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+// A line as the programs end it: CR LF from the Windows build.
+std::string nl(const std::string& text) {
+    if (!windows_programs) return text;
+    std::string converted;
+    for (const char c : text) converted += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return converted;
+}
 int peer(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
 bool have(const char* program) { return peer(std::string("command -v ") + program) == 0; }
 
@@ -52,13 +59,13 @@ TEST(Snapshots, ListAndCheckSayWhatTheMachineWas) {
                              "  BASIC       2 lines, program 12 bytes, variables 6 bytes (PROG 23867, VARS 23879, "
                              "E_LINE 23886)\n",
                              "  banks       0 1 2 3 4 5 6 7\n"}) {
-        EXPECT_TRUE(has(sna.out, line)) << line << sna.out;
+        EXPECT_TRUE(has(sna.out, nl(line))) << line << sna.out;
     }
     const Outcome z80 = betadisk(dir, {"list", "game.z80"});
-    EXPECT_TRUE(has(z80.out, "game.z80: Z80 snapshot (version 3), Pentagon 128K\n")) << z80.out;
-    EXPECT_TRUE(has(z80.out, "  TR-DOS      not kept by the file\n")) << z80.out;
+    EXPECT_TRUE(has(z80.out, nl("game.z80: Z80 snapshot (version 3), Pentagon 128K\n"))) << z80.out;
+    EXPECT_TRUE(has(z80.out, nl("  TR-DOS      not kept by the file\n"))) << z80.out;
     const Outcome szx_list = betadisk(dir, {"list", "game.szx"});
-    EXPECT_TRUE(has(szx_list.out, "  TR-DOS      its ROM not paged in\n")) << szx_list.out;
+    EXPECT_TRUE(has(szx_list.out, nl("  TR-DOS      its ROM not paged in\n"))) << szx_list.out;
     const Outcome json = betadisk(dir, {"list", "--json", "game.sna", "game.z80"});
     ASSERT_EQ(json.status, 0) << json.err;
     for (const char* field : {"\"kind\": \"snapshot\"", "\"format\": \"SNA\"", "\"machine\": \"128K\"", "\"pc\": 32768",
@@ -192,7 +199,7 @@ TEST(Snapshots, InAnArchiveASnapshotIsAMember) {
               0);
     const Outcome json = betadisk(dir, {"list", "--json", "a.zip"});
     EXPECT_TRUE(has(json.out, "\"kind\": \"snapshot\"")) << json.out;
-    EXPECT_TRUE(has(betadisk(dir, {"list", "a.zip"}).out, "a.zip:game.z80: Z80 snapshot (version 3), 128K\n"));
+    EXPECT_TRUE(has(betadisk(dir, {"list", "a.zip"}).out, nl("a.zip:game.z80: Z80 snapshot (version 3), 128K\n")));
     ASSERT_EQ(betadisk(dir, {"extract", "a.zip", "-C", "out"}).status, 0);
     EXPECT_TRUE(read_file(dir / "out/game.z80") == z80);
     ASSERT_EQ(betadisk(dir, {"extract", "a.zip:game.z80", "--bank", "4", "--data", "-o", "b4"}).status, 0);
@@ -202,6 +209,7 @@ TEST(Snapshots, InAnArchiveASnapshotIsAMember) {
 // Debian's snapconv writes each format from ours and reads ours: every bank, the registers and
 // the program agree; listbasic lists the program basout lists.
 TEST(SnapshotPeers, SnapconvAndListbasicAgree) {
+    if (windows_programs) GTEST_SKIP() << "the peers run on the build machine, against its own programs";
     if (!have("snapconv") || !have("listbasic")) {
         GTEST_SKIP() << "needs snapconv and listbasic (apt-get install fuse-emulator-utils)";
     }
@@ -217,7 +225,7 @@ TEST(SnapshotPeers, SnapconvAndListbasicAgree) {
             ASSERT_EQ(peer("snapconv " + d + "/" + from + " " + d + "/" + out), 0) << from << " " << to;
             const Outcome listed = betadisk(dir, {"list", out});
             ASSERT_EQ(listed.status, 0) << out << listed.err;
-            EXPECT_TRUE(has(listed.out, "  PC          0x8000\n")) << out << listed.out;
+            EXPECT_TRUE(has(listed.out, nl("  PC          0x8000\n"))) << out << listed.out;
             const std::vector<unsigned> banks =
                 k128 ? std::vector<unsigned>{0, 1, 2, 3, 4, 5, 6, 7} : std::vector<unsigned>{5, 2, 0};
             const Machine as = k128 ? m : as_pushed(m);
@@ -238,7 +246,7 @@ TEST(SnapshotPeers, SnapconvAndListbasicAgree) {
     const std::string text(theirs.begin(), theirs.end());
     EXPECT_TRUE(has(text, "10 CLS")) << text;
     EXPECT_TRUE(has(text, "20 STOP")) << text;
-    EXPECT_TRUE(has(listed.out, "   10 CLS\n   20 STOP\n")) << listed.out;
+    EXPECT_TRUE(has(listed.out, nl("   10 CLS\n   20 STOP\n"))) << listed.out;
 }
 
 }  // namespace
