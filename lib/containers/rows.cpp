@@ -104,6 +104,8 @@ Data no_file_data(const Opened&, std::size_t) { return {{}, "not a disk image"};
 std::vector<Entry> no_entries(const Opened&) { return {}; }
 Built built_by_none(const Held&, std::string_view) { return {{}, {}, {}, "not a disk image"}; }
 
+std::string tape_evidence(const Bytes& bytes) { return "not a tape image: " + tape::not_a_tape(bytes); }
+
 }  // namespace
 
 namespace parts {
@@ -246,7 +248,7 @@ const Row tape_row{
         if (signed_tape || (named == Kind::tape && tape::not_a_tape(bytes).empty()))
             fits.push_back({Kind::tape, 5, false});
     },
-    [](const Bytes& bytes) { return "not a tape image: " + tape::not_a_tape(bytes); },
+    tape_evidence,
     false,
     true,
     false,
@@ -264,7 +266,7 @@ const Row tape_row{
     built_on_tape,
     nullptr,
     {},
-    [](const Bytes& bytes, std::string_view) { return "not a tape image: " + tape::not_a_tape(bytes); },
+    [](const Bytes& bytes, std::string_view) { return tape_evidence(bytes); },
 };
 
 // In the order of the evidence a message gives for a file that nothing reads.

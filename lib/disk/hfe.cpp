@@ -228,11 +228,7 @@ std::vector<Sync> syncs_of(const std::uint8_t* stored, std::size_t count, const 
     std::vector<Sync> syncs;
     const std::size_t words = (count + 7) / 8, whole = count / 8;
     const auto word = [stored, count](std::size_t w) {
-        if (w * 8 + 8 > count) return w * 8 < count ? cells_from(stored, count, w * 64) : 0;
-        std::uint64_t x = 0;
-        std::memcpy(&x, stored + w * 8, 8);
-        if constexpr (std::endian::native == std::endian::big) x = __builtin_bswap64(x);
-        return x;
+        return w * 8 < count ? cells_from(stored, count, w * 64) : std::uint64_t{0};
     };
     // The cells that break the rule; past the end, where the cells are none, a few that are not
     // there, which only the matching looks at.
@@ -309,12 +305,8 @@ std::size_t bytes_between(const std::uint8_t* stored, std::size_t count, std::si
         for (std::size_t i = 0; ends != nullptr && i < done; ++i) *ends++ = static_cast<std::uint32_t>(at + 16 * i);
         at += 16 * done;
     }
-    const unsigned offset = static_cast<unsigned>((at - 16) % 8);
     for (; at + 32 < end && (at - 16) / 8 + 8 <= count; at += 48) {
-        std::uint64_t eight = 0;
-        std::memcpy(&eight, stored + (at - 16) / 8, 8);
-        if constexpr (std::endian::native == std::endian::big) eight = __builtin_bswap64(eight);
-        const std::uint64_t cells = eight >> offset;
+        const std::uint64_t cells = cells_from(stored, count, at - 16);
         out[0] = byte_of(cells);
         out[1] = byte_of(cells >> 16);
         out[2] = byte_of(cells >> 32);

@@ -107,10 +107,7 @@ ToAdd file_to_add(const Words& w, const std::string& name, const Opened& file) {
             named.name = name_from(name);
         }
         if (!w.has_type) named.type = "C";
-        if (w.has_name && (w.name.empty() || w.name.size() > 8)) {
-            return {{}, usage_error(format("--name has 1 to 8 bytes, not %zu", w.name.size()))};
-        }
-        if (named.type.size() != 1) return {{}, usage_error("--type is exactly one byte")};
+        if (const std::string fault = name_and_type_fault(w); !fault.empty()) return {{}, usage_error(fault)};
         if (named.name.empty()) return {{}, usage_error(typed(name) + ": no name to take; give one with --name")};
         std::uint16_t start = 0;
         if (w.has_start) {
@@ -147,16 +144,9 @@ ToAdd file_to_add(const Words& w, const std::string& name, const Opened& file) {
                                             header.sectors, size))};
     }
     add.file.entry = header;
-    if (w.has_name) {
-        if (w.name.empty() || w.name.size() > 8) {
-            return {{}, usage_error(format("--name has 1 to 8 bytes, not %zu", w.name.size()))};
-        }
-        add.file.entry.name = betafile::fill_name(w.name);
-    }
-    if (w.has_type) {
-        if (w.type.size() != 1) return {{}, usage_error("--type is exactly one byte")};
-        add.file.entry.type = static_cast<std::uint8_t>(w.type[0]);
-    }
+    if (const std::string fault = name_and_type_fault(w); !fault.empty()) return {{}, usage_error(fault)};
+    if (w.has_name) add.file.entry.name = betafile::fill_name(w.name);
+    if (w.has_type) add.file.entry.type = static_cast<std::uint8_t>(w.type[0]);
     add.file.sectors.assign(file.bytes().begin() + betafile::header_size,
                             file.bytes().begin() + static_cast<long>(size));
     return add;

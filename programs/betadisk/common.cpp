@@ -236,4 +236,18 @@ bool address_of(const std::string& text, unsigned long most, unsigned long& valu
     return true;
 }
 
+std::string name_and_type_fault(const Words& w) {
+    if (w.has_name && (w.name.empty() || w.name.size() > 8)) {
+        return format("--name has 1 to 8 bytes, not %zu", w.name.size());
+    }
+    if (w.has_type && w.type.size() != 1) return "--type is exactly one byte";
+    return {};
+}
+
+std::string banks_of(const snapshot::Snapshot& s) {
+    std::string text;
+    for (const unsigned n : snapshot::held_banks(s)) text += (text.empty() ? "" : " ") + std::to_string(n);
+    return text;
+}
+
 }  // namespace betadisk

@@ -104,6 +104,10 @@ int refuse(std::string_view text);
 // %XX back as bytes, 8 bytes at most.
 [[nodiscard]] std::string name_from(const std::string& path);
 [[nodiscard]] bool address_of(const std::string& text, unsigned long most, unsigned long& value);
+// What is wrong with --name and --type as given (1 to 8 bytes, exactly one byte), or empty.
+[[nodiscard]] std::string name_and_type_fault(const Words& w);
+// The banks a snapshot holds, "0 1 2 ...", for a message.
+[[nodiscard]] std::string banks_of(const snapshot::Snapshot& s);
 
 // A file that was read and opened (containers::open_recognised): what it is, and for a disk
 // image its disk, read once. Read whole ("-": standard input), a FIFO or a device too, up to

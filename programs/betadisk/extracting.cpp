@@ -148,9 +148,8 @@ int extract_snapshot(const Words& w, const std::string& snapshot_name, const Inp
         unsigned long bank = 0;
         if (!address_of(w.bank, 255, bank)) return usage_error("--bank takes a bank's number: " + typed(w.bank));
         if (bank >= s.banks.size() || s.banks[bank].empty()) {
-            std::string held;
-            for (const unsigned n : snapshot::held_banks(s)) held += (held.empty() ? "" : " ") + std::to_string(n);
-            return refuse(typed(snapshot_name) + format(": bank %lu is not in it; it holds banks ", bank) + held);
+            return refuse(typed(snapshot_name) + format(": bank %lu is not in it; it holds banks ", bank) +
+                          banks_of(s));
         }
         block.bytes = s.banks[bank];
     } else {
@@ -179,15 +178,9 @@ int extract_snapshot(const Words& w, const std::string& snapshot_name, const Inp
         if (extension.size() == 1) type = extension;
         if (extension.size() == 2 && extension[0] == '$') type = extension.substr(1);
     }
-    if (w.has_name) {
-        if (w.name.empty() || w.name.size() > 8)
-            return usage_error(format("--name has 1 to 8 bytes, not %zu", w.name.size()));
-        name = w.name;
-    }
-    if (w.has_type) {
-        if (w.type.size() != 1) return usage_error("--type is exactly one byte");
-        type = w.type;
-    }
+    if (const std::string fault = name_and_type_fault(w); !fault.empty()) return usage_error(fault);
+    if (w.has_name) name = w.name;
+    if (w.has_type) type = w.type;
     if (name.empty()) return usage_error("no name to take: give one with --name");
     const betafile::BETAHEADER header =
         betafile::build_header(name, static_cast<std::uint8_t>(type[0]), static_cast<std::uint16_t>(start),

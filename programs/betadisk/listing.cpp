@@ -95,9 +95,7 @@ std::string list_snapshot(const std::string& name, const snapshot::Snapshot& s) 
     } else {
         text += "  BASIC       none: " + p.problem + "\n";
     }
-    std::string banks;
-    for (const unsigned n : snapshot::held_banks(s)) banks += (banks.empty() ? "" : " ") + std::to_string(n);
-    text += "  banks       " + banks + "\n";
+    text += "  banks       " + banks_of(s) + "\n";
     return text;
 }
 
