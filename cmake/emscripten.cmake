@@ -1,6 +1,7 @@
 # The WebAssembly build of the page, with Debian's emscripten: its own toolchain, what its
 # JavaScript tools need to run offline, and zlib and libpng from .ci/cross-libpng web.
-# (CMakeLists.txt says it once when emscripten or those libraries are missing.)
+# (CMakeLists.txt runs that script when those libraries are missing, and stops with a message
+# when emscripten is.)
 find_program(BETABRIDGE_EMCC emcc)
 if(BETABRIDGE_EMCC)
   execute_process(COMMAND em-config EMSCRIPTEN_ROOT OUTPUT_VARIABLE emscripten_root OUTPUT_STRIP_TRAILING_WHITESPACE
