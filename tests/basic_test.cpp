@@ -124,6 +124,10 @@ TEST(RoundTrip, ProgramsComeBackByteForByte) {
          {line(20, bytes({0xEA, ':', 'c', 'a', 't', 0xF5, 'g', 'o', 't', 'o'})) + line(30, bytes({0xEA, ' ', ' ', ':', 'x'})),
           {}, -1}},
         {"a variable that spells a keyword", {line(40, bytes({0xF1, 't', 'o', '=', '1', 0x0E, 0, 0, 1, 0, 0})), {}, -1}},
+        {"letters BIN before numbers, behind a record: the text for people would not read",
+         {line(1, bytes({'B', 'I', 'N', '1', '1', 0x0E, 0, 0, 11, 0, 0, ';', '1', 0x0E, 0, 0, 1, 0, 0, 'B', 'I', 'N',
+                         '7', '0', 0x0E, 0, 0, 70, 0, 0, ';', 'P', 0x8C, 'g'})),
+          {}, -1}},
         {"long records behind directives: a line whose length does not match, a damaged last line",
          {line(50, bytes({0xEA}) + Bytes(1500, 'x'), 2) + line(60, bytes({0xEA}) + Bytes(900, 'y'), 40), {}, -1}},
     };

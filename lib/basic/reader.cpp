@@ -104,22 +104,25 @@ Read read(std::string_view text, const ReadOptions& options) {
                        first_line, pending.for_number));
             pending = {};
         }
-        LineBytes line = tokenise_line(std::string_view(joined).substr(i), options);
-        if (!line.error.empty()) return fail(first_line, i + line.column, line.error);
-        if (!line.warning.empty())
-            result.warnings.push_back(format("line %zu, column %zu: ", first_line, i + line.warning_column) +
-                                      line.warning);
-        for (const auto& [place, form] : pending.hidden) {
-            if (place > line.numbers.size()) {
-                return fail(first_line, 0,
-                            format("#!basin hidden %zu: the line has %zu numbers", place, line.numbers.size()));
-            }
-            std::copy(form.begin(), form.end(), line.bytes.begin() + static_cast<long>(line.numbers[place - 1] + 1));
-        }
-        if (line.bytes.size() > 65535) return fail(first_line, 0, "line too long: over 65535 bytes");
         if (pending.has_record) {
+            // The directive gives the line's bytes; its text is for people (as LIST shows it),
+            // and need not read back as those bytes, nor read at all.
             program.lines.insert(program.lines.end(), pending.record.begin(), pending.record.end());
         } else {
+            LineBytes line = tokenise_line(std::string_view(joined).substr(i), options);
+            if (!line.error.empty()) return fail(first_line, i + line.column, line.error);
+            if (!line.warning.empty())
+                result.warnings.push_back(format("line %zu, column %zu: ", first_line, i + line.warning_column) +
+                                          line.warning);
+            for (const auto& [place, form] : pending.hidden) {
+                if (place > line.numbers.size()) {
+                    return fail(first_line, 0,
+                                format("#!basin hidden %zu: the line has %zu numbers", place, line.numbers.size()));
+                }
+                std::copy(form.begin(), form.end(),
+                          line.bytes.begin() + static_cast<long>(line.numbers[place - 1] + 1));
+            }
+            if (line.bytes.size() > 65535) return fail(first_line, 0, "line too long: over 65535 bytes");
             program.lines.push_back(static_cast<std::uint8_t>(number >> 8));
             program.lines.push_back(static_cast<std::uint8_t>(number & 0xFF));
             program.lines.push_back(static_cast<std::uint8_t>(line.bytes.size() & 0xFF));
